@@ -1,0 +1,114 @@
+// One conversion task of the converter component (the engine with a probe
+// and a private copy of the option record of each of its files, and the
+// thread that runs it) and the list that owns the tasks.
+//
+// A task runs at most once: Start refuses while it runs and once it has
+// terminated. Its end (finished, stopped, failed or never run) always
+// reaches the component's DoTerminate exactly once.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/engine/converter_options.h"
+#include "media/engine/transcoder.h"
+#include "media/probe/av_probe.h"
+#include "platform/event.h"
+#include "platform/thread_priority.h"
+
+namespace media {
+
+class TCustomMediaConverter;
+
+// One task: the engine, the probe of each input, the private copies of
+// the option records, and the thread that runs it.
+class TConvertTask : public TCustomTranscoder {
+ public:
+  static constexpr int kMaxFiles = 20;
+
+  explicit TConvertTask(TCustomMediaConverter* owner);
+  // Stops the task with waiting, then frees its files.
+  ~TConvertTask() override;
+
+  // Restores every option to its default, forgets the files of an earlier
+  // run and clears the flags (the converter libraries must be loaded).
+  void Reset();
+
+  // Starts the task: inline (threaded false, returns when it has run) or
+  // on a new worker thread of the given priority. Does nothing while the
+  // task runs or once it has terminated or been claimed by a stop.
+  void Start(bool threaded, platform::ThreadPriority priority);
+  // Asks a running task to stop (a paused one is let go); a task that
+  // never ran gets its end-of-task step on a short-lived thread of its own.
+  // With wait, returns when the task's thread (or that short-lived thread)
+  // has ended; a waiting main thread keeps serving marshalled calls. A
+  // thread never waits for itself.
+  void StopTask(bool wait);
+  // Pause and resume the worker thread (a task run inline has none).
+  void PauseTask();
+  void ResumeTask();
+
+  bool Running() const { return running_.load(); }
+  bool Terminated() const { return terminated_.load(); }
+  bool ExceptionRaised() const { return exception_; }
+  const std::string& ExceptionMessage() const { return exceptionMsg_; }
+  bool OnOwnThread() const;
+
+  TAVProbe* InputProbe(int fileIndex);
+  const TInputOptions* InputOptions(int fileIndex) const;
+  const TOutputOptions* OutputOptions(int fileIndex) const;
+  void StoreInputOptions(int fileIndex, const TInputOptions& options);
+  // Null clears the stored record of that output.
+  void StoreOutputOptions(int fileIndex, const TOutputOptions* options);
+
+ private:
+  void Run();
+  void Fail(const std::string& message);
+  void FreeFiles();
+  void EndOfTask();
+  void JoinThreads();
+
+  TCustomMediaConverter* owner_;
+  std::array<std::unique_ptr<TAVProbe>, kMaxFiles> probes_;
+  std::array<std::unique_ptr<TInputOptions>, kMaxFiles> inputOptions_;
+  std::array<std::unique_ptr<TOutputOptions>, kMaxFiles> outputOptions_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> terminated_{false};
+  bool exception_ = false;  // written by the task's own run, read after its end
+  std::string exceptionMsg_;
+  std::mutex threadMutex_;  // guards the fields below
+  bool claimed_ = false;    // started, or handed to the end-of-task thread
+  bool threaded_ = false;
+  std::thread thread_;
+  std::thread terminateThread_;
+  std::atomic<std::thread::id> runningOn_{};
+  platform::Event threadEnded_{true};
+  platform::Event terminateDelivered_{true};
+};
+
+// Owns the tasks; index order is start order.
+class TConvertTaskList {
+ public:
+  int Add(std::unique_ptr<TConvertTask> task);  // the new index
+  TConvertTask* Get(int index) const;           // null when out of range
+  int IndexOf(const TConvertTask* task) const;  // -1 when not listed
+  int Count() const;
+  void Delete(int index);
+  void Clear();
+  void PauseAll();
+  void ResumeAll();
+  void StopAll(bool wait);
+
+ private:
+  std::vector<TConvertTask*> Snapshot() const;
+
+  mutable std::mutex mutex_;
+  std::vector<std::unique_ptr<TConvertTask>> tasks_;
+};
+
+}  // namespace media

@@ -1,0 +1,146 @@
+// The converter component: a list of conversion tasks (one input, one or
+// more outputs each), run one after another in the caller's thread or
+// several at once on worker threads, with pause, resume and stop, and four
+// events (progress, termination, a per-frame hook, preview pictures).
+//
+// Every operation runs in the caller's thread. AddTask, SetOutputFile,
+// RemoveTask and StartTask raise std::runtime_error("Cannot <op> while
+// working.") while a batch is working; a finished batch is cleared with
+// ClearTasks before new tasks are added. Conversion errors never raise:
+// AddTask returns -1 and SetOutputFile false with the text in LastErrMsg(),
+// and a failing task ends with Exception and its message in TTerminateInfo.
+//
+// Threads: OnProgress and OnPreviewBitmap run in the main thread when
+// TriggerEventInMainThread is true (the worker waits for the handler);
+// OnCustomHook runs on the task's own thread under the hook lock;
+// OnTerminate runs on a short-lived thread of its own in multi-thread mode
+// and in the caller's thread in single-thread mode. A main thread waiting in
+// Stop(true) keeps serving the calls marshalled to it.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/binding/media_component.h"
+#include "media/engine/convert_task.h"
+#include "media/engine/converter_options.h"
+#include "media/probe/av_probe.h"
+
+namespace media {
+
+enum TThreadPriority { tpIdle, tpNormal, tpLower, tpLowest };
+
+class TCustomMediaConverter : public TMediaComponent {
+ public:
+  TCustomMediaConverter();
+  ~TCustomMediaConverter() override;
+
+  std::string About;  // free text, no effect
+  static const std::string& Version();
+
+  bool LoadLibraries(const std::string& libraryPath);
+  int AddTask(const std::string& fileName, TInputOptions* inputOptions);
+  bool SetOutputFile(int taskIndex, const std::string& fileName, TOutputOptions* outputOptions);
+  void ClearTasks();
+  void RemoveTask(int taskIndex);
+  void StartTask(int threadCount);
+  void Pause();
+  void Resume();
+  void Stop(bool waitForStop);
+  int TaskCount() const { return tasks_.Count(); }
+  TAVProbe* AVProbe(int taskIndex, int fileIndex);
+  TConvertTask* Task(int taskIndex) const { return tasks_.Get(taskIndex); }
+  int IndexOfTask(const TConvertTask* task) const { return tasks_.IndexOf(task); }
+
+  // A probe free for the caller's own use; the engine never touches it.
+  TAVProbe& Probe() { return probe_; }
+  const std::string& LastErrMsg() const { return lastErrMsg_; }
+
+  // Called by the tasks, on the thread that runs them; each fills its
+  // record and fires its event.
+  virtual void DoCustomHook(TConvertTask& task, THookInfo& info);
+  virtual void DoPreviewBitmap(TConvertTask& task, const TPreviewInfo& info);
+  virtual void DoProgress(TConvertTask& task, const TProgressInfo& info);
+  virtual void DoTerminate(TConvertTask& task);
+
+  // True while the calling thread is inside a progress or preview handler
+  // that a worker of `task` waits for (so waiting for that task here would
+  // never end).
+  bool IsDispatchingFor(const TConvertTask& task) const;
+  // True when the calling thread holds the terminate lock.
+  bool InTerminateDispatch() const;
+
+ protected:
+  std::atomic<bool> preview_{false};
+  std::atomic<bool> previewBitmap_{false};
+  std::atomic<int> progressInterval_{500};
+  std::atomic<TThreadPriority> threadPriority_{tpNormal};
+  std::atomic<bool> triggerEventInMainThread_{true};
+
+  TCustomHookEvent onCustomHook_;
+  TPreviewBitmapEvent onPreviewBitmap_;
+  TProgressEvent onProgress_;
+  TTerminateEvent onTerminate_;
+
+  TConvertTaskList& Tasks() { return tasks_; }
+
+ private:
+  void CheckNotWorking(const char* operation) const;
+  void StartNextTask();
+  void FireTerminate(const TTerminateInfo& info);
+  void JoinDeliveries();
+  template <typename F>
+  void RunMarshalled(const TConvertTask& task, F&& handler);
+
+  TAVProbe probe_;
+  TConvertTaskList tasks_;
+  std::string lastErrMsg_;
+  int verbose_ = 1;
+  // Scheduling state.
+  std::mutex scheduleMutex_;
+  int finishedCount_ = 0;
+  int nextIndex_ = -1;
+  int toStart_ = 0;
+  std::atomic<bool> allTerminated_{false};
+  std::atomic<bool> multiThread_{false};
+  std::atomic<bool> working_{false};
+  // One lock per event dispatch; each guards its record.
+  std::mutex hookLock_, previewLock_, progressLock_, terminateLock_;
+  std::atomic<std::thread::id> terminateLockOwner_{};
+  std::atomic<const TConvertTask*> dispatchingTask_{nullptr};
+  THookInfo hookInfo_;
+  TProgressInfo progressInfo_;
+  TTerminateInfo terminateInfo_;
+  TPreviewInfo previewInfo_;
+  // Terminate deliveries of multi-thread mode, joined when tasks are
+  // cleared and when the component goes.
+  std::mutex deliveryMutex_;
+  std::vector<std::thread> deliveries_;
+};
+
+// The published component: properties with their setters, and the events.
+class TMediaConverter : public TCustomMediaConverter {
+ public:
+  TMediaConverter() = default;
+  bool Preview() const { return preview_; }
+  void SetPreview(bool value);
+  bool PreviewBitmap() const { return previewBitmap_; }
+  void SetPreviewBitmap(bool value);
+  int ProgressInterval() const { return progressInterval_; }
+  void SetProgressInterval(int milliseconds);  // 100 or less stores 100
+  TThreadPriority ThreadPriority() const { return threadPriority_; }
+  void SetThreadPriority(TThreadPriority value) { threadPriority_ = value; }
+  bool TriggerEventInMainThread() const { return triggerEventInMainThread_; }
+  void SetTriggerEventInMainThread(bool value) { triggerEventInMainThread_ = value; }
+
+  // Assign before StartTask; handlers must not be changed while working.
+  TCustomHookEvent& OnCustomHook = onCustomHook_;
+  TPreviewBitmapEvent& OnPreviewBitmap = onPreviewBitmap_;
+  TProgressEvent& OnProgress = onProgress_;
+  TTerminateEvent& OnTerminate = onTerminate_;
+};
+
+}  // namespace media
