@@ -158,6 +158,76 @@ void SetUpCopy(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& 
   }
 }
 
+// At most this much is held back while a video encoder waits for its first
+// picture; a stream that yields none within it ends the task.
+constexpr int64_t kMaxHeldBytes = 64 << 20;
+
+std::string NoPictureText(int file, const TOutputFile& output) {
+  std::string text =
+      FormatText("Could not write header for output file #%d (incorrect codec parameters ?)", file);
+  for (const auto& ost : output.Streams)
+    if (ost.Video.AwaitingPicture)
+      return text + FormatText(": no picture could be decoded for output stream %s",
+                               StreamName(ost.FileIndex, ost.Index, ost.Type).c_str());
+  return text;
+}
+
+void MuxPacket(TCustomTranscoder& task, TOutputFile& output, TOutputStream& ost, AVPacket* packet) {
+  // Muxers refuse decoding times that do not increase.
+  if (packet->dts != AV_NOPTS_VALUE && ost.LastCopyDts != AV_NOPTS_VALUE &&
+      packet->dts <= ost.LastCopyDts && !(output.Context->oformat->flags & AVFMT_NOTIMESTAMPS)) {
+    packet->dts = ost.LastCopyDts + 1;
+    if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts) packet->pts = packet->dts;
+  }
+  if (packet->dts != AV_NOPTS_VALUE) ost.LastCopyDts = packet->dts;
+  const int result = lib::av_interleaved_write_frame(output.Context.get(), packet);
+  if (result < 0) throw EngineException(LibraryErrorText("av_interleaved_write_frame()", result));
+  AVIOContext* pb = output.Context->pb;
+  if (pb != nullptr && pb->error < 0)
+    throw EngineException(LibraryErrorText("av_interleaved_write_frame()", pb->error));
+  task.WaitWhilePaused();
+}
+
+void HoldPacket(TCustomTranscoder& task, TOutputFile& output, TOutputStream& ost,
+                const AVPacket* packet) {
+  PacketPtr copy(lib::av_packet_clone(packet));
+  if (!copy) throw EngineException("Out of memory");
+  output.PendingBytes += copy->size;
+  output.Pending.push_back({std::move(copy), ost.Stream->time_base});
+  if (output.PendingBytes > kMaxHeldBytes) {
+    const std::string text = NoPictureText(ost.FileIndex, output);
+    EngineLog().LogMessage(&task, llError, text);
+    throw EngineException(text);
+  }
+}
+
+// Writes the header of output file `file` once none of its video encoders
+// waits for a first picture any more, then the packets held back so far.
+void WriteHeaderWhenReady(TCustomTranscoder& task, int file) {
+  TOutputFile& output = task.Files().Outputs[file];
+  if (output.HeaderWritten) return;
+  for (const auto& ost : output.Streams)
+    if (ost.Video.AwaitingPicture) return;
+  const int result = lib::avformat_write_header(output.Context.get(), nullptr);
+  if (result < 0) {
+    const std::string text = FormatText(
+        "Could not write header for output file #%d (incorrect codec parameters ?)", file);
+    EngineLog().LogMessage(&task, llError, text);
+    throw EngineException(text + ": " + LibraryErrorText(output.FileName, result));
+  }
+  output.HeaderWritten = true;
+  if (task.State().Verbose >= 0)
+    lib::av_dump_format(output.Context.get(), file, output.Context->url, 1);
+  std::vector<TOutputFile::TPendingPacket> pending;
+  pending.swap(output.Pending);
+  output.PendingBytes = 0;
+  for (auto& held : pending) {
+    TOutputStream& ost = output.Streams[held.Packet->stream_index];
+    lib::av_packet_rescale_ts(held.Packet.get(), held.TimeBase, ost.Stream->time_base);
+    MuxPacket(task, output, ost, held.Packet.get());
+  }
+}
+
 void SetUp(TCustomTranscoder& task) {
   auto& files = task.Files();
   const TOptionState& state = task.State();
@@ -220,6 +290,10 @@ void SetUp(TCustomTranscoder& task) {
       }
       if (ost.Type == AVMEDIA_TYPE_VIDEO) {
         AVCodecContext* dec = first.Decoder.get();
+        if (dec->width <= 0 || dec->height <= 0 || dec->pix_fmt == AV_PIX_FMT_NONE) {
+          ost.Video.AwaitingPicture = true;  // see StartAwaitedVideo
+          continue;
+        }
         SetUpVideoFilters(task, ost, first, dec->width, dec->height, dec->pix_fmt);
       }
       if (ost.Type == AVMEDIA_TYPE_SUBTITLE) {
@@ -250,20 +324,7 @@ void SetUp(TCustomTranscoder& task) {
   for (auto& output : files.Outputs)
     lib::av_dict_copy(&output.Context->metadata, files.Inputs[0].Context->metadata,
                       AV_DICT_DONT_OVERWRITE);
-  for (size_t f = 0; f < files.Outputs.size(); ++f) {
-    TOutputFile& output = files.Outputs[f];
-    const int result = lib::avformat_write_header(output.Context.get(), nullptr);
-    if (result < 0) {
-      const std::string text =
-          FormatText("Could not write header for output file #%d (incorrect codec parameters ?)",
-                     static_cast<int>(f));
-      EngineLog().LogMessage(&task, llError, text);
-      throw EngineException(text + ": " + LibraryErrorText(output.FileName, result));
-    }
-    output.HeaderWritten = true;
-    if (state.Verbose >= 0)
-      lib::av_dump_format(output.Context.get(), static_cast<int>(f), output.Context->url, 1);
-  }
+  for (size_t f = 0; f < files.Outputs.size(); ++f) WriteHeaderWhenReady(task, static_cast<int>(f));
   if (state.Verbose >= 0) {
     EngineLog().LogMessage(&task, llVerbose, "Stream mapping:");
     for (auto& output : files.Outputs)
@@ -336,6 +397,18 @@ void SubtitleOut(TCustomTranscoder& task, TOutputStream& ost, AVSubtitle& subtit
   WritePacket(task, ost, packet.get());
 }
 
+// A video output whose input reported no picture size gets its filter
+// graph and encoder from the first decoded picture; its file's header
+// follows once no other stream of the file waits.
+void StartAwaitedVideo(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
+                       const AVFrame* frame) {
+  SetUpVideoFilters(task, ost, ist, frame->width, frame->height,
+                    static_cast<AVPixelFormat>(frame->format));
+  OpenEncoder(task, ost);
+  ost.Video.AwaitingPicture = false;
+  WriteHeaderWhenReady(task, ost.FileIndex);
+}
+
 void HandleFrame(TCustomTranscoder& task, int source, AVFrame* frame) {
   auto& files = task.Files();
   TInputStream& ist = files.InputStreams[source];
@@ -376,8 +449,10 @@ void HandleFrame(TCustomTranscoder& task, int source, AVFrame* frame) {
     if (ost.Copy) return;
     if (ost.Type == AVMEDIA_TYPE_AUDIO)
       AudioOut(task, ost, ist, frame, pts);
-    else if (ost.Type == AVMEDIA_TYPE_VIDEO)
+    else if (ost.Type == AVMEDIA_TYPE_VIDEO) {
+      if (ost.Video.AwaitingPicture) StartAwaitedVideo(task, ost, ist, frame);
       VideoFrameIn(task, ost, ist, frame, pts);
+    }
   });
   ist.AtStart = false;
 }
@@ -668,21 +743,13 @@ void WritePacket(TCustomTranscoder& task, TOutputStream& ost, AVPacket* packet) 
                         std::max<int64_t>(packet->duration, 0);
     ost.EndTime = std::max(ost.EndTime, end * av_q2d(ost.Stream->time_base));
   }
-  // Muxers refuse decoding times that do not increase.
-  if (packet->dts != AV_NOPTS_VALUE && ost.LastCopyDts != AV_NOPTS_VALUE &&
-      packet->dts <= ost.LastCopyDts && !(output.Context->oformat->flags & AVFMT_NOTIMESTAMPS)) {
-    packet->dts = ost.LastCopyDts + 1;
-    if (packet->pts != AV_NOPTS_VALUE && packet->pts < packet->dts) packet->pts = packet->dts;
-  }
-  if (packet->dts != AV_NOPTS_VALUE) ost.LastCopyDts = packet->dts;
   packet->stream_index = ost.Index;
   ++ost.FramesWritten;
-  const int result = lib::av_interleaved_write_frame(output.Context.get(), packet);
-  if (result < 0) throw EngineException(LibraryErrorText("av_interleaved_write_frame()", result));
-  AVIOContext* pb = output.Context->pb;
-  if (pb != nullptr && pb->error < 0)
-    throw EngineException(LibraryErrorText("av_interleaved_write_frame()", pb->error));
-  task.WaitWhilePaused();
+  if (!output.HeaderWritten) {
+    HoldPacket(task, output, ost, packet);
+    return;
+  }
+  MuxPacket(task, output, ost, packet);
 }
 
 void DrainEncoder(TCustomTranscoder& task, TOutputStream& ost) {
@@ -716,15 +783,15 @@ void TCustomTranscoder::Transcode() {
   auto& files = Files();
   SetFinished(false);
   std::string pending;  // the first error; the outputs are still finished
+  bool setUpDone = false;
   try {
     SetUp(*this);
+    setUpDone = true;
     RunLoop(*this);
   } catch (const EngineException& e) {
     pending = e.what();
   }
-  bool headers = true;
-  for (auto& output : files.Outputs) headers &= output.HeaderWritten;
-  if (headers) {
+  if (setUpDone) {
     try {
       for (size_t s = 0; s < files.InputStreams.size(); ++s)
         FlushInputStream(*this, static_cast<int>(s));
@@ -732,16 +799,26 @@ void TCustomTranscoder::Transcode() {
     } catch (const EngineException& e) {
       if (pending.empty()) pending = e.what();
     }
-    for (auto& output : files.Outputs) {
-      const int result = lib::av_write_trailer(output.Context.get());
-      if (result < 0 && pending.empty()) pending = LibraryErrorText(output.FileName, result);
-      AVIOContext* pb = output.Context->pb;
-      if (pb != nullptr && pb->error < 0 && pending.empty())
-        pending = LibraryErrorText(output.FileName, pb->error);
-      output.HeaderWritten = false;
-    }
-    if (!files.Outputs.empty()) Report(*this, -1);
   }
+  for (size_t f = 0; f < files.Outputs.size(); ++f) {
+    TOutputFile& output = files.Outputs[f];
+    if (!output.HeaderWritten) {
+      // A video stream never received a picture: nothing can be written.
+      if (setUpDone && pending.empty() && !StopRequested()) {
+        pending = NoPictureText(static_cast<int>(f), output);
+        EngineLog().LogMessage(this, llError, pending);
+      }
+      output.Pending.clear();
+      continue;
+    }
+    const int result = lib::av_write_trailer(output.Context.get());
+    if (result < 0 && pending.empty()) pending = LibraryErrorText(output.FileName, result);
+    AVIOContext* pb = output.Context->pb;
+    if (pb != nullptr && pb->error < 0 && pending.empty())
+      pending = LibraryErrorText(output.FileName, pb->error);
+    output.HeaderWritten = false;
+  }
+  if (setUpDone && !files.Outputs.empty()) Report(*this, -1);
   ReleaseFrameHooks(files);
   // Close the codecs (under the codec lock, through their deleters) and the
   // files; output files left empty are removed.

@@ -89,6 +89,10 @@ struct TVideoState {
   int GraphWidth = 0, GraphHeight = 0;  // the decoded picture the graph was built for
   AVPixelFormat GraphFormat = AV_PIX_FMT_NONE;
   int TopBand = 0, BottomBand = 0, LeftBand = 0, RightBand = 0;
+  // The input reported no picture size (a stream cut before its first
+  // sequence header): the graph and the encoder are set up on the first
+  // decoded picture, and the file's header waits for that.
+  bool AwaitingPicture = false;
 };
 
 struct TAudioState {
@@ -129,6 +133,14 @@ struct TOutputFile {
   bool Join = false;
   bool HeaderWritten = false;
   std::vector<TOutputStream> Streams;
+  // Packets made before the header could be written (a video encoder still
+  // waits for its first picture), each with the time base it is in.
+  struct TPendingPacket {
+    PacketPtr Packet;
+    AVRational TimeBase;
+  };
+  std::vector<TPendingPacket> Pending;
+  int64_t PendingBytes = 0;
 };
 
 // One loaded frame-hook plug-in of the task's chain.

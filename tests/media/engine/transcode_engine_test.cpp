@@ -191,20 +191,61 @@ TEST_F(TranscodeTest, StopMidwayLeavesAPlayableFile) {
       << err;
 }
 
-// Disabled until encoders open on the first decoded picture: this truncated
-// stream reports a 0x0 picture until then, so set-up cannot size the encoder.
-TEST_F(TranscodeTest, DISABLED_TruncatedInputConvertsWhatCanBeRead) {
-  // A stream format, so that the first half stays readable on its own.
+// Keeps bytes [from, from + count) of a file, as a cut or damaged download
+// would.
+void CutFile(const std::string& file, uintmax_t from, uintmax_t count) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(from, count);
+}
+
+// A stream cut at both ends: its first 9 s of video have no sequence
+// header (the key frame comes every 12 s), so the input reports a 0x0
+// picture; the encoder is opened on the first picture that decodes and
+// the audio read before it is kept.
+TEST_F(TranscodeTest, CutInputConvertsWhatCanBeRead) {
   const std::string ts = Out("source.ts");
-  ASSERT_EQ(testsupport::RunProgram(
-                {"ffmpeg", "-v", "error", "-y", "-i", testsupport::Clip10sAv(), "-c", "copy", ts}),
-            0);
-  std::filesystem::resize_file(ts, std::filesystem::file_size(ts) / 2 + 7);
-  const std::string out = Out("from_truncated.mp4");
+  ASSERT_EQ(
+      testsupport::RunProgram({"ffmpeg", "-v",    "error", "-y",
+                               "-f",     "lavfi", "-i",    "testsrc=size=160x120:rate=25",
+                               "-f",     "lavfi", "-i",    "sine=frequency=440:sample_rate=48000",
+                               "-ac",    "2",     "-t",    "24",
+                               "-c:v",   "mpeg4", "-g",    "300",
+                               "-q:v",   "5",     "-c:a",  "mp2",
+                               ts}),
+      0);
+  const uintmax_t size = std::filesystem::file_size(ts);
+  CutFile(ts, size / 8, size * 5 / 8);  // about 3 s to 18 s
+  ASSERT_EQ(FfprobeEntries(ts, "stream=width,height", "v:0").substr(0, 17), "width=0\nheight=0\n");
+  const std::string out = Out("from_cut.mp4");
   ASSERT_EQ(Run({{ts}, "", out, "vcodec=mpeg4<CRLF>acodec=aac"}), "");
   EXPECT_TRUE(finished);
-  EXPECT_GT(testsupport::ProbeDuration(out), 2.0);
-  EXPECT_LT(testsupport::ProbeDuration(out), 8.0);
+  EXPECT_EQ(FfprobeEntries(out, "stream=codec_name,width,height", "v:0"),
+            "codec_name=mpeg4\nwidth=160\nheight=120\n");
+  EXPECT_NEAR(testsupport::ProbeDuration(out, "a:0"), 15.0, 0.5);
+  const int frames = std::atoi(FfprobeEntries(out, "stream=nb_frames", "v:0").substr(10).c_str());
+  EXPECT_GT(frames, 100);  // the 6 s after the key frame at least
+  std::string err;
+  EXPECT_EQ(testsupport::RunProgram({"ffmpeg", "-v", "error", "-i", out, "-f", "null", "-"},
+                                    nullptr, &err),
+            0)
+      << err;
+}
+
+// A stream whose video never decodes (its sequence header lived only in
+// the MP4's codec data) ends with a clear error instead of a file without
+// a header, and leaves no empty file behind.
+TEST_F(TranscodeTest, InputWhoseVideoNeverDecodesEndsWithAnError) {
+  const std::string ts = Out("headerless.ts");
+  ASSERT_EQ(testsupport::RunProgram(
+                {"ffmpeg", "-v", "error", "-y", "-i", testsupport::Clip5sAv(), "-c", "copy", ts}),
+            0);
+  const std::string out = Out("never.mp4");
+  EXPECT_EQ(Run({{ts}, "", out, "vcodec=mpeg4<CRLF>acodec=aac"}),
+            "Could not write header for output file #0 (incorrect codec parameters ?): no picture "
+            "could be decoded for output stream #0.0 (Video)");
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(TranscodeTest, OutputFolderMissingFailsWithTheLibraryText) {
