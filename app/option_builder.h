@@ -1,0 +1,149 @@
+// The conversion option builder: turns the chosen output format (its
+// section of the format preset file and the user's section of the settings
+// file) and one job's edits into the task's input and output option records,
+// and names the output file.
+//
+// No state is kept between jobs: every call opens the ini files it reads.
+// A number the preset file must hold but does not (a fallback value or a
+// range list item) raises EConvertError, which ends the preparation of the
+// whole batch before anything runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "app/edit_record.h"
+#include "media/engine/converter_options.h"
+#include "platform/ini_file.h"
+
+namespace media {
+class TCustomAVProbe;
+}
+
+namespace app {
+
+// A text that had to be a number was not one.
+class EConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------------------
+// Texts as numbers.
+
+// The whole text is a decimal 32-bit signed integer (optional sign).
+bool IsIntegerText(const std::string& text, int32_t* value = nullptr);
+// The whole text is an integer or a finite decimal number with "." as the
+// decimal separator (optional sign and exponent).
+bool IsNumberText(const std::string& text, double* value = nullptr);
+// The same, raising EConvertError for a text that is not one.
+int32_t IntegerValue(const std::string& text);
+double NumberValue(const std::string& text);
+
+// ---------------------------------------------------------------------------
+// Output file name.
+
+// The first free name in `folder` (a trailing "/" is added when missing):
+// the source's name without folder and extension + "_(new)" + extension,
+// else + "_(new_1)", "_(new_2)", ... A name is taken when anything of that
+// name exists there.
+std::string MakeOutputFileNameIn(const std::string& folder, const std::string& sourcePath,
+                                 const std::string& extension);
+
+// The same in the folder `OutPutDir` of the settings file. When that folder
+// does not exist and cannot be created, the "Warning" box of the write-time
+// folder rule is shown, the default output folder is created and stored, and
+// the name is formed there (the folder that failed could not take the file).
+std::string MakeOutputFileName(platform::IniFile& settings, const std::string& sourcePath,
+                               const std::string& extension);
+
+// ---------------------------------------------------------------------------
+// Range test.
+
+// Kinds of InPresetRange and the preset list each reads.
+inline constexpr const char* kRangeSampleRate = "audiosamplerate";  // SampleRate, Hz
+inline constexpr const char* kRangeAudioBitRate = "audiobitrate";   // AudioBitRate, kbit/s
+inline constexpr const char* kRangeVideoBitRate = "videobitrate";   // VideoBitRate, kbit/s
+
+// Whether a source value lies inside the preset list of the format: from
+// the first item (the second when the first is "as source") to the last.
+// Bit rates are given in bit/s and compared in kbit/s. A list without a ","
+// after its first character holds nothing. Raises EConvertError for a bound
+// that is not a number.
+bool InPresetRange(const platform::IniFile& presets, int formatCode, const std::string& kind,
+                   int64_t value);
+
+// ---------------------------------------------------------------------------
+// The builder.
+
+// What the builder needs to know of the source (-1: unknown or no stream).
+struct TSourceProperties {
+  int VideoStreamCount = -1;
+  int32_t Width = -1;  // first video stream
+  int32_t Height = -1;
+  int32_t VideoBitRate = -1;  // bit/s
+  int32_t SampleRate = -1;    // first audio stream, Hz
+  int32_t AudioBitRate = -1;  // bit/s
+};
+
+// Reads them from a probe that has opened the source.
+TSourceProperties ReadSourceProperties(media::TCustomAVProbe& probe);
+
+// A yes/no question of the builder (caption, text) -> yes.
+using TAskQuestion = std::function<bool(const std::string& caption, const std::string& text)>;
+
+// The question asked when the user's frame size has no usable "x".
+inline constexpr const char* kFrameSizeQuestion =
+    "Error output Video Size.Use the default size 320x240?";
+
+struct TBuildContext {
+  platform::IniFile Settings;  // the user's sections and "settings"
+  platform::IniFile Presets;   // the format preset file
+  // Asks the frame-size question; empty: a "Warning" yes/no box through the
+  // message seam.
+  TAskQuestion Ask;
+};
+
+// What the builder decided, for those who show or check it.
+struct TBuildResult {
+  bool AudioOnly = false;    // the format has no video encoder
+  bool VideoOutput = false;  // a video stream is written
+  int TargetWidth = 0;       // the frame size of the video output (W x H)
+  int TargetHeight = 0;
+};
+
+// Fills the two option records of one job for format `formatCode`:
+// disc target, codecs, bit rates, frame rate, frame size with the job's zoom
+// and crop, audio parameters, and for audio-only formats the switches that
+// drop video and subtitles. `output` arrives reset, with FileName and (when
+// the job has a crop) the crop fields set; `input` reset with FileName and
+// StartTime set.
+TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFilesRecord& record,
+                                    int formatCode, media::TOutputOptions& output,
+                                    media::TInputOptions& input, const TSourceProperties& source);
+
+// ---------------------------------------------------------------------------
+// Zoom.
+
+// The geometry the zoom rules work on: source size (sw, sh), target size
+// (W, H) and the job's crop margins.
+struct TZoomGeometry {
+  int SourceWidth = 0;
+  int SourceHeight = 0;
+  int Width = 0;
+  int Height = 0;
+  int CropTop = 0;
+  int CropLeft = 0;
+  int CropBottom = 0;
+  int CropRight = 0;
+};
+
+// Applies the zoom rule ("full", "lbox", "pan" or "center"; anything else
+// does nothing) to the frame size, aspect ratio and crop fields of `output`
+// and returns the filter text it needs ("" for none).
+std::string ApplyZoom(const std::string& zoom, const TZoomGeometry& geometry,
+                      media::TOutputOptions& output);
+
+}  // namespace app
