@@ -10,6 +10,7 @@
 
 #include "media/binding/bitmap_converter.h"
 #include "media/binding/entry_table.h"
+#include "media/engine/frame_hook_plugin.h"
 #include "media/engine/option_state.h"
 
 namespace media {
@@ -146,13 +147,9 @@ struct TOutputFile {
 // One loaded frame-hook plug-in of the task's chain.
 struct TFrameHook {
   void* Library = nullptr;  // handle of the process-wide list
-  void* Context = nullptr;
-  using ConfigureFn = int (*)(void** context, int argc, char* argv[]);
-  using ProcessFn = void (*)(void* context, AVFrame* picture, AVPixelFormat format, int width,
-                             int height, int64_t pts);
-  using ReleaseFn = void (*)(void* context);
-  ProcessFn Process = nullptr;
-  ReleaseFn Release = nullptr;
+  void* Context = nullptr;  // the plug-in's own, from Configure
+  FrameHookProcessFn Process = nullptr;
+  FrameHookReleaseFn Release = nullptr;
 };
 
 struct TTranscodeFiles {

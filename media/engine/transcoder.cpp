@@ -4,10 +4,7 @@
 // per-stream settings), and the option host.
 #include "media/engine/transcoder.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
-#include <map>
 
 #include "media/binding/engine_log.h"
 #include "media/binding/library_loader.h"
@@ -630,75 +627,6 @@ void TCustomTranscoder::NewSubtitleStream(int file) {
   state_.SubtitleDisable = false;
   state_.SubtitleCodecName.clear();
   state_.SubtitleStreamCopy = false;
-}
-
-// --- Frame-hook plug-ins -----------------------------------------------------------
-
-namespace {
-
-std::mutex& HookLibraryMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// Loaded plug-ins stay loaded for the life of the process, once per path.
-std::map<std::string, void*>& HookLibraries() {
-  static std::map<std::string, void*> libraries;
-  return libraries;
-}
-
-}  // namespace
-
-int TCustomTranscoder::AddFrameHook(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return -1;
-  const std::string& path = arguments[0];
-  void* library = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(HookLibraryMutex());
-    auto found = HookLibraries().find(path);
-    if (found != HookLibraries().end()) {
-      library = found->second;
-    } else {
-      library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (library == nullptr) {
-        const char* error = dlerror();
-        lib::av_log(nullptr, AV_LOG_ERROR, "%s\n", error ? error : path.c_str());
-        return -1;
-      }
-      HookLibraries()[path] = library;
-    }
-  }
-  TFrameHook hook;
-  hook.Library = library;
-  auto configure = reinterpret_cast<TFrameHook::ConfigureFn>(dlsym(library, "Configure"));
-  hook.Process = reinterpret_cast<TFrameHook::ProcessFn>(dlsym(library, "Process"));
-  hook.Release = reinterpret_cast<TFrameHook::ReleaseFn>(dlsym(library, "Release"));
-  if (hook.Process == nullptr) {
-    lib::av_log(nullptr, AV_LOG_ERROR, "Failed to find Process entrypoint in %s\n", path.c_str());
-    return -2;
-  }
-  if (configure == nullptr && arguments.size() > 1) {
-    lib::av_log(nullptr, AV_LOG_ERROR, "Failed to find Configure entrypoint in %s\n", path.c_str());
-    return -2;
-  }
-  if (configure != nullptr) {
-    std::vector<std::string> copies(arguments);
-    std::vector<char*> argv;
-    for (auto& text : copies) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    if (configure(&hook.Context, static_cast<int>(copies.size()), argv.data()) != 0) {
-      lib::av_log(nullptr, AV_LOG_ERROR, "Failed to Configure %s\n", path.c_str());
-      return -22;
-    }
-  }
-  files_->FrameHooks.push_back(hook);
-  return 0;
-}
-
-void ReleaseFrameHooks(TTranscodeFiles& files) {
-  for (auto& hook : files.FrameHooks)
-    if (hook.Release != nullptr) hook.Release(hook.Context);
-  files.FrameHooks.clear();
 }
 
 }  // namespace media

@@ -226,7 +226,7 @@ void PreProcessPicture(TCustomTranscoder& task, const TInputStream&, AVFrame* fr
     if (!converter.PictureToBitmap(frame, format, frame->height, frame->width)) {
       EngineLog().LogMessage(&task, llError, "Cannot initialize the toRGB conversion context");
       task.CustomHook = false;
-      files.FrameHooks.clear();
+      ReleaseFrameHooks(files);
       return;
     }
     THookInfo info;

@@ -52,4 +52,15 @@ double ProbeDuration(const std::string& file, const std::string& stream) {
   return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + 1);
 }
 
+int CornerLuma(const std::string& file) {
+  std::string out;
+  RunProgram({"ffmpeg", "-v", "error", "-i", file, "-vf", "crop=16:16:0:0", "-frames:v", "1", "-f",
+              "rawvideo", "-pix_fmt", "gray", "-"},
+             &out);
+  if (out.size() < 256) return -1;
+  int sum = 0;
+  for (unsigned char c : out.substr(0, 256)) sum += c;
+  return sum / 256;
+}
+
 }  // namespace testsupport

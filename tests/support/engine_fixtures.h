@@ -30,4 +30,8 @@ void OpenTask(media::TCustomTranscoder& task, const TaskFiles& files);
 // Seconds of the container as ffprobe reports them.
 double ProbeDuration(const std::string& file, const std::string& stream = "");
 
+// The mean luma of the top-left 16x16 block of a file's first picture, as
+// the ffmpeg tool decodes it; -1 when nothing decodes.
+int CornerLuma(const std::string& file);
+
 }  // namespace testsupport

@@ -133,18 +133,6 @@ TEST_F(TranscodeTest, AudioAndVideoDurationsAgree) {
   EXPECT_NEAR(video, audio, 1024.0 / 48000 + 1.0 / 25);
 }
 
-// The mean luma of the decoded output's 16x16 corner block at frame n.
-int CornerLuma(const std::string& file) {
-  std::string out;
-  testsupport::RunProgram({"ffmpeg", "-v", "error", "-i", file, "-vf", "crop=16:16:0:0",
-                           "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
-                          &out);
-  if (out.size() < 256) return -1;
-  int sum = 0;
-  for (unsigned char c : out.substr(0, 256)) sum += c;
-  return sum / 256;
-}
-
 TEST_F(TranscodeTest, CustomHookPaintsIntoEveryFrame) {
   const struct {
     const char* name;
@@ -166,7 +154,7 @@ TEST_F(TranscodeTest, CustomHookPaintsIntoEveryFrame) {
                   }),
               "");
     EXPECT_EQ(calls, 100) << c.name;  // called again after raising
-    EXPECT_NEAR(CornerLuma(out), c.expectedLuma, 20) << c.name;
+    EXPECT_NEAR(testsupport::CornerLuma(out), c.expectedLuma, 20) << c.name;
   }
 }
 
