@@ -46,10 +46,11 @@ int Trunc(long double value) {
 }
 
 // value × 1000 as bit/s, when it is above 0 and fits the record's field.
-bool KbitToBits(long double kbit, int32_t* bits) {
-  const long double x = kbit * 1000.0L;
-  if (!(x > 0) || x >= static_cast<long double>(std::numeric_limits<int32_t>::max()) + 1.0L)
-    return false;
+// The product is rounded to a double first, so 12.2 kbit/s is 12200 bit/s
+// and not 12199.
+bool KbitToBits(double kbit, int32_t* bits) {
+  const double x = kbit * 1000.0;
+  if (!(x > 0) || x >= static_cast<double>(std::numeric_limits<int32_t>::max()) + 1.0) return false;
   *bits = static_cast<int32_t>(Trunc(x));
   return true;
 }
