@@ -1,0 +1,23 @@
+// What the progress display of a running batch shows for a progress report:
+// the percentage of the task, the task counter, and the shortened source
+// name. Shared by the progress window and the command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+// CurrentDuration × 100 div TotalDuration, held to 0 .. 100; 0 while the
+// total is unknown (-1) or 0.
+int ProgressPercent(int64_t currentDuration, int64_t totalDuration);
+
+// "[" + (taskIndex + 1) + "/" + taskCount + "]".
+std::string TaskCounterText(int taskIndex, int taskCount);
+
+// The source path as the progress window shows it: as it is when shorter
+// than 51 characters, else its first 44 characters + ".." + its extension
+// (with the point). Characters are UTF-8 code points.
+std::string ShortSourceText(const std::string& path);
+
+}  // namespace app

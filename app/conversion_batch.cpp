@@ -1,0 +1,140 @@
+#include "app/conversion_batch.h"
+
+#include <exception>
+
+#include "app/format_catalogue.h"
+#include "app/settings_keys.h"
+#include "platform/message_box.h"
+
+namespace app {
+namespace {
+
+// Closes the converter's probe whichever way a job's preparation ends.
+class TProbeCloser {
+ public:
+  explicit TProbeCloser(media::TAVProbe& probe) : probe_(probe) {}
+  ~TProbeCloser() { probe_.CloseFile(); }
+  TProbeCloser(const TProbeCloser&) = delete;
+  TProbeCloser& operator=(const TProbeCloser&) = delete;
+
+ private:
+  media::TAVProbe& probe_;
+};
+
+std::string ProbeError(media::TAVProbe& probe, const std::string& fileName) {
+  const std::string& text = probe.LastErrMsg();
+  return text.empty() ? "Cannot open " + fileName : text;
+}
+
+}  // namespace
+
+void ApplyPrioritySetting(const platform::IniFile& settings, media::TMediaConverter& converter) {
+  switch (settings::ReadInteger(settings, settings::Key::Priority)) {
+    case 0:
+      converter.SetThreadPriority(media::tpIdle);
+      break;
+    case 1:
+      converter.SetThreadPriority(media::tpNormal);
+      break;
+    case 2:
+      converter.SetThreadPriority(media::tpLower);
+      break;
+    case 3:
+      converter.SetThreadPriority(media::tpLowest);
+      break;
+    default:
+      break;
+  }
+}
+
+TBatchPlan PrepareBatch(media::TMediaConverter& converter, std::vector<TBatchJob>& jobs,
+                        const TBatchOptions& options) {
+  TBatchPlan plan;
+  ApplyPrioritySetting(options.Settings, converter);
+  for (const TBatchJob& job : jobs)
+    if (job.Checked) ++plan.CheckedCount;
+  if (plan.CheckedCount == 0) {
+    platform::ShowMessage("Warning", kNoCheckedFileText, platform::MsgIcon::Warning,
+                          platform::MsgButtons::Ok);
+    return plan;
+  }
+  converter.ClearTasks();
+
+  platform::IniFile settings = options.Settings;
+  const TBuildContext context{options.Settings, options.Presets, options.Ask};
+  media::TAVProbe& probe = converter.Probe();
+  try {
+    for (int row = 0; row < static_cast<int>(jobs.size()); ++row) {
+      if (!jobs[row].Checked) continue;
+      TlvFilesRecord& record = jobs[row].Record;
+      TProbeCloser closer(probe);
+
+      media::TInputOptions input;
+      media::ResetInputOptions(input);
+      input.FileName = record.FileName;
+      bool opened = false;
+      try {
+        opened = probe.LoadFile(record.FileName);
+      } catch (const std::exception& e) {
+        plan.Skipped.push_back({row, record.FileName, e.what()});
+        continue;
+      }
+      if (!opened) {
+        // Nothing can be built for a source that does not open: the job is
+        // left out and the others go on.
+        plan.Skipped.push_back({row, record.FileName, ProbeError(probe, record.FileName)});
+        continue;
+      }
+      input.FileFormat = probe.ForcedFormat();
+      if (record.TrimStart >= 0) input.StartTime = record.TrimStart;
+
+      const int code = options.FormatCode
+                           ? *options.FormatCode
+                           : settings::ReadInteger(settings, settings::Key::FormatCode);
+      const std::string extension = "." + ReadPresetText(options.Presets, code, PresetKey::FileExt);
+      const std::string outputFile =
+          options.OutputFolder
+              ? MakeOutputFileNameIn(*options.OutputFolder, record.FileName, extension)
+              : MakeOutputFileName(settings, record.FileName, extension);
+      record.Zoom = ReadUserText(options.Settings, code, UserKey::paraZoom, kZoomLetterbox);
+
+      media::TOutputOptions output;
+      media::ResetOutputOptions(output);
+      output.FileName = outputFile;
+      if (HasCrop(record)) {
+        output.CropTop = record.CropTop;
+        output.CropBottom = record.CropBottom;
+        output.CropLeft = record.CropLeft;
+        output.CropRight = record.CropRight;
+      }
+      if (record.TrimLength > 0) output.RecordingTime = record.TrimLength;
+
+      const TBuildResult build =
+          BuildConversionOptions(context, record, code, output, input, ReadSourceProperties(probe));
+      plan.FormatCode = code;
+
+      const int taskIndex = converter.AddTask(input.FileName, &input);
+      if (taskIndex < 0) {
+        plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
+        continue;
+      }
+      output.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
+      if (!converter.SetOutputFile(taskIndex, outputFile, &output)) {
+        // A task without an output would only fail when it starts, naming
+        // no reason; take it out now and keep the converter's text.
+        plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
+        converter.RemoveTask(taskIndex);
+        continue;
+      }
+      plan.TaskRows.push_back(row);
+      plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output});
+    }
+  } catch (...) {
+    // No task of a batch whose preparation failed may run.
+    converter.ClearTasks();
+    throw;
+  }
+  return plan;
+}
+
+}  // namespace app

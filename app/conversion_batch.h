@@ -1,0 +1,81 @@
+// The preparation of a conversion batch: every checked job of the job list
+// becomes one task of the converter component, with its input and output
+// option records built from the chosen format and the job's edits, and its
+// output file named in the output folder. No user interface: the main
+// window and the command line both start their batches through this.
+//
+// A job whose source cannot be opened, or whose task or output file the
+// converter refuses, is left out with its error; the other jobs still
+// become tasks. A preset file that holds no number where one is needed
+// ends the preparation with EConvertError and leaves no task behind.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/edit_record.h"
+#include "app/option_builder.h"
+#include "media/engine/media_converter.h"
+#include "platform/ini_file.h"
+
+namespace app {
+
+// Shown ("Warning", OK button) when no job is checked.
+inline constexpr const char* kNoCheckedFileText = "Please select a file by clicking the check box!";
+
+// One row of the job list.
+struct TBatchJob {
+  TlvFilesRecord Record;  // its Zoom is replaced by the format's at start
+  bool Checked = true;
+};
+
+struct TBatchOptions {
+  platform::IniFile Settings;  // "settings" and the user's format sections
+  platform::IniFile Presets;   // the format preset file
+  TAskQuestion Ask;            // the builder's question; empty: message seam
+  // Used instead of `FormatCode` / `OutPutDir` of the settings file (and not
+  // stored there); the folder must exist.
+  std::optional<int> FormatCode;
+  std::optional<std::string> OutputFolder;
+};
+
+// A job that became task `TaskIndex`.
+struct TPreparedTask {
+  int Row = 0;  // index of the job
+  int TaskIndex = 0;
+  std::string SourceFile;
+  std::string OutputFile;
+  TBuildResult Build;
+  media::TOutputOptions Output;  // as handed to SetOutputFile
+};
+
+// A checked job that did not become a task.
+struct TSkippedJob {
+  int Row = 0;
+  std::string SourceFile;
+  std::string Error;
+};
+
+struct TBatchPlan {
+  int CheckedCount = 0;
+  int FormatCode = 0;
+  // Task k is job TaskRows[k] (the main window's `FTaskRows`).
+  std::vector<int> TaskRows;
+  std::vector<TPreparedTask> Tasks;
+  std::vector<TSkippedJob> Skipped;
+};
+
+// The converter's thread priority from `priority` of section "settings"
+// (0 idle, 1 normal, 2 lower, 3 lowest; any other value leaves it alone).
+void ApplyPrioritySetting(const platform::IniFile& settings, media::TMediaConverter& converter);
+
+// Start, up to the running of the batch: sets the priority; with no
+// checked job shows kNoCheckedFileText and returns a plan with
+// CheckedCount 0; otherwise clears the converter's tasks and turns each
+// checked job, in list order, into a task. The converter must have loaded
+// its libraries.
+TBatchPlan PrepareBatch(media::TMediaConverter& converter, std::vector<TBatchJob>& jobs,
+                        const TBatchOptions& options);
+
+}  // namespace app

@@ -1,0 +1,266 @@
+// Preparing a batch: checked jobs become converter tasks in list order, jobs
+// that cannot be prepared are left out with their error, trim and crop reach
+// the outputs, and the progress display's arithmetic.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/batch_progress.h"
+#include "app/conversion_batch.h"
+#include "platform/message_box.h"
+#include "tests/support/engine_fixtures.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/real_libraries.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+void WriteFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// 640 x 480 25 fps with a 48 kHz stereo tone, 3 s.
+std::string Clip640x480() {
+  return testsupport::Fixture(
+      "batch_640x480_stereo.mp4",
+      {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=3", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2", "-c:v", "mpeg4", "-q:v", "4",
+       "-c:a", "aac", "-b:a", "128k", "-shortest"});
+}
+
+// A 480 x 360 picture, blue on the left half and green on the right, inside
+// a red frame of 80 (left, right) and 60 (top, bottom) pixels, 1 s.
+std::string FramedClip() {
+  return testsupport::Fixture("batch_framed_640x480.mp4",
+                              {"-f", "lavfi", "-i",
+                               "color=c=blue:s=240x360:rate=25:duration=1,pad=480:360:0:0:green,"
+                               "pad=640:480:80:60:red",
+                               "-c:v", "mpeg4", "-q:v", "2"});
+}
+
+// Format 7 of our own: MPEG-4 and MP2 in AVI at 320 x 240.
+constexpr const char* kUserSection =
+    "[formatInfo7]\nparaVideoSize=320x240\nparaVideoBitRate=800\nparaFrameRate=25\n"
+    "paraZoom=lbox\nparaVideoEncoder=mpeg4\nparaAudioEncoder=mp2\nparaChannel=2\n"
+    "paraSampleRate=44100\nparaAudioBitRate=128\nparaVolume=256\n";
+constexpr const char* kPresetSection = "[formatInfo7]\nFormat=avi\nFileExt=avi\n";
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::LoadRealLibraries();
+    folder_ = testsupport::TempFolder("batch");
+    out_ = folder_ + "/out";
+    WriteFile(folder_ + "/settings.ini",
+              "[settings]\nFormatCode=7\npriority=2\nOutPutDir=" + out_ + "\n" + kUserSection);
+    WriteFile(folder_ + "/presets.ini", kPresetSection);
+    platform::SetMessageBoxHandler([this](const platform::MessageRequest& r) {
+      messages_.push_back(r.caption + ": " + r.text);
+      return platform::MsgAnswer::Ok;
+    });
+    converter_.OnTerminate = [this](media::TCustomMediaConverter*,
+                                    const media::TTerminateInfo& info) {
+      terminated_.push_back(info);
+    };
+  }
+  void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
+
+  app::TBatchOptions Options() const {
+    return {platform::IniFile(folder_ + "/settings.ini"),
+            platform::IniFile(folder_ + "/presets.ini"), nullptr, std::nullopt, std::nullopt};
+  }
+
+  static app::TBatchJob Job(const std::string& file, bool checked = true) {
+    app::TBatchJob job;
+    job.Record.FileName = file;
+    job.Checked = checked;
+    return job;
+  }
+
+  std::string folder_, out_;
+  media::TMediaConverter converter_;
+  std::vector<std::string> messages_;
+  std::vector<media::TTerminateInfo> terminated_;
+};
+
+TEST_F(BatchTest, CheckedJobsBecomeTasksInListOrderAndABadSourceIsLeftOut) {
+  const std::string clip = Clip640x480();
+  const std::string broken = folder_ + "/broken.avi";
+  WriteFile(broken, "this is not a video");
+  std::vector<app::TBatchJob> jobs = {Job(clip), Job(clip, false), Job(broken),
+                                      Job(folder_ + "/missing.mp4"), Job(clip)};
+  jobs[0].Record.TrimLength = 1000000;
+  jobs[4].Record.TrimLength = 1000000;
+  jobs[4].Record.Zoom = "center";  // the format's zoom replaces it
+
+  const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
+
+  EXPECT_EQ(plan.CheckedCount, 4);
+  EXPECT_EQ(plan.TaskRows, (std::vector<int>{0, 4}));
+  ASSERT_EQ(plan.Tasks.size(), 2u);
+  EXPECT_EQ(converter_.TaskCount(), 2);
+  EXPECT_EQ(plan.Tasks[0].OutputFile, out_ + "/batch_640x480_stereo_(new).avi");
+  EXPECT_EQ(plan.Tasks[1].OutputFile, out_ + "/batch_640x480_stereo_(new_1).avi");
+  EXPECT_EQ(jobs[4].Record.Zoom, "lbox");
+  EXPECT_EQ(converter_.ThreadPriority(), media::tpLower);
+  ASSERT_EQ(plan.Skipped.size(), 2u);
+  EXPECT_EQ(plan.Skipped[0].Row, 2);
+  EXPECT_EQ(plan.Skipped[1].Row, 3);
+  EXPECT_FALSE(plan.Skipped[0].Error.empty());
+  EXPECT_NE(plan.Skipped[1].Error.find("missing.mp4"), std::string::npos) << plan.Skipped[1].Error;
+  EXPECT_TRUE(messages_.empty());
+
+  converter_.StartTask(0);
+  ASSERT_EQ(terminated_.size(), 3u);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(terminated_[k].Finished) << terminated_[k].ExceptionMsg;
+    EXPECT_FALSE(terminated_[k].Exception);
+    const std::string output = plan.Tasks[k].OutputFile;
+    EXPECT_EQ(testsupport::FfprobeEntries(output, "stream=codec_name,width,height", "v:0"),
+              "codec_name=mpeg4\nwidth=320\nheight=240\n");
+    EXPECT_EQ(testsupport::FfprobeEntries(output, "stream=codec_name,sample_rate,channels", "a:0"),
+              "codec_name=mp2\nsample_rate=44100\nchannels=2\n");
+    EXPECT_NEAR(testsupport::ProbeDuration(output), 1.0, 0.15);
+  }
+  EXPECT_EQ(terminated_[2].TaskIndex, -1);
+}
+
+TEST_F(BatchTest, NoCheckedJobShowsTheWarningAndAddsNoTask) {
+  std::vector<app::TBatchJob> jobs = {Job(Clip640x480(), false)};
+  const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
+  EXPECT_EQ(plan.CheckedCount, 0);
+  EXPECT_TRUE(plan.Tasks.empty());
+  EXPECT_EQ(converter_.TaskCount(), 0);
+  EXPECT_EQ(messages_,
+            (std::vector<std::string>{"Warning: " + std::string(app::kNoCheckedFileText)}));
+}
+
+TEST_F(BatchTest, TrimStartAndLengthCutTheOutput) {
+  std::vector<app::TBatchJob> jobs = {Job(Clip640x480())};
+  jobs[0].Record.TrimStart = 1000000;
+  jobs[0].Record.TrimLength = 1500000;
+  const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
+  ASSERT_EQ(plan.Tasks.size(), 1u);
+  EXPECT_EQ(plan.Tasks[0].Output.RecordingTime, 1500000);
+  converter_.StartTask(0);
+  ASSERT_FALSE(terminated_.empty());
+  EXPECT_TRUE(terminated_[0].Finished) << terminated_[0].ExceptionMsg;
+  EXPECT_NEAR(testsupport::ProbeDuration(plan.Tasks[0].OutputFile), 1.5, 0.15);
+}
+
+// The crop margins are cut once, and exactly: no red of the frame is left
+// and both halves of the picture fill their halves of the output.
+TEST_F(BatchTest, ACroppedLetterboxShowsOnlyThePictureInsideTheMargins) {
+  std::vector<app::TBatchJob> jobs = {Job(FramedClip())};
+  jobs[0].Record.CropTop = 60;
+  jobs[0].Record.CropBottom = 60;
+  jobs[0].Record.CropLeft = 80;
+  jobs[0].Record.CropRight = 80;
+  const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
+  ASSERT_EQ(plan.Tasks.size(), 1u);
+  EXPECT_EQ(plan.Tasks[0].Output.CropLeft, 80);
+  EXPECT_EQ(plan.Tasks[0].Output.VideoFilters, "scale=320:240,pad=320:240:0:0");
+  converter_.StartTask(0);
+  ASSERT_FALSE(terminated_.empty());
+  ASSERT_TRUE(terminated_[0].Finished) << terminated_[0].ExceptionMsg;
+  const std::string output = plan.Tasks[0].OutputFile;
+  EXPECT_EQ(testsupport::FfprobeEntries(output, "stream=width,height", "v:0"),
+            "width=320\nheight=240\n");
+
+  std::string rgb;
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-v", "error", "-i", output, "-frames:v", "1", "-f",
+                                     "rawvideo", "-pix_fmt", "rgb24", "-"},
+                                    &rgb),
+            0);
+  ASSERT_EQ(rgb.size(), 320u * 240u * 3u);
+  int reddish = 0;
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    const int r = static_cast<unsigned char>(rgb[i]);
+    if (r > static_cast<unsigned char>(rgb[i + 1]) && r > static_cast<unsigned char>(rgb[i + 2]))
+      ++reddish;
+  }
+  EXPECT_EQ(reddish, 0);
+  auto pixel = [&](int x, int y, int channel) {
+    return static_cast<unsigned char>(rgb[(static_cast<size_t>(y) * 320 + x) * 3 + channel]);
+  };
+  for (int y : {10, 120, 230}) {
+    SCOPED_TRACE(y);
+    EXPECT_GT(pixel(40, y, 2), 200);  // blue on the left
+    EXPECT_LT(pixel(40, y, 1), 50);
+    EXPECT_GT(pixel(280, y, 1), 100);  // green on the right
+    EXPECT_LT(pixel(280, y, 2), 50);
+  }
+}
+
+TEST_F(BatchTest, APresetWithoutANumberWhereOneIsNeededLeavesNoTask) {
+  WriteFile(folder_ + "/presets.ini", std::string(kPresetSection) + "paraSampleRate=high\n");
+  platform::IniFile(folder_ + "/settings.ini")
+      .WriteString("formatInfo7", "paraSampleRate", "as source");
+  std::vector<app::TBatchJob> jobs = {Job(Clip640x480()), Job(Clip640x480())};
+  EXPECT_THROW(app::PrepareBatch(converter_, jobs, Options()), app::EConvertError);
+  EXPECT_EQ(converter_.TaskCount(), 0);
+}
+
+TEST_F(BatchTest, OverridesOfFormatAndFolderAndTheHookSwitch) {
+  platform::IniFile settings(folder_ + "/settings.ini");
+  settings.WriteString("settings", "FormatCode", "99");  // no such sections
+  const std::string other = folder_ + "/other";
+  fs::create_directories(other);
+  app::TBatchOptions options = Options();
+  options.FormatCode = 7;
+  options.OutputFolder = other;
+  std::vector<app::TBatchJob> jobs = {Job(Clip640x480()), Job(Clip640x480()), Job(Clip640x480())};
+  jobs[1].Record.Brightness = 300;
+  jobs[2].Record.WaterMarks.resize(2);
+  jobs[2].Record.WaterMarks[0].ImageFile = "logo.bmp";
+  jobs[2].Record.WaterMarks[0].Kind = app::kWmKindText;  // the kind does not matter
+  const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, options);
+  ASSERT_EQ(plan.Tasks.size(), 3u);
+  EXPECT_EQ(plan.FormatCode, 7);
+  EXPECT_EQ(plan.Tasks[0].OutputFile, other + "/batch_640x480_stereo_(new).avi");
+  EXPECT_FALSE(plan.Tasks[0].Output.CustomHook);
+  EXPECT_TRUE(plan.Tasks[1].Output.CustomHook);
+  EXPECT_TRUE(plan.Tasks[2].Output.CustomHook);
+  EXPECT_EQ(settings.ReadString("settings", "FormatCode", ""), "99");
+  EXPECT_FALSE(fs::exists(out_));
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(BatchProgress, PercentCounterAndShortName) {
+  struct Row {
+    int64_t current, total;
+    int percent;
+  };
+  const Row rows[] = {{0, 10000000, 0},
+                      {2500000, 10000000, 25},
+                      {9999999, 10000000, 99},
+                      {10000000, 10000000, 100},
+                      {5000000, 0, 0},
+                      {5000000, -1, 0},
+                      {10000000000000000, 3000000, 100},
+                      {-1, 3000000, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.current) + "/" + std::to_string(row.total));
+    EXPECT_EQ(app::ProgressPercent(row.current, row.total), row.percent);
+  }
+  EXPECT_EQ(app::TaskCounterText(0, 3), "[1/3]");
+  EXPECT_EQ(app::TaskCounterText(2, 3), "[3/3]");
+
+  const std::string fifty(50, 'a');
+  EXPECT_EQ(app::ShortSourceText(fifty), fifty);
+  const std::string sixty = "/home/user/videos/" + std::string(38, 'b') + ".avi";  // 60
+  ASSERT_EQ(sixty.size(), 60u);
+  EXPECT_EQ(app::ShortSourceText(sixty), sixty.substr(0, 44) + "...avi");
+  // Characters, not bytes: 50 two-byte letters stay as they are.
+  std::string umlauts;
+  for (int i = 0; i < 50; ++i) umlauts += "\xc3\xa4";
+  EXPECT_EQ(app::ShortSourceText(umlauts), umlauts);
+  EXPECT_EQ(app::ShortSourceText(umlauts + ".mkv"), umlauts.substr(0, 88) + "...mkv");
+}
+
+}  // namespace
