@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/global_object.h"
+#include "cli/command_convert.h"
 #include "cli/command_formats.h"
 #include "cli/command_info.h"
 #include "cli/command_libraries.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   if (command == "formats") return cli::RunFormatsCommand(rest);
   if (command == "info") return cli::RunInfoCommand(rest);
   if (command == "transcode") return cli::RunTranscodeCommand(rest);
+  if (command == "convert") return cli::RunConvertCommand(rest);
   if (command == "play") return cli::RunPlayCommand(rest);
   return cli::UsageError("unknown command '" + command + "'");
 }

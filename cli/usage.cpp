@@ -14,6 +14,9 @@ std::string UsageText() {
          "  play FILE [--headless] [--start S] [--for S] [--seek-to S] [--snapshot FILE.bmp] [--volume 0..128] [--mute]   play a file\n"
          "  transcode -i IN [--input-options LINES] -o OUT [--output-options LINES]\n"
          "                                  convert one file (LINES: \"vcodec=mpeg4<CRLF>s=320x240\")\n"
+         "  convert [--format CODE] [--output-dir DIR] [--trim START[,LENGTH]]\n"
+         "          [--crop TOP,LEFT,BOTTOM,RIGHT] [--parallel N] FILE...\n"
+         "                                  convert files to a catalogue format (seconds, source pixels)\n"
          "  --version                       print the program name and version\n"
          "  --help                          print this text\n";
 }
