@@ -1,0 +1,150 @@
+// vvc-cli convert: jobs from the command line through the batch, the
+// format and folder from the settings file or the options, trim and crop,
+// the summary and the exit code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ini_file.h"
+#include "tests/support/engine_fixtures.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// 640 x 480 25 fps with a 48 kHz stereo tone, 3 s.
+std::string Clip() {
+  return testsupport::Fixture(
+      "convert_640x480_stereo.mp4",
+      {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=3", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2", "-c:v", "mpeg4", "-q:v", "4",
+       "-c:a", "aac", "-b:a", "128k", "-shortest"});
+}
+
+class ConvertCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = testsupport::TempFolder("convert_cli");
+    config_ = root_ + "/config";
+    out_ = root_ + "/out";
+    fs::create_directories(config_);
+  }
+
+  int Run(const std::vector<std::string>& extra, std::string* out, std::string* err) {
+    setenv("VVC_CONFIG_DIR", config_.c_str(), 1);
+    std::vector<std::string> argv = {VVC_CLI_PATH, "convert"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return testsupport::RunProgram(argv, out, err);
+  }
+
+  // Installs the shipped settings file as the first start would and sets a
+  // key in it.
+  void SetSetting(const std::string& section, const std::string& key, const std::string& value) {
+    const std::string path = config_ + "/veyvideoconverter.ini";
+    if (!fs::exists(path))
+      fs::copy_file(fs::path(VVC_CLI_PATH).parent_path() / "resources" / "veyvideoconverter.ini",
+                    path);
+    ASSERT_TRUE(platform::IniFile(path).WriteString(section, key, value));
+  }
+
+  std::string root_, config_, out_;
+};
+
+TEST_F(ConvertCommand, ConvertsEveryFileToTheChosenFormatAndSaysSo) {
+  const std::string clip = Clip();
+  std::string out, err;
+  ASSERT_EQ(
+      Run({"--format", "2604", "--output-dir", out_, "--parallel", "2", clip, clip}, &out, &err), 0)
+      << out << err;
+  const std::string first = out_ + "/convert_640x480_stereo_(new).avi";
+  const std::string second = out_ + "/convert_640x480_stereo_(new_1).avi";
+  EXPECT_NE(out.find("format 2604: AVI Video (*.avi)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  " + clip + ": finished: " + first + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  " + clip + ": finished: " + second + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("2 of 2 files converted\n"), std::string::npos) << out;
+  for (const std::string& file : {first, second}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(testsupport::FfprobeEntries(file, "format=format_name"), "format_name=avi\n");
+    EXPECT_EQ(testsupport::FfprobeEntries(file, "stream=codec_name", "v:0"), "codec_name=mpeg4\n");
+    EXPECT_NEAR(testsupport::ProbeDuration(file), 3.0, 0.2);
+  }
+  // --format is not stored.
+  std::ifstream settings(config_ + "/veyvideoconverter.ini");
+  std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("FormatCode=2604"), std::string::npos);
+}
+
+TEST_F(ConvertCommand, AFileThatCannotBeOpenedIsSkippedAndTheOthersStillRun) {
+  const std::string clip = Clip();
+  const std::string missing = root_ + "/missing.avi";
+  std::string out, err;
+  EXPECT_EQ(Run({"--format", "2604", "--output-dir", out_, missing, clip}, &out, &err), 1)
+      << out << err;
+  EXPECT_NE(err.find("vvc-cli: convert: skipped " + missing), std::string::npos) << err;
+  EXPECT_NE(out.find("  " + missing + ": skipped ("), std::string::npos) << out;
+  EXPECT_NE(out.find("  " + clip + ": finished: " + out_ + "/convert_640x480_stereo_(new).avi"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("1 of 2 files converted\n"), std::string::npos) << out;
+  EXPECT_TRUE(fs::exists(out_ + "/convert_640x480_stereo_(new).avi"));
+}
+
+TEST_F(ConvertCommand, FormatAndFolderFromTheSettingsWithTrimCropAndTheSizeQuestion) {
+  const std::string clip = Clip();
+  SetSetting("settings", "FormatCode", "2604");
+  SetSetting("settings", "OutPutDir", out_);
+  SetSetting("formatInfo2604", "paraVideoSize", "wide");
+  std::string out, err;
+  ASSERT_EQ(Run({"--trim", "0.5,1.5", "--crop", "0,80,0,80", clip}, &out, &err), 0) << out << err;
+  EXPECT_NE(err.find("Warning: Error output Video Size.Use the default size 320x240? yes\n"),
+            std::string::npos)
+      << err;
+  const std::string file = out_ + "/convert_640x480_stereo_(new).avi";
+  EXPECT_NE(out.find(clip + " -> " + file + " (320x240)"), std::string::npos) << out;
+  EXPECT_EQ(testsupport::FfprobeEntries(file, "stream=width,height", "v:0"),
+            "width=320\nheight=240\n");
+  EXPECT_NEAR(testsupport::ProbeDuration(file), 1.5, 0.15);
+}
+
+TEST_F(ConvertCommand, AnUnavailableFormatFailsWithItsMissingPart) {
+  std::string out, err;
+  EXPECT_EQ(Run({"--format", "2707", "--output-dir", out_, Clip()}, &out, &err), 1);
+  EXPECT_NE(err.find("vvc-cli: convert: format 2707 \"Amr Audio Codec (*.amr)\" is unavailable: "
+                     "missing encoder libopencore_amrnb\n"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(out_));
+}
+
+TEST_F(ConvertCommand, RefusesUnusableArguments) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* text;
+  };
+  const Row rows[] = {
+      {{}, "convert: no file given"},
+      {{"--format", "2799", "a.avi"}, "convert: no format with the code '2799'"},
+      {{"--format", "abc", "a.avi"}, "convert: no format with the code 'abc'"},
+      {{"--trim", "-1", "a.avi"}, "convert: --trim takes START[,LENGTH]"},
+      {{"--trim", "1,0", "a.avi"}, "convert: --trim takes START[,LENGTH]"},
+      {{"--trim", "1,2,3", "a.avi"}, "convert: --trim takes START[,LENGTH]"},
+      {{"--crop", "1,2,3", "a.avi"}, "convert: --crop takes TOP,LEFT,BOTTOM,RIGHT"},
+      {{"--crop", "2,2,2,3", "a.avi"}, "convert: --crop takes TOP,LEFT,BOTTOM,RIGHT"},
+      {{"--crop", "2,-2,2,2", "a.avi"}, "convert: --crop takes TOP,LEFT,BOTTOM,RIGHT"},
+      {{"--parallel", "0", "a.avi"}, "convert: --parallel takes a number"},
+      {{"--json", "a.avi"}, "convert: unknown option '--json'"},
+      {{"a.avi", "--format"}, "convert: --format needs a value"},
+  };
+  for (const Row& row : rows) {
+    std::string joined;
+    for (const auto& a : row.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    std::string out, err;
+    EXPECT_EQ(Run(row.args, &out, &err), 2);
+    EXPECT_NE(err.find(row.text), std::string::npos) << err;
+  }
+}
+
+}  // namespace
