@@ -203,6 +203,8 @@ void TConvertTask::StopTask(bool wait) {
   claimed_ = true;
   terminateDelivered_.Reset();
   terminateThread_ = std::thread([this] {
+    // It will never run: its outputs, created empty, go now.
+    FreeFiles();
     EndOfTask();
     terminateDelivered_.Set();
   });

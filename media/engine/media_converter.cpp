@@ -1,5 +1,6 @@
 #include "media/engine/media_converter.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "media/binding/library_loader.h"
@@ -239,6 +240,7 @@ bool TCustomMediaConverter::SetOutputFile(int taskIndex, const std::string& file
     return true;
   } catch (const std::exception& e) {
     lastErrMsg_ = e.what();
+    if (task->OutputFileCount() == fileIndex) task->StoreOutputOptions(fileIndex, nullptr);
     return false;
   }
 }
@@ -402,9 +404,20 @@ void TCustomMediaConverter::FireTerminate(const TTerminateInfo& info) {
     onTerminate_(this, info);
     return;
   }
-  // Multi-thread mode: a short-lived thread of its own carries a copy.
+  // Multi-thread mode: a short-lived thread of its own carries a copy. The
+  // all-done report waits for the reports sent before it, so it is always
+  // the last one a handler sees.
   std::lock_guard<std::mutex> lock(deliveryMutex_);
-  deliveries_.emplace_back([this, info] { onTerminate_(this, info); });
+  if (info.TaskIndex >= 0) {
+    deliveries_.emplace_back([this, info] { onTerminate_(this, info); });
+    return;
+  }
+  auto earlier = std::make_shared<std::vector<std::thread>>(std::move(deliveries_));
+  deliveries_.clear();
+  deliveries_.emplace_back([this, info, earlier] {
+    for (auto& thread : *earlier) thread.join();
+    onTerminate_(this, info);
+  });
 }
 
 void TCustomMediaConverter::DoTerminate(TConvertTask& task) {

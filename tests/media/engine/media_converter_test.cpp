@@ -1,0 +1,471 @@
+// The converter component on real, short conversions: the order and the
+// threads of its events, the scheduling of several tasks, pause, resume
+// and stop, the guards, and the way output records and option lines reach
+// the engine (outputs checked with ffprobe).
+#include "media/engine/media_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "media/binding/engine_log.h"
+#include "media/engine/record_options.h"
+#include "platform/bitmap24.h"
+#include "platform/main_thread.h"
+#include "tests/support/engine_fixtures.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/media_fixtures.h"
+#include "tests/support/real_libraries.h"
+
+namespace {
+
+using media::TMediaConverter;
+using testsupport::FfprobeEntries;
+
+struct TerminateRecord {
+  int TaskIndex;
+  bool Finished;
+  bool Exception;
+  std::string Message;
+  std::thread::id Thread;
+};
+
+class ConverterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::LoadRealLibraries();
+    media::EngineLog().SetTriggerEventInMainThread(false);
+    platform::SetMainThread();
+    folder = testsupport::TempFolder("converter");
+    converter.OnTerminate = [this](media::TCustomMediaConverter*, const media::TTerminateInfo& i) {
+      std::lock_guard<std::mutex> lock(mutex);
+      terminates.push_back(
+          {i.TaskIndex, i.Finished, i.Exception, i.ExceptionMsg, std::this_thread::get_id()});
+    };
+  }
+  void TearDown() override { converter.Stop(true); }
+
+  std::string Out(const std::string& name) const { return folder + "/" + name; }
+
+  // A task of one input and one output; returns its index.
+  int AddConversion(const std::string& input, const std::string& output,
+                    const std::string& outputLines = "vcodec=mpeg4", bool hook = false) {
+    const int index = converter.AddTask(input, nullptr);
+    EXPECT_GE(index, 0) << converter.LastErrMsg();
+    media::TOutputOptions options;
+    options.ExtOptions = outputLines;
+    options.CustomHook = hook;
+    EXPECT_TRUE(converter.SetOutputFile(index, output, &options)) << converter.LastErrMsg();
+    return index;
+  }
+
+  // Serves the main thread until the all-done report (or 60 s).
+  bool WaitForBatch() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limit) {
+      platform::WaitAndProcessMessages(std::chrono::milliseconds(10));
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!terminates.empty() && terminates.back().TaskIndex == -1) return true;
+    }
+    return false;
+  }
+
+  std::vector<TerminateRecord> Terminates() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return terminates;
+  }
+
+  TMediaConverter converter;
+  std::string folder;
+  std::mutex mutex;
+  std::vector<TerminateRecord> terminates;
+};
+
+TEST_F(ConverterTest, SingleThreadModeRunsEveryTaskInTheCallingThreadInOrder) {
+  const std::string clip = testsupport::Clip4sGrey25fps();
+  for (int i = 0; i < 3; ++i) AddConversion(clip, Out("st" + std::to_string(i) + ".avi"));
+  std::vector<std::pair<int, std::thread::id>> progress;
+  converter.OnProgress = [&](media::TCustomMediaConverter*, media::PProgressInfo info) {
+    progress.emplace_back(info->TaskIndex, std::this_thread::get_id());
+  };
+  converter.StartTask(0);  // returns when all three have run
+
+  const auto ends = Terminates();
+  ASSERT_EQ(ends.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ends[i].TaskIndex, i);
+    EXPECT_TRUE(ends[i].Finished);
+    EXPECT_FALSE(ends[i].Exception) << ends[i].Message;
+  }
+  EXPECT_EQ(ends[3].TaskIndex, -1);
+  EXPECT_TRUE(ends[3].Finished);
+  for (const auto& end : ends) EXPECT_EQ(end.Thread, std::this_thread::get_id());
+  ASSERT_FALSE(progress.empty());
+  int last = 0;
+  for (const auto& [task, thread] : progress) {
+    EXPECT_GE(task, last);  // reports come in task order
+    last = task;
+    EXPECT_EQ(thread, std::this_thread::get_id());
+  }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(FfprobeEntries(Out("st" + std::to_string(i) + ".avi"), "stream=codec_name"),
+              "codec_name=mpeg4\n");
+
+  // A finished batch keeps the component working until it is cleared.
+  EXPECT_THROW(
+      {
+        try {
+          converter.AddTask(clip, nullptr);
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), "Cannot AddTask while working.");
+          throw;
+        }
+      },
+      std::runtime_error);
+  converter.ClearTasks();
+  EXPECT_EQ(converter.TaskCount(), 0);
+  EXPECT_GE(converter.AddTask(clip, nullptr), 0);
+}
+
+TEST_F(ConverterTest, TwoThreadsStartTwoTasksAndTheThirdWhenOneEnds) {
+  const std::string clip = testsupport::Clip4sGrey25fps();
+  for (int i = 0; i < 3; ++i)
+    AddConversion(clip, Out("mt" + std::to_string(i) + ".avi"), "vcodec=mpeg4", true);
+  // The hook runs on each task's own thread: record when each task first
+  // decodes, and how many tasks were running together.
+  std::mutex hookMutex;
+  std::map<int, std::thread::id> firstThread;
+  std::map<int, size_t> endsBeforeFirstFrame;
+  converter.OnCustomHook = [&](media::TCustomMediaConverter*, media::PHookInfo info) {
+    std::lock_guard<std::mutex> lock(hookMutex);
+    if (firstThread.count(info->TaskIndex) == 0) {
+      firstThread[info->TaskIndex] = std::this_thread::get_id();
+      endsBeforeFirstFrame[info->TaskIndex] = Terminates().size();
+    }
+    // Slow the first two down so they overlap for certain.
+    if (info->TaskIndex < 2 && info->FrameNumber < 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  std::vector<std::thread::id> progressThreads;
+  converter.OnProgress = [&](media::TCustomMediaConverter*, media::PProgressInfo) {
+    progressThreads.push_back(std::this_thread::get_id());
+  };
+  converter.StartTask(2);
+  ASSERT_TRUE(WaitForBatch());
+
+  const auto ends = Terminates();
+  ASSERT_EQ(ends.size(), 4u);
+  EXPECT_EQ(ends.back().TaskIndex, -1);
+  for (size_t i = 0; i + 1 < ends.size(); ++i) {
+    EXPECT_TRUE(ends[i].Finished) << ends[i].Message;
+    EXPECT_NE(ends[i].Thread, std::this_thread::get_id());  // its own thread
+  }
+  // Tasks 0 and 1 began before any task ended; task 2 only after one had.
+  EXPECT_EQ(endsBeforeFirstFrame[0], 0u);
+  EXPECT_EQ(endsBeforeFirstFrame[1], 0u);
+  EXPECT_GE(endsBeforeFirstFrame[2], 1u);
+  EXPECT_NE(firstThread[0], firstThread[1]);
+  EXPECT_NE(firstThread[0], std::this_thread::get_id());
+  // Progress is marshalled to the main thread.
+  ASSERT_FALSE(progressThreads.empty());
+  for (const auto& id : progressThreads) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST_F(ConverterTest, StopWithWaitingEndsTheRunningTaskAndReportsTheWaitingOnes) {
+  const std::string clip = testsupport::Clip30sAv();
+  for (int i = 0; i < 3; ++i) AddConversion(clip, Out("stop" + std::to_string(i) + ".mkv"));
+  converter.SetProgressInterval(100);
+  bool stopAsked = false;
+  converter.OnProgress = [&](media::TCustomMediaConverter*, media::PProgressInfo info) {
+    if (info->TaskIndex == 0 && info->CurrentDuration > 1000000) stopAsked = true;
+  };
+  converter.StartTask(1);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!stopAsked && std::chrono::steady_clock::now() < limit)
+    platform::WaitAndProcessMessages(std::chrono::milliseconds(10));
+  ASSERT_TRUE(stopAsked);
+  converter.Stop(true);
+  ASSERT_TRUE(WaitForBatch());
+
+  const auto ends = Terminates();
+  ASSERT_EQ(ends.size(), 4u);
+  std::set<int> stopped;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_FALSE(ends[i].Finished);
+    EXPECT_FALSE(ends[i].Exception) << ends[i].Message;
+    stopped.insert(ends[i].TaskIndex);
+  }
+  EXPECT_EQ(stopped, (std::set<int>{0, 1, 2}));
+  EXPECT_EQ(ends[3].TaskIndex, -1);
+  // The stopped output is still a complete, playable file; the others
+  // were never written and were removed.
+  EXPECT_GT(testsupport::ProbeDuration(Out("stop0.mkv")), 1.0);
+  EXPECT_FALSE(std::filesystem::exists(Out("stop1.mkv")));
+  EXPECT_FALSE(std::filesystem::exists(Out("stop2.mkv")));
+}
+
+TEST_F(ConverterTest, StopWithWaitingFromInsideAProgressHandlerReturns) {
+  const std::string clip = testsupport::Clip30sAv();
+  AddConversion(clip, Out("inside.mkv"));
+  converter.SetProgressInterval(100);
+  converter.OnProgress = [&](media::TCustomMediaConverter* sender, media::PProgressInfo) {
+    sender->Stop(true);  // the worker waits for this very handler
+  };
+  converter.StartTask(1);
+  ASSERT_TRUE(WaitForBatch());
+  const auto ends = Terminates();
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_FALSE(ends[0].Finished);
+  EXPECT_LT(testsupport::ProbeDuration(Out("inside.mkv")), 29.0);
+}
+
+TEST_F(ConverterTest, TaskWithoutOutputFailsAndTheBatchGoesOn) {
+  const std::string clip = testsupport::Clip4sGrey25fps();
+  ASSERT_EQ(converter.AddTask(clip, nullptr), 0);  // no output file
+  AddConversion(clip, Out("after.avi"));
+  converter.StartTask(1);
+  ASSERT_TRUE(WaitForBatch());
+  const auto ends = Terminates();
+  ASSERT_EQ(ends.size(), 3u);
+  EXPECT_EQ(ends[0].TaskIndex, 0);
+  EXPECT_TRUE(ends[0].Exception);
+  EXPECT_FALSE(ends[0].Finished);
+  EXPECT_EQ(ends[0].Message, "At least one output file must be specified");
+  EXPECT_EQ(ends[1].TaskIndex, 1);
+  EXPECT_TRUE(ends[1].Finished);
+  EXPECT_EQ(ends[2].TaskIndex, -1);
+}
+
+TEST_F(ConverterTest, EmptyBatchEndsAtOnceAndCanBeCleared) {
+  converter.StartTask(1);
+  ASSERT_TRUE(WaitForBatch());
+  EXPECT_NO_THROW(converter.ClearTasks());
+}
+
+TEST_F(ConverterTest, PauseAndResumeGiveTheSameOutputAsAnUninterruptedRun) {
+  const std::string clip = testsupport::Clip30sAv();
+  const std::string lines = "vcodec=mpeg4<CRLF>acodec=mp2";
+  AddConversion(clip, Out("plain.avi"), lines);
+  converter.StartTask(0);
+  converter.ClearTasks();
+  terminates.clear();
+
+  AddConversion(clip, Out("paused.avi"), lines);
+  converter.SetProgressInterval(100);
+  bool paused = false;
+  converter.OnProgress = [&](media::TCustomMediaConverter* sender, media::PProgressInfo) {
+    if (paused) return;
+    // From the handler, so the task is surely mid-way: it waits at the
+    // next packet once the handler returns.
+    static_cast<TMediaConverter*>(sender)->Pause();
+    paused = true;
+  };
+  converter.StartTask(1);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!paused && std::chrono::steady_clock::now() < limit)
+    platform::WaitAndProcessMessages(std::chrono::milliseconds(5));
+  ASSERT_TRUE(paused);
+  ASSERT_TRUE(converter.Task(0)->Paused());
+  // Nothing grows while paused.
+  platform::WaitAndProcessMessages(std::chrono::milliseconds(100));
+  const auto before = std::filesystem::file_size(Out("paused.avi"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(std::filesystem::file_size(Out("paused.avi")), before);
+  EXPECT_TRUE(Terminates().empty());
+  converter.Resume();
+  ASSERT_TRUE(WaitForBatch());
+  EXPECT_TRUE(Terminates()[0].Finished);
+
+  const std::string entries = "stream=codec_name,nb_frames:format=duration,size";
+  EXPECT_EQ(FfprobeEntries(Out("paused.avi"), entries), FfprobeEntries(Out("plain.avi"), entries));
+}
+
+TEST_F(ConverterTest, QueuedPerStreamValuesGoToTheStreamsAddedInTheirOrder) {
+  const std::string out = Out("streams.mkv");
+  const int index = converter.AddTask(testsupport::Clip5sAv(), nullptr);
+  ASSERT_EQ(index, 0);
+  media::TOutputOptions options;
+  options.DisableVideo = true;
+  options.ExtOptions = "acodec=mp2<CRLF>newaudio<CRLF>acodec=ac3<CRLF>newaudio";
+  ASSERT_TRUE(converter.SetOutputFile(index, out, &options)) << converter.LastErrMsg();
+  EXPECT_EQ(options.FileName, out);  // an empty name takes the one given
+  converter.StartTask(0);
+  ASSERT_EQ(Terminates().size(), 2u);
+  EXPECT_TRUE(Terminates()[0].Finished) << Terminates()[0].Message;
+  EXPECT_EQ(FfprobeEntries(out, "stream=codec_name"),
+            "codec_name=mp2\ncodec_name=mp2\ncodec_name=ac3\n");
+}
+
+TEST_F(ConverterTest, OutputRecordFieldsReachTheFile) {
+  const std::string out = Out("record.mp4");
+  media::TInputOptions input;
+  input.StartTime = 2000000;  // from 2 s
+  const int index = converter.AddTask(testsupport::Clip10sAv(), &input);
+  ASSERT_EQ(index, 0) << converter.LastErrMsg();
+  EXPECT_EQ(input.FileName, testsupport::Clip10sAv());
+  media::TOutputOptions options;
+  options.VideoCodec = "mpeg4";
+  options.AudioCodec = "aac";
+  options.FrameSize = "160x120";
+  options.AudioSampleRate = 22050;
+  options.AudioChannels = 1;
+  options.RecordingTime = 3000000;  // 3 s
+  options.Info.Title = "Record Title";
+  options.Info.Year = 2026;
+  ASSERT_TRUE(converter.SetOutputFile(index, out, &options)) << converter.LastErrMsg();
+  EXPECT_EQ(converter.Task(0)->TotalDuration(), 3000000);
+  converter.StartTask(0);
+  ASSERT_TRUE(Terminates()[0].Finished) << Terminates()[0].Message;
+  EXPECT_EQ(FfprobeEntries(out, "stream=codec_name,width,height", "v"),
+            "codec_name=mpeg4\nwidth=160\nheight=120\n");
+  EXPECT_EQ(FfprobeEntries(out, "stream=codec_name,sample_rate,channels", "a"),
+            "codec_name=aac\nsample_rate=22050\nchannels=1\n");
+  EXPECT_NEAR(testsupport::ProbeDuration(out), 3.0, 0.15);
+  EXPECT_EQ(FfprobeEntries(out, "format_tags=title"), "TAG:title=Record Title\n");
+}
+
+TEST_F(ConverterTest, FailuresLeaveTheirTextAndNoTask) {
+  EXPECT_EQ(converter.AddTask(Out("missing.mp4"), nullptr), -1);
+  EXPECT_NE(converter.LastErrMsg().find("No such file or directory"), std::string::npos)
+      << converter.LastErrMsg();
+  EXPECT_EQ(converter.TaskCount(), 0);
+
+  media::TInputOptions input;
+  input.ExtOptions = "ss=banana";
+  EXPECT_EQ(converter.AddTask(testsupport::Clip4sGrey25fps(), &input), -1);
+  EXPECT_EQ(converter.LastErrMsg(), "Invalid duration specification for ss: banana");
+
+  const int index = converter.AddTask(testsupport::Clip4sGrey25fps(), nullptr);
+  ASSERT_EQ(index, 0);
+  EXPECT_FALSE(converter.SetOutputFile(index, Out("no/such/folder/x.avi"), nullptr));
+  EXPECT_NE(converter.LastErrMsg().find("No such file or directory"), std::string::npos)
+      << converter.LastErrMsg();
+  EXPECT_FALSE(converter.SetOutputFile(7, Out("x.avi"), nullptr));
+
+  media::TOutputOptions options;
+  options.VideoCodec = "no-such-encoder";
+  EXPECT_FALSE(converter.SetOutputFile(index, Out("y.avi"), &options));
+  EXPECT_EQ(converter.LastErrMsg(), "new_video_stream fail: Unknown encoder 'no-such-encoder'");
+  EXPECT_EQ(converter.Task(0)->OutputOptions(0), nullptr);  // cleared again
+
+  const int other = converter.AddTask(testsupport::Clip4sGrey25fps(), nullptr);
+  ASSERT_EQ(other, 1);
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(converter.SetOutputFile(other, Out("o" + std::to_string(i) + ".avi"), nullptr))
+        << i << ": " << converter.LastErrMsg();
+  EXPECT_FALSE(converter.SetOutputFile(other, Out("o20.avi"), nullptr));
+  EXPECT_EQ(converter.LastErrMsg(), "max output files 20 reached");
+}
+
+TEST_F(ConverterTest, PropertiesAndProbes) {
+  converter.SetProgressInterval(50);
+  EXPECT_EQ(converter.ProgressInterval(), 100);
+  converter.SetProgressInterval(101);
+  EXPECT_EQ(converter.ProgressInterval(), 101);
+  EXPECT_EQ(media::TCustomMediaConverter::Version(), "1.0");
+
+  const int index = converter.AddTask(testsupport::Mp4H264Aac(), nullptr);
+  ASSERT_EQ(index, 0);
+  media::TAVProbe* probe = converter.AVProbe(0, 0);
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->VideoStreamCount(), 1);
+  EXPECT_EQ(probe->AudioStreamCount(), 1);
+  EXPECT_EQ(converter.AVProbe(0, 1), nullptr);
+  EXPECT_EQ(converter.AVProbe(1, 0), nullptr);
+
+  converter.SetPreviewBitmap(true);
+  EXPECT_TRUE(converter.Task(0)->PreviewBitmap);
+  converter.SetPreviewBitmap(false);
+  EXPECT_FALSE(converter.Task(0)->PreviewBitmap);
+  converter.RemoveTask(0);
+  EXPECT_EQ(converter.TaskCount(), 0);
+}
+
+TEST_F(ConverterTest, HookThatStopsIsCalledNoMoreAndPreviewsArriveInTheMainThread) {
+  AddConversion(testsupport::Clip4sGrey25fps(), Out("hook.avi"), "vcodec=mpeg4", true);
+  int hookCalls = 0;
+  converter.OnCustomHook = [&](media::TCustomMediaConverter*, media::PHookInfo info) {
+    ++hookCalls;
+    EXPECT_EQ(info->FrameNumber, 1);
+    EXPECT_EQ(info->Bitmap->Width(), 160);
+    info->StopHook = true;
+  };
+  std::vector<int64_t> previewTimes;
+  std::thread::id previewThread;
+  converter.SetPreviewBitmap(true);
+  converter.OnPreviewBitmap = [&](media::TCustomMediaConverter*, const media::TPreviewInfo& info) {
+    previewTimes.push_back(info.PTS);
+    previewThread = std::this_thread::get_id();
+    EXPECT_EQ(info.Bitmap->Width(), 160);
+  };
+  converter.StartTask(1);
+  ASSERT_TRUE(WaitForBatch());
+  EXPECT_EQ(hookCalls, 1);
+  ASSERT_FALSE(previewTimes.empty());
+  EXPECT_EQ(previewThread, std::this_thread::get_id());
+}
+
+// --- The records as engine options ------------------------------------------------
+
+TEST(RecordOptionsTest, OnlyFieldsAwayFromTheirResetValueAreHandedOn) {
+  media::TOutputOptions reset;
+  // Languages, async and vsync are always copied.
+  const media::TOptionPairs always = {
+      {"alang", ""}, {"async", "0"}, {"vsync", "-1"}, {"vlang", ""}, {"slang", ""}};
+  EXPECT_EQ(media::OutputRecordOptions(reset), always);
+
+  media::TOutputOptions o;
+  o.FileFormat = "avi";
+  o.MuxDelay = 0.7f;
+  o.DisableAudio = true;
+  o.AudioVolume = 0;
+  o.CropTop = 0;  // 0 is not a crop
+  o.CropLeft = 8;
+  o.VideoBitrate = 512000;
+  o.StartTime = 0;
+  o.RecordingTime = 10500000;
+  o.Info.Track = 3;
+  o.Info.Title = "T";
+  o.Info.Genre = "G";
+  const media::TOptionPairs expected = {
+      {"f", "avi"},           {"muxdelay", "0.7"},     {"an", "1"},
+      {"vol", "0"},           {"alang", ""},           {"async", "0"},
+      {"cropleft", "8"},      {"vb", "512000"},        {"vsync", "-1"},
+      {"vlang", ""},          {"slang", ""},           {"ss", "0.000000"},
+      {"t", "10.500000"},     {"metadata", "track=3"}, {"metadata", "title=T"},
+      {"metadata", "genre=G"}};
+  EXPECT_EQ(media::OutputRecordOptions(o), expected);
+
+  media::TInputOptions input;
+  EXPECT_TRUE(media::InputRecordOptions(input).empty());
+  input.FileFormat = "mpegts";
+  input.StartTime = 5000000;
+  input.ProgramID = 0;
+  EXPECT_EQ(media::InputRecordOptions(input),
+            (media::TOptionPairs{{"f", "mpegts"}, {"ss", "5.000000"}, {"programid", "0"}}));
+}
+
+TEST(RecordOptionsTest, CreationTimeBecomesUtc) {
+  const char* old = getenv("TZ");
+  const std::string saved = old ? old : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  // 2026-12-12 12:30 local (winter, UTC+1) and 2026-07-01 12:00 (summer, UTC+2).
+  EXPECT_EQ(media::TimestampOptionText(46368.0 + 12.5 / 24), "2026-12-12T11:30:00.000000Z");
+  EXPECT_EQ(media::TimestampOptionText(46204.5), "2026-07-01T10:00:00.000000Z");
+  EXPECT_EQ(media::TimestampOptionText(0.0), "now");
+  EXPECT_EQ(media::TimestampOptionText(-1.0), "");
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  EXPECT_EQ(media::MicrosecondsText(-1500000), "-1.500000");
+}
+
+}  // namespace
