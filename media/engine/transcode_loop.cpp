@@ -92,6 +92,14 @@ void OpenEncoder(TCustomTranscoder& task, TOutputStream& ost) {
     EngineLog().LogMessage(&task, llError, text);
     throw EngineException(text);
   }
+  if (ost.Type == AVMEDIA_TYPE_VIDEO) {
+    int overallIndex = 0;
+    for (const auto& output : task.Files().Outputs) {
+      if (&output == &task.Files().Outputs[ost.FileIndex]) break;
+      overallIndex += static_cast<int>(output.Streams.size());
+    }
+    OpenPassLog(task, ost, overallIndex + ost.Index);
+  }
   int result;
   {
     std::lock_guard<std::recursive_mutex> lock(CodecLock());
@@ -545,6 +553,7 @@ void Report(TCustomTranscoder& task, int fileIndex) {
         line +=
             FormatText("frame=%5d fps=%3d q=%3.1f ", static_cast<int>(ost.FramesWritten), fps, q);
         if (final) line += "L";
+        if (!ost.Copy) line += QualityReportText(task, ost, q, final);
         info.CurrentFrame = static_cast<int32_t>(ost.FramesWritten);
         info.CurrentFPS = fps;
         info.Quality = q;
@@ -761,19 +770,13 @@ void DrainEncoder(TCustomTranscoder& task, TOutputStream& ost) {
     if (result < 0)
       throw EngineException(ost.Type == AVMEDIA_TYPE_AUDIO ? "Audio encoding failed"
                                                            : "Video encoding failed");
-    lib::av_packet_rescale_ts(packet.get(), enc->time_base, ost.Stream->time_base);
     if (ost.Type == AVMEDIA_TYPE_VIDEO) {
       task.Files().VideoBytes += packet->size;
-      size_t size = 0;
-      const uint8_t* stats =
-          lib::av_packet_get_side_data(packet.get(), AV_PKT_DATA_QUALITY_STATS, &size);
-      if (stats != nullptr && size >= 4)
-        ost.LastQuality = static_cast<float>(stats[0] | stats[1] << 8 | stats[2] << 16 |
-                                             static_cast<uint32_t>(stats[3]) << 24) /
-                          FF_QP2LAMBDA;
+      NoteEncodedPicture(task, ost, packet.get());
     } else {
       task.Files().AudioBytes += packet->size;
     }
+    lib::av_packet_rescale_ts(packet.get(), enc->time_base, ost.Stream->time_base);
     WritePacket(task, ost, packet.get());
     lib::av_packet_unref(packet.get());
   }

@@ -3,7 +3,9 @@
 // library handle (the deleters below free it through the entry table).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +108,16 @@ struct TAudioState {
 
 struct TOutputFile;
 
+// What the video encoder reported about its coded pictures, and its
+// two-pass log (video_statistics.cpp).
+struct TVideoStatistics {
+  std::ofstream PassLog;  // pass 1: the encoder's statistics text
+  std::string PassStats;  // pass 2: the whole log, the encoder's stats_in
+  float Quality = 0;      // last coded picture's quality / FF_QP2LAMBDA
+  int PictureType = 0;
+  int64_t LastError[3] = {}, TotalError[3] = {};  // squared-error sums per plane
+};
+
 struct TOutputStream {
   int FileIndex = 0;
   int Index = 0;  // within the file
@@ -113,6 +125,7 @@ struct TOutputStream {
   AVStream* Stream = nullptr;
   bool Copy = false;
   const AVCodec* Encoder = nullptr;
+  TVideoStatistics Statistics;  // before the encoder: it reads PassStats until closed
   CodecContextPtr EncoderContext;
   bool EncoderOpen = false;
   std::vector<BsfPtr> Filters;  // the bitstream filter chain
@@ -165,6 +178,8 @@ struct TTranscodeFiles {
   int64_t StartWallTime = 0;
   int64_t LastPreviewTime = INT64_MIN;
   BitmapConverter HookConverter, PreviewConverter;
+  std::ofstream VstatsFile;           // opened on the first coded picture
+  std::array<int, 52> QpHistogram{};  // qphist: reports per rounded q
   ~TTranscodeFiles();
 };
 
@@ -183,5 +198,13 @@ void FlushVideo(TCustomTranscoder& task, TOutputStream& ost, const TInputStream&
 void PreProcessPicture(TCustomTranscoder& task, const TInputStream& ist, AVFrame* frame,
                        int64_t pts);
 void ReleaseFrameHooks(TTranscodeFiles& files);
+// Video encoder statistics (video_statistics.cpp). OpenPassLog runs before
+// the encoder opens; NoteEncodedPicture for every coded picture, with the
+// packet still in the encoder's time base.
+void OpenPassLog(TCustomTranscoder& task, TOutputStream& ost, int overallIndex);
+void NoteEncodedPicture(TCustomTranscoder& task, TOutputStream& ost, const AVPacket* packet);
+// The QP histogram and PSNR parts of a progress line for `ost` (q: the
+// quality shown in the line).
+std::string QualityReportText(TCustomTranscoder& task, TOutputStream& ost, float q, bool final);
 
 }  // namespace media

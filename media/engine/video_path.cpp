@@ -158,6 +158,9 @@ void VideoOut(TCustomTranscoder& task, TOutputStream& ost, AVFrame* picture, int
     task.WaitWhilePaused();
     picture->pts = ost.SyncCounter;
     picture->pict_type = AV_PICTURE_TYPE_NONE;
+    // A fixed quantiser (qscale) reaches the encoder through the picture's
+    // quality; sameq keeps the decoded picture's own when it has one.
+    if (!settings.SameQuality || picture->quality <= 0) picture->quality = enc->global_quality;
     if (settings.TopFieldFirst != -1) picture->top_field_first = settings.TopFieldFirst;
     if (lib::avcodec_send_frame(enc, picture) < 0) throw EngineException("Video encoding failed");
     Preview(task, picture, pts);
