@@ -236,6 +236,28 @@ void WriteHeaderWhenReady(TCustomTranscoder& task, int file) {
   }
 }
 
+// "Stream mapping:" and a line per output stream, with the sync stream when
+// a map names another one.
+void LogStreamMapping(TCustomTranscoder& task) {
+  auto& files = task.Files();
+  if (task.State().Verbose < 0) return;
+  EngineLog().LogMessage(&task, llVerbose, "Stream mapping:");
+  for (auto& output : files.Outputs)
+    for (auto& ost : output.Streams) {
+      if (ost.Sources.empty() || ost.Sources[0] < 0) continue;
+      const TInputStream& ist = files.InputStreams[ost.Sources[0]];
+      std::string line =
+          FormatText("  Stream #%d.%d -> #%d.%d (%s)", ist.FileIndex, ist.Stream->index,
+                     output.Join ? 0 : ost.FileIndex, ost.Index, MediaTypeName(ost.Type).c_str());
+      if (ost.SyncSource >= 0) {
+        const TInputStream& sync = files.InputStreams[ost.SyncSource];
+        line += FormatText(" [sync #%d.%d (%s)]", sync.FileIndex, sync.Stream->index,
+                           MediaTypeName(sync.Stream->codecpar->codec_type).c_str());
+      }
+      EngineLog().LogMessage(&task, llVerbose, line);
+    }
+}
+
 void SetUp(TCustomTranscoder& task) {
   auto& files = task.Files();
   const TOptionState& state = task.State();
@@ -269,6 +291,13 @@ void SetUp(TCustomTranscoder& task) {
               "Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)", map.FileIndex,
               map.StreamIndex, MediaTypeName(type).c_str(), ost.FileIndex, ost.Index,
               MediaTypeName(ost.Type).c_str());
+        if (map.SyncFileIndex >= static_cast<int>(files.Inputs.size()) ||
+            map.SyncStreamIndex >=
+                static_cast<int>(files.Inputs[map.SyncFileIndex].Context->nb_streams))
+          throw EngineException::Format("Could not find sync stream #%d.%d", map.SyncFileIndex,
+                                        map.SyncStreamIndex);
+        const int sync = files.Inputs[map.SyncFileIndex].FirstStream + map.SyncStreamIndex;
+        if (sync != source) ost.SyncSource = sync;
         ost.Sources.push_back(source);
       } else if (output.Join) {
         for (size_t f = 0; f < files.Inputs.size(); ++f) {
@@ -328,21 +357,11 @@ void SetUp(TCustomTranscoder& task) {
       }
     }
   }
-  // Metadata of the inputs, without overwriting the output's own.
-  for (auto& output : files.Outputs)
-    lib::av_dict_copy(&output.Context->metadata, files.Inputs[0].Context->metadata,
-                      AV_DICT_DONT_OVERWRITE);
+  auto logMapping = [&task] { LogStreamMapping(task); };
+  CopyOutputMetadata(task, logMapping);
+  CopyChapters(task);
   for (size_t f = 0; f < files.Outputs.size(); ++f) WriteHeaderWhenReady(task, static_cast<int>(f));
-  if (state.Verbose >= 0) {
-    EngineLog().LogMessage(&task, llVerbose, "Stream mapping:");
-    for (auto& output : files.Outputs)
-      for (auto& ost : output.Streams) {
-        const TInputStream& ist = files.InputStreams[ost.Sources[0]];
-        EngineLog().LogFormat(&task, llVerbose, "  Stream #%d.%d -> #%d.%d (%s)", ist.FileIndex,
-                              ist.Stream->index, ost.FileIndex, ost.Index,
-                              MediaTypeName(ost.Type).c_str());
-      }
-  }
+  logMapping();
   if (state.RateEmu)
     for (auto& ist : files.InputStreams) ist.WallStart = lib::av_gettime_relative();
   files.StartWallTime = lib::av_gettime_relative();

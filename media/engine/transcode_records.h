@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,7 @@ struct TOutputStream {
   bool EncoderOpen = false;
   std::vector<BsfPtr> Filters;  // the bitstream filter chain
   std::vector<int> Sources;     // input stream per input file block (join), else one
+  int SyncSource = -1;          // the map's sync input stream, -1: the source itself
   int64_t SyncCounter = 0;      // frames or samples written
   int64_t FramesWritten = 0;    // packets or pictures written
   double EndTime = 0;           // seconds: end of the last packet written
@@ -198,6 +200,11 @@ void FlushVideo(TCustomTranscoder& task, TOutputStream& ost, const TInputStream&
 void PreProcessPicture(TCustomTranscoder& task, const TInputStream& ist, AVFrame* frame,
                        int64_t pts);
 void ReleaseFrameHooks(TTranscodeFiles& files);
+// Container metadata (map_meta_data, else the first input's) and chapters
+// of the outputs (output_metadata.cpp); logMapping runs before a map error
+// is raised.
+void CopyOutputMetadata(TCustomTranscoder& task, const std::function<void()>& logMapping);
+void CopyChapters(TCustomTranscoder& task);
 // Video encoder statistics (video_statistics.cpp). OpenPassLog runs before
 // the encoder opens; NoteEncodedPicture for every coded picture, with the
 // packet still in the encoder's time base.

@@ -1,0 +1,154 @@
+// Container metadata, chapters and the stream mapping log of outputs,
+// checked with ffprobe.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "media/binding/engine_log.h"
+#include "media/engine/engine_exception.h"
+#include "media/engine/transcoder.h"
+#include "tests/support/engine_fixtures.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/real_libraries.h"
+
+namespace {
+
+using testsupport::FfprobeEntries;
+
+class OutputMetadataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::LoadRealLibraries();
+    media::EngineLog().SetTriggerEventInMainThread(false);
+    media::EngineLog().SetOnLog([this](media::TMediaComponent*, uint32_t, media::TLogLevel,
+                                       const std::string& text) { log.push_back(text); });
+    folder = testsupport::TempFolder("output_metadata");
+  }
+  void TearDown() override { media::EngineLog().SetOnLog(nullptr); }
+
+  // A 12 s video clip titled `title` with chapters One [0, 4 s), Two
+  // [4 s, 8 s), Three [8 s, 12 s).
+  std::string ChapteredClip(const std::string& title) {
+    const std::string meta = folder + "/" + title + ".txt";
+    std::ofstream(meta) << ";FFMETADATA1\ntitle=" << title
+                        << "\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=4000\ntitle=One\n"
+                           "[CHAPTER]\nTIMEBASE=1/1000\nSTART=4000\nEND=8000\ntitle=Two\n"
+                           "[CHAPTER]\nTIMEBASE=1/1000\nSTART=8000\nEND=12000\ntitle=Three\n";
+    const std::string clip = folder + "/" + title + ".mkv";
+    EXPECT_EQ(testsupport::RunProgram({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc=size=160x120:rate=25",
+                                       "-i",
+                                       meta,
+                                       "-map",
+                                       "0",
+                                       "-map_metadata",
+                                       "1",
+                                       "-map_chapters",
+                                       "1",
+                                       "-t",
+                                       "12",
+                                       "-c:v",
+                                       "mpeg4",
+                                       clip}),
+              0);
+    return clip;
+  }
+
+  // Runs one task; the exception text, "" on success.
+  std::string Run(const testsupport::TaskFiles& files) {
+    media::TCustomTranscoder task;
+    testsupport::OpenTask(task, files);
+    try {
+      task.Transcode();
+    } catch (const media::EngineException& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  std::string folder;
+  std::vector<std::string> log;
+};
+
+TEST_F(OutputMetadataTest, ChaptersAreShiftedByTheStartAndCutToTheLength) {
+  const std::string clip = ChapteredClip("Chaptered");
+  const struct {
+    std::string inputOptions, outputOptions, chapters;
+  } cases[] = {
+      {"", "vcodec=mpeg4",
+       "start_time=0.000000\nend_time=4.000000\nTAG:title=One\n"
+       "start_time=4.000000\nend_time=8.000000\nTAG:title=Two\n"
+       "start_time=8.000000\nend_time=12.000000\nTAG:title=Three\n"},
+      // From 3 s for 6 s: the first chapter keeps 1 s, the last starts at 5 s.
+      {"ss=3", "vcodec=mpeg4<CRLF>t=6",
+       "start_time=0.000000\nend_time=1.000000\nTAG:title=One\n"
+       "start_time=1.000000\nend_time=5.000000\nTAG:title=Two\n"
+       "start_time=5.000000\nend_time=6.000000\nTAG:title=Three\n"},
+      // From 5 s for 2 s: only the middle chapter.
+      {"ss=5", "vcodec=mpeg4<CRLF>t=2", "start_time=0.000000\nend_time=2.000000\nTAG:title=Two\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = folder + "/chapters.mkv";
+    ASSERT_EQ(Run({{clip}, c.inputOptions, out, c.outputOptions}), "");
+    EXPECT_EQ(FfprobeEntries(out, "chapter=start_time,end_time:chapter_tags=title"), c.chapters)
+        << c.inputOptions << " " << c.outputOptions;
+  }
+}
+
+TEST_F(OutputMetadataTest, MetadataMapsChooseTheInput) {
+  const std::string first = ChapteredClip("First");
+  const std::string second = ChapteredClip("Second");
+  const struct {
+    std::string options, result, title;
+  } cases[] = {
+      {"", "", "TAG:title=First\n"},
+      {"map_meta_data=0:1", "", "TAG:title=Second\n"},
+      // The output's own metadata wins over a map.
+      {"metadata=title=Own<CRLF>map_meta_data=0:1", "", "TAG:title=Own\n"},
+      {"map_meta_data=3:0", "Invalid output file index 3 map_meta_data(3,0)", ""},
+      {"map_meta_data=0:5", "Invalid input file index 5 map_meta_data(0,5)", ""},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    const std::string out = folder + "/titled.mkv";
+    EXPECT_EQ(Run({{first, second}, "", out, "vcodec=mpeg4<CRLF>v=0<CRLF>" + c.options}), c.result)
+        << c.options;
+    if (c.result.empty()) {
+      EXPECT_EQ(FfprobeEntries(out, "format_tags=title"), c.title) << c.options;
+    } else {
+      // The mapping is logged before the error.
+      EXPECT_NE(std::find(log.begin(), log.end(), "Stream mapping:"), log.end()) << c.options;
+    }
+  }
+}
+
+TEST_F(OutputMetadataTest, StreamMappingNamesASyncStreamThatDiffers) {
+  const std::string out = folder + "/synced.mp4";
+  ASSERT_EQ(Run({{testsupport::Clip5sAv()},
+                 "",
+                 out,
+                 "v=0<CRLF>map=0:0:0:1<CRLF>map=0:1<CRLF>vcodec=mpeg4<CRLF>acodec=aac"}),
+            "");
+  const auto at = std::find(log.begin(), log.end(), "Stream mapping:");
+  ASSERT_NE(at, log.end());
+  ASSERT_GE(log.end() - at, 3);
+  EXPECT_EQ(at[1], "  Stream #0.0 -> #0.0 (Video) [sync #0.1 (Audio)]");
+  EXPECT_EQ(at[2], "  Stream #0.1 -> #0.1 (Audio)");
+
+  EXPECT_EQ(Run({{testsupport::Clip5sAv()},
+                 "",
+                 folder + "/bad_sync.mp4",
+                 "map=0:0:0:7<CRLF>map=0:1<CRLF>vcodec=mpeg4<CRLF>acodec=aac"}),
+            "Could not find sync stream #0.7");
+}
+
+}  // namespace
