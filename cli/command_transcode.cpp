@@ -2,69 +2,83 @@
 
 #include <iostream>
 
+#include "cli/batch_runner.h"
 #include "cli/media_libraries.h"
 #include "cli/usage.h"
 #include "media/binding/engine_log.h"
 #include "media/engine/converter_options.h"
-#include "media/engine/engine_exception.h"
-#include "media/engine/transcoder.h"
+#include "media/engine/media_converter.h"
 
 namespace cli {
 namespace {
 
-void ApplyLines(media::TCustomTranscoder& task, const std::string& lines) {
-  for (const auto& line : media::ParseOptionLines(lines))
-    if (!line.Key.empty()) task.ApplyOption(line.Key, line.Value);
-}
+// One task of the command line: an input and its output, each with its
+// option lines.
+struct TranscodeJob {
+  std::string Input, InputOptions, Output, OutputOptions;
+};
 
 }  // namespace
 
 int RunTranscodeCommand(const std::vector<std::string>& args) {
-  std::string input, output, inputOptions, outputOptions;
+  std::vector<TranscodeJob> jobs;
+  int parallel = 1;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (i + 1 >= args.size()) return UsageError("transcode: " + arg + " needs a value");
     const std::string& value = args[++i];
-    if (arg == "-i")
-      input = value;
-    else if (arg == "-o")
-      output = value;
-    else if (arg == "--input-options")
-      inputOptions = value;
-    else if (arg == "--output-options")
-      outputOptions = value;
-    else
+    if (arg == "-i") {
+      jobs.push_back({value, "", "", ""});
+    } else if (arg == "-o") {
+      if (jobs.empty() || !jobs.back().Output.empty())
+        return UsageError("transcode: -o " + value + " needs its -i first");
+      jobs.back().Output = value;
+    } else if (arg == "--input-options") {
+      if (jobs.empty()) return UsageError("transcode: --input-options needs its -i first");
+      jobs.back().InputOptions = value;
+    } else if (arg == "--output-options") {
+      if (jobs.empty() || jobs.back().Output.empty())
+        return UsageError("transcode: --output-options needs its -o first");
+      jobs.back().OutputOptions = value;
+    } else if (arg == "--parallel") {
+      try {
+        size_t used = 0;
+        parallel = std::stoi(value, &used);
+        if (used != value.size() || parallel < 1) throw std::invalid_argument(value);
+      } catch (const std::exception&) {
+        return UsageError("transcode: --parallel needs a whole number of 1 or more");
+      }
+    } else {
       return UsageError("transcode: unknown argument '" + arg + "'");
+    }
   }
-  if (input.empty() || output.empty()) return UsageError("transcode: -i IN and -o OUT are needed");
+  if (jobs.empty()) return UsageError("transcode: -i IN and -o OUT are needed");
+  for (const auto& job : jobs)
+    if (job.Output.empty()) return UsageError("transcode: -i " + job.Input + " has no -o OUT");
+
   if (!LoadMediaLibraries(media::ConverterLibraries, DefaultLibraryFolder())) return 1;
   media::EngineLog().SetTriggerEventInMainThread(false);
-  try {
-    media::TCustomTranscoder task;
-    task.ApplyOption("v", "0");
-    ApplyLines(task, inputOptions);
-    if (!task.OpenInput(input)) {
-      std::cerr << task.ErrorText() << "\n";
+
+  media::TMediaConverter converter;
+  BatchRun run;
+  run.Parallel = parallel;
+  for (const auto& job : jobs) {
+    media::TInputOptions input;
+    input.ExtOptions = job.InputOptions;
+    const int index = converter.AddTask(job.Input, &input);
+    if (index < 0) {
+      std::cerr << converter.LastErrMsg() << "\n";
       return 1;
     }
-    ApplyLines(task, outputOptions);
-    if (task.OpenOutput(output, false) < 0) {
-      std::cerr << task.ErrorText() << "\n";
+    media::TOutputOptions output;
+    output.ExtOptions = job.OutputOptions;
+    if (!converter.SetOutputFile(index, job.Output, &output)) {
+      std::cerr << converter.LastErrMsg() << "\n";
       return 1;
     }
-    task.OnProgress = [](media::TProgressInfo& info) {
-      std::cerr << "\rframe=" << info.CurrentFrame << " fps=" << info.CurrentFPS
-                << " size=" << info.CurrentSize / 1024
-                << "kB time=" << info.CurrentDuration / 10000 / 100.0 << " bitrate=" << info.BitRate
-                << "kbits/s" << std::flush;
-    };
-    task.Transcode();
-    std::cerr << "\n";
-  } catch (const media::EngineException& e) {
-    std::cerr << "\n" << e.what() << "\n";
-    return 1;
+    run.TaskNames.push_back(job.Input + " -> " + job.Output);
   }
-  return 0;
+  return RunBatch(converter, run, std::cout);
 }
 
 }  // namespace cli

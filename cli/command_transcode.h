@@ -1,4 +1,5 @@
-// vvc-cli transcode: runs one conversion task inline.
+// vvc-cli transcode: one conversion task per input, run through the
+// converter component.
 #pragma once
 
 #include <string>
@@ -7,9 +8,11 @@
 namespace cli {
 
 // transcode -i IN [--input-options LINES] -o OUT [--output-options LINES]
-// LINES use the option-line syntax ("vcodec=mpeg4<CRLF>s=320x240"). Prints
-// the progress line while converting; an error prints the task's message
-// and gives 1; bad arguments give 2.
+//           [-i IN2 ... -o OUT2 ...] [--parallel N]
+// LINES use the option-line syntax ("vcodec=mpeg4<CRLF>s=320x240"). Shows
+// progress and a summary (cli/batch_runner.h). A task that cannot be set
+// up prints its message and gives 1; 0 only when every task finished; 130
+// after Ctrl-C or SIGTERM; bad arguments give 2.
 int RunTranscodeCommand(const std::vector<std::string>& args);
 
 }  // namespace cli

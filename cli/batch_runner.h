@@ -1,0 +1,26 @@
+// Runs a prepared batch of the converter component from the command line:
+// starts it with N worker threads, shows each running task's progress (a
+// bar per task on a terminal, a plain line per report otherwise), lets
+// "p" pause and "r" resume on a terminal, stops with waiting on Ctrl-C or
+// SIGTERM (every output still gets its trailer), and prints the summary.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "media/engine/media_converter.h"
+
+namespace cli {
+
+struct BatchRun {
+  // Shown for each task, in task order (normally "input -> output").
+  std::vector<std::string> TaskNames;
+  int Parallel = 1;  // worker threads (StartTask); at least 1
+};
+
+// Exit code: 0 when every task finished, 130 when interrupted by a
+// signal, 1 otherwise. Progress goes to `out`, the summary to `out` too.
+int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostream& out);
+
+}  // namespace cli
