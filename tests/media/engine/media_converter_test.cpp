@@ -5,6 +5,8 @@
 #include "media/engine/media_converter.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -408,6 +410,20 @@ TEST_F(ConverterTest, HookThatStopsIsCalledNoMoreAndPreviewsArriveInTheMainThrea
   EXPECT_EQ(hookCalls, 1);
   ASSERT_FALSE(previewTimes.empty());
   EXPECT_EQ(previewThread, std::this_thread::get_id());
+}
+
+TEST_F(ConverterTest, WorkerThreadsRunAtTheChosenPriority) {
+  AddConversion(testsupport::Clip4sGrey25fps(), Out("nice.avi"), "vcodec=mpeg4", true);
+  converter.SetThreadPriority(media::tpLowest);
+  int niceValue = -100;
+  converter.OnCustomHook = [&](media::TCustomMediaConverter*, media::PHookInfo info) {
+    niceValue = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    info->StopHook = true;
+  };
+  converter.StartTask(1);
+  ASSERT_TRUE(WaitForBatch());
+  EXPECT_EQ(niceValue, 10);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 0);  // the caller's is kept
 }
 
 // --- The records as engine options ------------------------------------------------
