@@ -616,6 +616,46 @@ void Report(TCustomTranscoder& task, int fileIndex) {
   }
 }
 
+// Formats that allow timestamp discontinuities (MPEG-TS and the like) may
+// jump in time, for instance where two recordings were joined: a jump of
+// more than dts_delta_threshold from where the stream's next packet was
+// expected, or any step back, moves the input's offset so that time keeps
+// growing (not with copyts).
+void FixTimestampDiscontinuity(TCustomTranscoder& task, TInputFile& input, TInputStream& ist,
+                               AVPacket* packet) {
+  const TOptionState& state = task.State();
+  if (packet->dts == AV_NOPTS_VALUE) return;
+  const AVRational timeBase = ist.Stream->time_base;
+  int64_t dts = lib::av_rescale_q(packet->dts, timeBase, AV_TIME_BASE_Q);
+  if (ist.NextDts != AV_NOPTS_VALUE && (input.Context->iformat->flags & AVFMT_TS_DISCONT) &&
+      !state.CopyTs) {
+    const int64_t delta = dts - ist.NextDts;
+    if (std::llabs(delta) > static_cast<int64_t>(state.DtsDeltaThreshold * AV_TIME_BASE) ||
+        dts + 1 < ist.LastDts) {
+      input.TsOffset -= delta;
+      const int64_t shift = lib::av_rescale_q(delta, AV_TIME_BASE_Q, timeBase);
+      packet->dts -= shift;
+      if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
+      dts -= delta;
+      if (state.Verbose >= 3)
+        EngineLog().LogFormat(&task, llVerbose, "timestamp discontinuity %lld, new offset= %lld",
+                              static_cast<long long>(delta),
+                              static_cast<long long>(input.TsOffset));
+    }
+  }
+  // Where the next packet should be: one packet duration on, else one
+  // audio or video frame.
+  int64_t duration =
+      packet->duration > 0 ? lib::av_rescale_q(packet->duration, timeBase, AV_TIME_BASE_Q) : 0;
+  const AVCodecParameters* par = ist.Stream->codecpar;
+  if (duration == 0 && par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0)
+    duration = int64_t{par->frame_size} * AV_TIME_BASE / par->sample_rate;
+  if (duration == 0 && par->codec_type == AVMEDIA_TYPE_VIDEO && ist.Stream->avg_frame_rate.num > 0)
+    duration = lib::av_rescale_q(1, av_inv_q(ist.Stream->avg_frame_rate), AV_TIME_BASE_Q);
+  ist.LastDts = dts;
+  ist.NextDts = dts + duration;
+}
+
 void RunLoop(TCustomTranscoder& task) {
   auto& files = task.Files();
   const TOptionState& state = task.State();
@@ -703,12 +743,11 @@ void RunLoop(TCustomTranscoder& task) {
     const int64_t offset = lib::av_rescale_q(input.TsOffset, AV_TIME_BASE_Q, ist.Stream->time_base);
     if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
     if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
-    const double scale =
-        ist.Stream->index < kMaxStreams ? state.InputTsScale[ist.Stream->index] : 0;
-    if (scale != 0) {
-      if (packet->dts != AV_NOPTS_VALUE) packet->dts = std::llrint(packet->dts * scale);
-      if (packet->pts != AV_NOPTS_VALUE) packet->pts = std::llrint(packet->pts * scale);
+    if (ist.TsScale != 0) {
+      if (packet->dts != AV_NOPTS_VALUE) packet->dts = std::llrint(packet->dts * ist.TsScale);
+      if (packet->pts != AV_NOPTS_VALUE) packet->pts = std::llrint(packet->pts * ist.TsScale);
     }
+    FixTimestampDiscontinuity(task, input, ist, packet.get());
     if (packet->dts != AV_NOPTS_VALUE) {
       ist.Pts = lib::av_rescale_q(packet->dts, ist.Stream->time_base, AV_TIME_BASE_Q);
       if (ist.NextPts == AV_NOPTS_VALUE) ist.NextPts = ist.Pts;

@@ -74,6 +74,11 @@ struct TInputStream {
   bool AtStart = true;               // no audio block handed on yet (async)
   bool PastRecordingTime = false;
   int64_t WallStart = 0;  // option re
+  double TsScale = 0;     // itsscale given for this stream before its input; 0 = none
+  // Decoding times of the packets read (microseconds), for finding
+  // timestamp discontinuities: the last one, and where the next should be.
+  int64_t LastDts = AV_NOPTS_VALUE;
+  int64_t NextDts = AV_NOPTS_VALUE;
 };
 
 struct TInputFile {

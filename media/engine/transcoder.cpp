@@ -251,6 +251,7 @@ bool TCustomTranscoder::OpenInput(const std::string& fileName) {
     TInputStream ist;
     ist.FileIndex = fileIndex;
     ist.Stream = stream;
+    if (i < static_cast<unsigned>(kMaxStreams)) ist.TsScale = state_.InputTsScale[i];
     switch (par->codec_type) {
       case AVMEDIA_TYPE_VIDEO: {
         state_.FrameWidth = par->width;
@@ -298,6 +299,7 @@ bool TCustomTranscoder::OpenInput(const std::string& fileName) {
   input.Context = std::move(context);
   if (state_.Verbose >= 0) lib::av_dump_format(raw, fileIndex, libraryName.c_str(), 0);
   files.Inputs.push_back(std::move(input));
+  state_.InputTsScale.fill(0);  // the scales belonged to this input
   state_.VideoChannel = -1;
   state_.VideoCodecName.clear();
   state_.AudioCodecName.clear();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <stdexcept>
 
 #include "media/binding/engine_log.h"
@@ -234,6 +235,70 @@ TEST_F(TranscodeTest, InputWhoseVideoNeverDecodesEndsWithAnError) {
             "Could not write header for output file #0 (incorrect codec parameters ?): no picture "
             "could be decoded for output stream #0.0 (Video)");
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// itsscale stretches the time stamps of the stream it names, of the input
+// that follows it.
+TEST_F(TranscodeTest, ItsScaleStretchesItsStream) {
+  const std::string out = Out("stretched.mkv");
+  ASSERT_EQ(Run({{testsupport::Clip5sAv()}, "itsscale=0:2", out, "vcodec=copy<CRLF>an=1"}), "");
+  EXPECT_NEAR(testsupport::ProbeDuration(out), 10.0, 0.2);
+}
+
+// Two transport streams joined at the byte level: the second one's time
+// stamps restart 20 s before where the first ended. The input's offset
+// follows the jump, so the output runs 10 s without a hole or overlap.
+TEST_F(TranscodeTest, TimestampJumpInATransportStreamIsFollowed) {
+  const std::string joined = Out("joined.ts");
+  for (const char* offset : {"20", "0"}) {
+    const std::string part = Out(std::string("part") + offset + ".ts");
+    ASSERT_EQ(testsupport::RunProgram({"ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc=size=160x120:rate=25",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=440:sample_rate=48000",
+                                       "-t",
+                                       "5",
+                                       "-c:v",
+                                       "mpeg2video",
+                                       "-c:a",
+                                       "mp2",
+                                       "-output_ts_offset",
+                                       offset,
+                                       part}),
+              0);
+    std::ifstream in(part, std::ios::binary);
+    std::ofstream(joined, std::ios::binary | std::ios::app) << in.rdbuf();
+  }
+  for (const char* verbosity : {"3", "1"}) {
+    std::vector<std::string> lines;
+    media::EngineLog().SetOnLog(
+        [&](media::TMediaComponent*, uint32_t, media::TLogLevel, const std::string& text) {
+          if (text.rfind("timestamp discontinuity ", 0) == 0) lines.push_back(text);
+        });
+    const std::string out = Out(std::string("followed") + verbosity + ".mp4");
+    const std::string error = Run(
+        {{joined}, "", out, std::string("v=") + verbosity + "<CRLF>vcodec=mpeg4<CRLF>acodec=aac"});
+    media::EngineLog().SetOnLog(nullptr);
+    ASSERT_EQ(error, "");
+    EXPECT_NEAR(testsupport::ProbeDuration(out, "v:0"), 10.0, 0.3) << verbosity;
+    EXPECT_NEAR(testsupport::ProbeDuration(out, "a:0"), 10.0, 0.3) << verbosity;
+    if (std::string(verbosity) == "3") {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_TRUE(std::regex_match(
+          lines[0], std::regex(R"(timestamp discontinuity -2\d{7}, new offset= -?\d+)")))
+          << lines[0];
+    } else {
+      EXPECT_TRUE(lines.empty()) << lines[0];
+    }
+  }
 }
 
 TEST_F(TranscodeTest, OutputFolderMissingFailsWithTheLibraryText) {
