@@ -785,38 +785,54 @@ void RunLoop(TCustomTranscoder& task) {
 
 }  // namespace
 
-void WritePacket(TCustomTranscoder& task, TOutputStream& ost, AVPacket* packet) {
+namespace {
+
+// Passes a packet through filters [index, end) of the stream's chain; each
+// packet a filter gives back goes on to the next filter, and past the last
+// one to the muxer (or is held until the header is written).
+void FilterAndWrite(TCustomTranscoder& task, TOutputStream& ost, AVPacket* packet, size_t index) {
   auto& output = task.Files().Outputs[ost.FileIndex];
-  const TOptionState& state = task.State();
-  PacketPtr filtered;
-  for (auto& bsf : ost.Filters) {
-    int result = lib::av_bsf_send_packet(bsf.get(), packet);
-    if (result >= 0) {
-      if (!filtered) filtered = NewPacket();
-      result = lib::av_bsf_receive_packet(bsf.get(), filtered.get());
-      if (result >= 0) packet = filtered.get();
+  if (index == ost.Filters.size()) {
+    if (packet->duration > 0 || packet->pts != AV_NOPTS_VALUE) {
+      const int64_t end = (packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts) +
+                          std::max<int64_t>(packet->duration, 0);
+      ost.EndTime = std::max(ost.EndTime, end * av_q2d(ost.Stream->time_base));
     }
-    if (result < 0 && result != AVERROR(EAGAIN)) {
-      const std::string text = FormatText("%s failed for stream %d, codec %s", bsf->filter->name,
-                                          ost.Index, ost.Copy ? "copy" : ost.Encoder->name) +
-                               LibraryErrorText("", result);
-      if (state.ExitOnError) throw EngineException(text);
-      EngineLog().LogMessage(&task, llError, text);
+    packet->stream_index = ost.Index;
+    ++ost.FramesWritten;
+    if (!output.HeaderWritten) {
+      HoldPacket(task, output, ost, packet);
+      return;
     }
-    if (result == AVERROR(EAGAIN)) return;
-  }
-  if (packet->duration > 0 || packet->pts != AV_NOPTS_VALUE) {
-    const int64_t end = (packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts) +
-                        std::max<int64_t>(packet->duration, 0);
-    ost.EndTime = std::max(ost.EndTime, end * av_q2d(ost.Stream->time_base));
-  }
-  packet->stream_index = ost.Index;
-  ++ost.FramesWritten;
-  if (!output.HeaderWritten) {
-    HoldPacket(task, output, ost, packet);
+    MuxPacket(task, output, ost, packet);
     return;
   }
-  MuxPacket(task, output, ost, packet);
+  AVBSFContext* bsf = ost.Filters[index].get();
+  auto report = [&](int code) {
+    const std::string text = FormatText("%s failed for stream %d, codec %s", bsf->filter->name,
+                                        ost.Index, ost.Copy ? "copy" : ost.Encoder->name) +
+                             LibraryErrorText("", code);
+    if (task.State().ExitOnError) throw EngineException(text);
+    EngineLog().LogMessage(&task, llError, text);
+  };
+  int result = lib::av_bsf_send_packet(bsf, packet);
+  if (result < 0) {
+    report(result);
+    FilterAndWrite(task, ost, packet, index + 1);  // the packet as it was
+    return;
+  }
+  PacketPtr filtered = NewPacket();
+  while ((result = lib::av_bsf_receive_packet(bsf, filtered.get())) >= 0) {
+    FilterAndWrite(task, ost, filtered.get(), index + 1);
+    lib::av_packet_unref(filtered.get());
+  }
+  if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) report(result);
+}
+
+}  // namespace
+
+void WritePacket(TCustomTranscoder& task, TOutputStream& ost, AVPacket* packet) {
+  FilterAndWrite(task, ost, packet, 0);
 }
 
 void DrainEncoder(TCustomTranscoder& task, TOutputStream& ost) {

@@ -5,6 +5,7 @@
 #include "media/engine/transcoder.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "media/binding/engine_log.h"
 #include "media/binding/library_loader.h"
@@ -430,6 +431,39 @@ int TCustomTranscoder::OpenOutput(const std::string& fileName, bool join) {
 
 namespace {
 
+// The arguments of a bitstream filter ("name=arguments"): "key=value"
+// pairs separated by ":"; a value without a key sets the filter's first
+// option.
+void SetFilterArguments(AVBSFContext* bsf, const TBitstreamFilter& filter) {
+  if (filter.Arguments.empty()) return;
+  auto fail = [&] {
+    throw EngineException::Format("Invalid arguments \"%s\" for bitstream filter %s",
+                                  filter.Arguments.c_str(), filter.Name.c_str());
+  };
+  if (bsf->priv_data == nullptr || filter.Filter->priv_class == nullptr) fail();
+  size_t start = 0;
+  while (start <= filter.Arguments.size()) {
+    size_t end = filter.Arguments.find(':', start);
+    if (end == std::string::npos) end = filter.Arguments.size();
+    const std::string pair = filter.Arguments.substr(start, end - start);
+    start = end + 1;
+    if (pair.empty()) continue;
+    const size_t equals = pair.find('=');
+    std::string key, value = pair;
+    if (equals != std::string::npos) {
+      key = pair.substr(0, equals);
+      value = pair.substr(equals + 1);
+    } else {
+      for (const AVOption* o = filter.Filter->priv_class->option; o && o->name; ++o)
+        if (o->type != AV_OPT_TYPE_CONST) {
+          key = o->name;
+          break;
+        }
+    }
+    if (key.empty() || lib::av_opt_set(bsf->priv_data, key.c_str(), value.c_str(), 0) < 0) fail();
+  }
+}
+
 TOutputStream& AddStream(TTranscodeFiles& files, int file, AVMediaType type,
                          const TOptionState& state, TBitstreamFilterChain& chain) {
   if (file < 0 || file >= static_cast<int>(files.Outputs.size()))
@@ -451,6 +485,7 @@ TOutputStream& AddStream(TTranscodeFiles& files, int file, AVMediaType type,
     AVBSFContext* bsf = nullptr;
     if (lib::av_bsf_alloc(filter.Filter, &bsf) < 0) throw EngineException("Out of memory");
     ost.Filters.emplace_back(bsf);
+    SetFilterArguments(bsf, filter);
   }
   chain.clear();
   output.Streams.push_back(std::move(ost));
@@ -479,6 +514,52 @@ void AllocateEncoder(TOutputStream& ost, const AVCodec* codec) {
   ost.Encoder = codec;
   ost.EncoderContext.reset(lib::avcodec_alloc_context3(codec));
   if (!ost.EncoderContext) throw EngineException("Out of memory");
+}
+
+// A quantiser matrix of 64 coefficients for the encoder (which frees it).
+void SetQuantMatrix(uint16_t** target, const std::vector<uint16_t>& coefficients) {
+  if (coefficients.size() != 64) return;
+  auto* matrix = static_cast<uint16_t*>(lib::av_mallocz(64 * sizeof(uint16_t)));
+  if (matrix == nullptr) throw EngineException("Out of memory");
+  std::copy(coefficients.begin(), coefficients.end(), matrix);
+  lib::av_free(*target);
+  *target = matrix;
+}
+
+// rc_override: "start,end,q" entries separated by "/" (any single
+// character between the numbers); q above 0 is a fixed quantiser, else the
+// quality factor -q/100.
+void SetRcOverride(AVCodecContext* enc, const std::string& text) {
+  if (text.empty()) return;
+  std::vector<RcOverride> entries;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string entry = text.substr(start, end - start);
+    start = end + 1;
+    int first = 0, last = 0, q = 0, used = 0;
+    if (std::sscanf(entry.c_str(), "%d%*c%d%*c%d%n", &first, &last, &q, &used) != 3 ||
+        used != static_cast<int>(entry.size()))
+      throw EngineException("error parsing rc_override");
+    RcOverride item{};
+    item.start_frame = first;
+    item.end_frame = last;
+    if (q > 0) {
+      item.qscale = q;
+      item.quality_factor = 1.0f;
+    } else {
+      item.qscale = 0;
+      item.quality_factor = -static_cast<float>(q) / 100.0f;
+    }
+    entries.push_back(item);
+  }
+  auto* list = static_cast<RcOverride*>(lib::av_mallocz(entries.size() * sizeof(RcOverride)));
+  if (list == nullptr) throw EngineException("Out of memory");
+  std::copy(entries.begin(), entries.end(), list);
+  lib::av_free(enc->rc_override);
+  enc->rc_override = list;
+  enc->rc_override_count = static_cast<int>(entries.size());
 }
 
 void SetLanguage(AVStream* stream, std::string& language) {
@@ -536,6 +617,9 @@ void TCustomTranscoder::NewVideoStream(int file) {
       enc->flags |= AV_CODEC_FLAG_QSCALE;
       enc->global_quality = static_cast<int>(FF_QP2LAMBDA * state_.VideoQScale);
     }
+    SetQuantMatrix(&enc->intra_matrix, state_.IntraMatrix);
+    SetQuantMatrix(&enc->inter_matrix, state_.InterMatrix);
+    SetRcOverride(enc, state_.VideoRcOverride);
     if (enc->rc_initial_buffer_occupancy == 0)
       enc->rc_initial_buffer_occupancy = enc->rc_buffer_size * 3 / 4;
     enc->intra_dc_precision = state_.IntraDcPrecision - 8;
