@@ -1,10 +1,7 @@
 #include "cli/command_convert.h"
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <optional>
 
 #include "app/batch_progress.h"
@@ -12,20 +9,14 @@
 #include "app/format_catalogue.h"
 #include "app/global_object.h"
 #include "app/settings_keys.h"
+#include "cli/batch_runner.h"
 #include "cli/media_libraries.h"
 #include "cli/usage.h"
 #include "media/engine/media_converter.h"
 #include "platform/folders.h"
-#include "platform/main_thread.h"
 
 namespace cli {
 namespace {
-
-std::atomic<bool> interrupted{false};
-
-void OnInterrupt(int) {
-  interrupted = true;
-}
 
 struct TConvertArgs {
   std::optional<int> formatCode;
@@ -105,68 +96,6 @@ std::string ParseArgs(const std::vector<std::string>& args, TConvertArgs& parsed
   if (parsed.files.empty()) return "no file given";
   return "";
 }
-
-// The progress line and the end of each task; reports come on the main
-// thread, ends of tasks on threads of their own.
-class TConvertDisplay {
- public:
-  explicit TConvertDisplay(const app::TBatchPlan& plan) : plan_(plan) {}
-
-  void Progress(const media::TProgressInfo& info) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (info.TaskIndex < 0 || info.TaskIndex >= static_cast<int>(plan_.Tasks.size())) return;
-    std::fprintf(stderr, "\r%s %s  %3d%%  %lld/%lld s  %lld kb   ",
-                 app::TaskCounterText(info.TaskIndex, static_cast<int>(plan_.Tasks.size())).c_str(),
-                 app::ShortSourceText(plan_.Tasks[info.TaskIndex].SourceFile).c_str(),
-                 app::ProgressPercent(info.CurrentDuration, info.TotalDuration),
-                 static_cast<long long>(info.CurrentDuration / 1000000),
-                 static_cast<long long>(info.TotalDuration > 0 ? info.TotalDuration / 1000000 : 0),
-                 static_cast<long long>(info.CurrentSize / 1000));
-    std::fflush(stderr);
-    lineOpen_ = true;
-  }
-
-  void Terminate(const media::TTerminateInfo& info) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (info.TaskIndex < 0) {
-      done_ = true;
-      return;
-    }
-    if (info.TaskIndex >= static_cast<int>(plan_.Tasks.size())) return;
-    results_.resize(plan_.Tasks.size());
-    results_[info.TaskIndex] = info;
-    if (lineOpen_) std::fputc('\n', stderr);
-    lineOpen_ = false;
-    std::fprintf(stderr, "%s %s: %s\n",
-                 app::TaskCounterText(info.TaskIndex, static_cast<int>(plan_.Tasks.size())).c_str(),
-                 plan_.Tasks[info.TaskIndex].OutputFile.c_str(), Outcome(info).c_str());
-    std::fflush(stderr);
-  }
-
-  bool Done() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return done_;
-  }
-
-  // The end report of task k, none when it never came.
-  std::optional<media::TTerminateInfo> Result(int task) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (task >= static_cast<int>(results_.size()) || !results_[task]) return std::nullopt;
-    return results_[task];
-  }
-
-  static std::string Outcome(const media::TTerminateInfo& info) {
-    if (info.Exception) return "failed: " + info.ExceptionMsg;
-    return info.Finished ? "finished" : "stopped";
-  }
-
- private:
-  const app::TBatchPlan& plan_;
-  std::mutex mutex_;
-  bool lineOpen_ = false;
-  bool done_ = false;
-  std::vector<std::optional<media::TTerminateInfo>> results_;
-};
 
 }  // namespace
 
@@ -250,53 +179,25 @@ int RunConvertCommand(const std::vector<std::string>& args) {
   }
   std::fflush(stdout);
 
-  TConvertDisplay display(plan);
-  converter.OnProgress = [&](media::TCustomMediaConverter*, media::PProgressInfo info) {
-    display.Progress(*info);
-  };
-  converter.OnTerminate = [&](media::TCustomMediaConverter*, const media::TTerminateInfo& info) {
-    display.Terminate(info);
-  };
+  // Progress, pause and resume, stopping and the summary of the tasks as
+  // vvc-cli transcode shows them.
+  int result = 1;
   if (!plan.Tasks.empty()) {
-    interrupted = false;
-    auto previous = std::signal(SIGINT, OnInterrupt);
-    converter.StartTask(parsed.parallel);
-    bool stopping = false;
-    while (!display.Done()) {
-      platform::WaitAndProcessMessages(std::chrono::milliseconds(100));
-      if (interrupted && !stopping) {
-        stopping = true;
-        std::cerr << "\nvvc-cli: convert: stopping\n";
-        converter.Stop(true);
-      }
-    }
-    std::signal(SIGINT, previous);
+    BatchRun run;
+    for (const app::TPreparedTask& task : plan.Tasks)
+      run.TaskNames.push_back(task.SourceFile + " -> " + task.OutputFile);
+    run.Parallel = parsed.parallel;
+    result = RunBatch(converter, run, std::cout);
   }
-
-  // Summary, job by job in the order given.
-  int finished = 0;
-  std::printf("\n");
-  for (int row = 0; row < static_cast<int>(jobs.size()); ++row) {
-    std::string outcome = "not converted";
-    for (const app::TSkippedJob& skipped : plan.Skipped)
-      if (skipped.Row == row) outcome = "skipped (" + skipped.Error + ")";
-    for (const app::TPreparedTask& task : plan.Tasks) {
-      if (task.Row != row) continue;
-      const auto result = display.Result(task.TaskIndex);
-      outcome = result ? TConvertDisplay::Outcome(*result) : "stopped";
-      if (result && result->Finished && !result->Exception) {
-        ++finished;
-        outcome += ": " + task.OutputFile;
-      }
-    }
-    std::printf("  %s: %s\n", jobs[row].Record.FileName.c_str(), outcome.c_str());
-  }
-  std::printf("%d of %zu files converted\n", finished, jobs.size());
-  std::fflush(stdout);
-  converter.OnProgress = nullptr;
-  converter.OnTerminate = nullptr;
   converter.ClearTasks();
-  return finished == static_cast<int>(jobs.size()) ? 0 : 1;
+  // Files that never became a task count against the exit code as well.
+  if (!plan.Skipped.empty()) {
+    std::cout << plan.Skipped.size() << " of " << jobs.size()
+              << " files skipped (could not be prepared)\n";
+    if (result == 0) result = 1;
+  }
+  std::cout.flush();
+  return result;
 }
 
 }  // namespace cli

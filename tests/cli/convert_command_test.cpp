@@ -61,9 +61,9 @@ TEST_F(ConvertCommand, ConvertsEveryFileToTheChosenFormatAndSaysSo) {
   const std::string first = out_ + "/convert_640x480_stereo_(new).avi";
   const std::string second = out_ + "/convert_640x480_stereo_(new_1).avi";
   EXPECT_NE(out.find("format 2604: AVI Video (*.avi)\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("  " + clip + ": finished: " + first + "\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("  " + clip + ": finished: " + second + "\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("2 of 2 files converted\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[1/2] " + clip + " -> " + first + ": finished\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[2/2] " + clip + " -> " + second + ": finished\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("2 finished, 0 stopped, 0 failed\n"), std::string::npos) << out;
   for (const std::string& file : {first, second}) {
     SCOPED_TRACE(file);
     EXPECT_EQ(testsupport::FfprobeEntries(file, "format=format_name"), "format_name=avi\n");
@@ -83,11 +83,11 @@ TEST_F(ConvertCommand, AFileThatCannotBeOpenedIsSkippedAndTheOthersStillRun) {
   EXPECT_EQ(Run({"--format", "2604", "--output-dir", out_, missing, clip}, &out, &err), 1)
       << out << err;
   EXPECT_NE(err.find("vvc-cli: convert: skipped " + missing), std::string::npos) << err;
-  EXPECT_NE(out.find("  " + missing + ": skipped ("), std::string::npos) << out;
-  EXPECT_NE(out.find("  " + clip + ": finished: " + out_ + "/convert_640x480_stereo_(new).avi"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("[1/1] " + clip + " -> " + out_ + "/convert_640x480_stereo_(new).avi: finished\n"),
+      std::string::npos)
       << out;
-  EXPECT_NE(out.find("1 of 2 files converted\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("1 of 2 files skipped (could not be prepared)\n"), std::string::npos) << out;
   EXPECT_TRUE(fs::exists(out_ + "/convert_640x480_stereo_(new).avi"));
 }
 
