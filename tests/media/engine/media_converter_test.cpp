@@ -66,9 +66,10 @@ class ConverterTest : public ::testing::Test {
     return index;
   }
 
-  // Serves the main thread until the all-done report (or 60 s).
+  // Serves the main thread until the all-done report (or a generous limit,
+  // for sanitizer builds).
   bool WaitForBatch() {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (std::chrono::steady_clock::now() < limit) {
       platform::WaitAndProcessMessages(std::chrono::milliseconds(10));
       std::lock_guard<std::mutex> lock(mutex);
@@ -82,10 +83,11 @@ class ConverterTest : public ::testing::Test {
     return terminates;
   }
 
-  TMediaConverter converter;
   std::string folder;
   std::mutex mutex;
   std::vector<TerminateRecord> terminates;
+  // Last, so it goes first: its threads may still report into the above.
+  TMediaConverter converter;
 };
 
 TEST_F(ConverterTest, SingleThreadModeRunsEveryTaskInTheCallingThreadInOrder) {
@@ -187,7 +189,7 @@ TEST_F(ConverterTest, StopWithWaitingEndsTheRunningTaskAndReportsTheWaitingOnes)
     if (info->TaskIndex == 0 && info->CurrentDuration > 1000000) stopAsked = true;
   };
   converter.StartTask(1);
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   while (!stopAsked && std::chrono::steady_clock::now() < limit)
     platform::WaitAndProcessMessages(std::chrono::milliseconds(10));
   ASSERT_TRUE(stopAsked);
@@ -255,7 +257,10 @@ TEST_F(ConverterTest, PauseAndResumeGiveTheSameOutputAsAnUninterruptedRun) {
   AddConversion(clip, Out("plain.avi"), lines);
   converter.StartTask(0);
   converter.ClearTasks();
-  terminates.clear();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    terminates.clear();
+  }
 
   AddConversion(clip, Out("paused.avi"), lines);
   converter.SetProgressInterval(100);
@@ -268,7 +273,7 @@ TEST_F(ConverterTest, PauseAndResumeGiveTheSameOutputAsAnUninterruptedRun) {
     paused = true;
   };
   converter.StartTask(1);
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   while (!paused && std::chrono::steady_clock::now() < limit)
     platform::WaitAndProcessMessages(std::chrono::milliseconds(5));
   ASSERT_TRUE(paused);
