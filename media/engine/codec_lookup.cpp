@@ -1,5 +1,7 @@
 #include "media/engine/codec_lookup.h"
 
+#include <utility>
+
 #include <cstring>
 
 #include "media/binding/engine_log.h"
@@ -89,6 +91,34 @@ TCodecLookup FindCodec(const std::string& name, AVMediaType type, bool encoder, 
   result.Codec = codec;
   result.Id = codec->id;
   return result;
+}
+
+namespace {
+
+bool Takes(const AVCodec* encoder, AVPixelFormat format) {
+  if (encoder->pix_fmts == nullptr) return true;
+  for (const AVPixelFormat* p = encoder->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+    if (*p == format) return true;
+  return false;
+}
+
+}  // namespace
+
+AVPixelFormat EncoderPixelFormat(const AVCodec* encoder, AVPixelFormat wanted, int height,
+                                 int strictness) {
+  if (encoder->id == AV_CODEC_ID_MJPEG && strictness > FF_COMPLIANCE_UNOFFICIAL) {
+    static const std::pair<AVPixelFormat, AVPixelFormat> kFullRange[] = {
+        {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P},
+        {AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUVJ422P},
+        {AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUVJ444P}};
+    for (const auto& [limited, full] : kFullRange)
+      if (wanted == limited && Takes(encoder, full)) return full;
+  }
+  if (encoder->id == AV_CODEC_ID_DVVIDEO && height == 480 && wanted == AV_PIX_FMT_YUV420P &&
+      Takes(encoder, AV_PIX_FMT_YUV411P))
+    return AV_PIX_FMT_YUV411P;
+  if (Takes(encoder, wanted)) return wanted;
+  return encoder->pix_fmts[0];
 }
 
 }  // namespace media

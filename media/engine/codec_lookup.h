@@ -38,6 +38,15 @@ TCodecLookup FindCodec(const std::string& name, AVMediaType type, bool encoder, 
 // when the new one is present, else `name` itself.
 std::string ResolveEncoderName(const std::string& name);
 
+// The picture format to give `encoder` for pictures of `wanted` format and
+// `height` lines: `wanted` when the encoder takes it, else the nearest it
+// does take. Two encoders need more than their format list says: MJPEG
+// takes limited-range YUV only with strictness "unofficial" (-1) or below,
+// so the full-range twin is chosen above that; DV at 480 lines (NTSC) takes
+// 4:1:1 where PAL DV takes 4:2:0.
+AVPixelFormat EncoderPixelFormat(const AVCodec* encoder, AVPixelFormat wanted, int height,
+                                 int strictness);
+
 // True when an encoder of that name (after renaming) is in the loaded
 // libraries; the format catalogue uses it to hide unusable entries.
 bool EncoderAvailable(const std::string& name);

@@ -603,15 +603,10 @@ void TCustomTranscoder::NewVideoStream(int file) {
     enc->height = state_.FrameHeight;
     enc->sample_aspect_ratio = ost.Stream->sample_aspect_ratio =
         AspectToSar(state_.FrameAspectRatio, state_.FrameWidth, state_.FrameHeight);
-    AVPixelFormat pixFmt =
-        state_.FramePixFmt == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : state_.FramePixFmt;
-    if (ost.Encoder->pix_fmts) {
-      bool supported = false;
-      for (const AVPixelFormat* p = ost.Encoder->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
-        supported |= *p == pixFmt;
-      if (!supported) pixFmt = ost.Encoder->pix_fmts[0];
-    }
-    enc->pix_fmt = pixFmt;
+    enc->pix_fmt = EncoderPixelFormat(
+        ost.Encoder,
+        state_.FramePixFmt == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : state_.FramePixFmt,
+        state_.FrameHeight, enc->strict_std_compliance);
     if (state_.IntraOnly) enc->gop_size = 0;
     if (state_.VideoQScale > 0 || state_.SameQuality) {
       enc->flags |= AV_CODEC_FLAG_QSCALE;

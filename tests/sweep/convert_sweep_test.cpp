@@ -99,14 +99,6 @@ std::string FirstStream(const std::string& file, const std::string& entries,
   return end == std::string::npos ? text : text.substr(0, end);
 }
 
-// Entries that fail in the engine for a known reason, to be removed from
-// here when it is mended.
-const std::map<int, const char*> kKnownEngineFaults = {
-    {1300, "mjpeg: the engine hands the encoder yuv420p, which it refuses (needs yuvj420p)"},
-    {1301, "mjpeg: the engine hands the encoder yuv420p, which it refuses (needs yuvj420p)"},
-    {2608, "dvvideo at 720x480: the engine hands the encoder yuv420p, NTSC DV needs yuv411p"},
-};
-
 class FormatSweep : public ::testing::TestWithParam<int> {};
 
 TEST_P(FormatSweep, ConvertsTheClipAsTheEntrySays) {
@@ -141,10 +133,6 @@ TEST_P(FormatSweep, ConvertsTheClipAsTheEntrySays) {
         << stderrText;
     EXPECT_FALSE(fs::exists(out));
     return;
-  }
-  if (const auto fault = kKnownEngineFaults.find(code); fault != kKnownEngineFaults.end()) {
-    EXPECT_EQ(rc, 1);
-    GTEST_SKIP() << "known engine fault: " << fault->second;
   }
   ASSERT_EQ(rc, 0) << stdoutText << stderrText;
 

@@ -123,3 +123,42 @@ TEST_F(OptionTest, ExperimentalEncoderNeedsStrictExperimental) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OptionTest, EncoderPictureFormatIsOneTheEncoderOpensWith) {
+  const struct {
+    const char* encoder;
+    AVPixelFormat wanted;
+    int height;
+    int strictness;
+    AVPixelFormat chosen;
+  } cases[] = {
+      {"mpeg4", AV_PIX_FMT_YUV420P, 240, 0, AV_PIX_FMT_YUV420P},
+      {"mpeg4", AV_PIX_FMT_YUV444P, 240, 0, AV_PIX_FMT_YUV420P},  // the encoder's first
+      {"mjpeg", AV_PIX_FMT_YUV420P, 240, 0, AV_PIX_FMT_YUVJ420P},
+      {"mjpeg", AV_PIX_FMT_YUV422P, 240, 0, AV_PIX_FMT_YUVJ422P},
+      {"mjpeg", AV_PIX_FMT_YUV420P, 240, FF_COMPLIANCE_UNOFFICIAL, AV_PIX_FMT_YUV420P},
+      {"dvvideo", AV_PIX_FMT_YUV420P, 480, 0, AV_PIX_FMT_YUV411P},  // NTSC
+      {"dvvideo", AV_PIX_FMT_YUV420P, 576, 0, AV_PIX_FMT_YUV420P},  // PAL
+  };
+  for (const auto& c : cases) {
+    const AVCodec* encoder = lib::avcodec_find_encoder_by_name(c.encoder);
+    ASSERT_NE(encoder, nullptr) << c.encoder;
+    const AVPixelFormat chosen =
+        media::EncoderPixelFormat(encoder, c.wanted, c.height, c.strictness);
+    EXPECT_EQ(chosen, c.chosen) << c.encoder << " " << c.height;
+
+    // The encoder really opens with it (DV needs its own frame sizes).
+    AVCodecContext* context = lib::avcodec_alloc_context3(encoder);
+    context->width = std::string(c.encoder) == "dvvideo" ? 720 : 320;
+    context->height = c.height;
+    context->pix_fmt = chosen;
+    context->time_base = c.height == 480 ? AVRational{1001, 30000} : AVRational{1, 25};
+    context->strict_std_compliance = c.strictness;
+    EXPECT_EQ(lib::avcodec_open2(context, encoder, nullptr), 0) << c.encoder << " " << c.height;
+    lib::avcodec_free_context(&context);
+  }
+}
+
+}  // namespace
