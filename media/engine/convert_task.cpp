@@ -1,7 +1,6 @@
 #include "media/engine/convert_task.h"
 
 #include <chrono>
-#include <filesystem>
 
 #include "media/binding/engine_log.h"
 #include "media/engine/media_converter.h"
@@ -148,28 +147,9 @@ void TConvertTask::FreeFiles() {
   for (auto& probe : probes_)
     if (probe) probe->CloseFile();
   TTranscodeFiles& files = Files();
-  ReleaseFrameHooks(files);
-  for (auto& ist : files.InputStreams) ist.Decoder.reset();
-  std::vector<std::string> names;
-  for (auto& output : files.Outputs) {
-    for (auto& ost : output.Streams) {
-      ost.EncoderContext.reset();
-      ost.Video.Graph.reset();
-      ost.Filters.clear();
-    }
-    if (output.Context && !(output.Context->oformat->flags & AVFMT_NOFILE))
-      names.push_back(output.FileName);
-    output.Context.reset();
-  }
-  files.Outputs.clear();
+  CloseCodecsAndOutputs(files);
   files.InputStreams.clear();
   files.Inputs.clear();
-  // An output left empty (nothing was ever written) is removed.
-  for (const auto& name : names) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(name, ec) && std::filesystem::file_size(name, ec) == 0)
-      std::filesystem::remove(name, ec);
-  }
 }
 
 void TConvertTask::EndOfTask() {

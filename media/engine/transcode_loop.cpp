@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <system_error>
 
 #include "media/binding/engine_log.h"
@@ -896,25 +895,7 @@ void TCustomTranscoder::Transcode() {
     output.HeaderWritten = false;
   }
   if (setUpDone && !files.Outputs.empty()) Report(*this, -1);
-  ReleaseFrameHooks(files);
-  // Close the codecs (under the codec lock, through their deleters) and the
-  // files; output files left empty are removed.
-  for (auto& ist : files.InputStreams) ist.Decoder.reset();
-  std::vector<std::string> names;
-  for (auto& output : files.Outputs) {
-    for (auto& ost : output.Streams) {
-      ost.EncoderContext.reset();
-      ost.Video.Graph.reset();
-    }
-    if (!(output.Context->oformat->flags & AVFMT_NOFILE)) names.push_back(output.FileName);
-    output.Context.reset();
-  }
-  files.Outputs.clear();
-  for (const auto& name : names) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(name, ec) && std::filesystem::file_size(name, ec) == 0)
-      std::filesystem::remove(name, ec);
-  }
+  CloseCodecsAndOutputs(files);
   SetFinished(pending.empty() && !StopRequested());
   if (!pending.empty()) {
     SetErrorText(pending);

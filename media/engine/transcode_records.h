@@ -205,6 +205,10 @@ void FlushVideo(TCustomTranscoder& task, TOutputStream& ost, const TInputStream&
 void PreProcessPicture(TCustomTranscoder& task, const TInputStream& ist, AVFrame* frame,
                        int64_t pts);
 void ReleaseFrameHooks(TTranscodeFiles& files);
+// Releases the frame hooks, closes every codec (under the codec lock,
+// through the deleters) and every output file; output files left empty
+// are removed. The inputs stay open.
+void CloseCodecsAndOutputs(TTranscodeFiles& files);
 // Container metadata (map_meta_data, else the first input's) and chapters
 // of the outputs (output_metadata.cpp); logMapping runs before a map error
 // is raised.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "media/binding/engine_log.h"
 #include "media/binding/library_loader.h"
@@ -48,6 +49,28 @@ TTranscodeFiles::~TTranscodeFiles() {
   ReleaseFrameHooks(*this);
   for (auto& file : Outputs)
     for (auto& ost : file.Streams) lib::av_channel_layout_uninit(&ost.Audio.InLayout);
+}
+
+void CloseCodecsAndOutputs(TTranscodeFiles& files) {
+  ReleaseFrameHooks(files);
+  for (auto& ist : files.InputStreams) ist.Decoder.reset();
+  std::vector<std::string> names;
+  for (auto& output : files.Outputs) {
+    for (auto& ost : output.Streams) {
+      ost.EncoderContext.reset();
+      ost.Video.Graph.reset();
+      ost.Filters.clear();
+    }
+    if (output.Context && !(output.Context->oformat->flags & AVFMT_NOFILE))
+      names.push_back(output.FileName);
+    output.Context.reset();
+  }
+  files.Outputs.clear();
+  for (const auto& name : names) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(name, ec) && std::filesystem::file_size(name, ec) == 0)
+      std::filesystem::remove(name, ec);
+  }
 }
 
 TCustomTranscoder::TCustomTranscoder()
