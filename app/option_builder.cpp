@@ -466,7 +466,9 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
   // V1, V2. Video codec and the H.264 preset.
   if (OneOf(videoEncoder, kVideoCodecNames)) {
     output.VideoCodec = videoEncoder;
-    if (videoEncoder == "mpeg2video") output.Target = 3;
+    // MPEG-2 video means a DVD unless the format already named its disc
+    // (an SVCD stays an SVCD, with its own multiplexer and rates).
+    if (videoEncoder == "mpeg2video" && output.Target == 0) output.Target = 3;
     if (videoEncoder == "libx264") {
       output.VideoPreset = format == "psp"    ? "libx264-psp"
                            : format == "ipod" ? "libx264-ipod"

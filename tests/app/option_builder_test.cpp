@@ -334,7 +334,7 @@ TEST_F(BuilderTest, DiscTargetsSetTargetNormAndAspect) {
     EXPECT_EQ(output_.FrameSize, "");
   }
   // The zoom rules overwrite the disc aspect; MPEG-2 video asks for the DVD
-  // target whatever the norm.
+  // target whatever the norm, unless the format named another disc.
   record_.Zoom = "lbox";
   Sections("paraVideoEncoder=mpeg2video\nparaVideoSize=720x576\n", "Format=pal-dvd\n");
   Build();
@@ -345,6 +345,11 @@ TEST_F(BuilderTest, DiscTargetsSetTargetNormAndAspect) {
   Build();
   EXPECT_EQ(output_.Target, 3);
   EXPECT_EQ(output_.TargetNorm, 0);
+  // An SVCD stays an SVCD: MPEG-2 video does not turn it into a DVD.
+  Sections("paraVideoEncoder=mpeg2video\nparaVideoSize=480x576\n", "Format=pal-svcd\n");
+  Build();
+  EXPECT_EQ(output_.Target, 2);
+  EXPECT_EQ(output_.TargetNorm, 1);
 }
 
 TEST_F(BuilderTest, VideoCodecsPresetsAndContainers) {
