@@ -6,6 +6,7 @@
 #include "media/binding/library_loader.h"
 #include "media/engine/engine_exception.h"
 #include "media/engine/option_state.h"
+#include "media/engine/preview_window.h"
 #include "media/engine/record_options.h"
 #include "media/engine/target_presets.h"
 #include "media/engine/transcode_records.h"
@@ -121,7 +122,11 @@ int TCustomMediaConverter::AddTask(const std::string& fileName, TInputOptions* i
     task = std::make_unique<TConvertTask>(this);
     task->Reset();
     task->State().Verbose = verbose_;
-    task->PreviewBitmap = previewBitmap_.load();
+    {
+      std::lock_guard<std::mutex> lock(PreviewFlagsLock());
+      task->PreviewBitmap = previewBitmap_.load();
+      task->Preview = preview_.load();
+    }
     TConvertTask* raw = task.get();
     task->OnPreviewBitmap = [this, raw](const TPreviewInfo& info) { DoPreviewBitmap(*raw, info); };
     const int fileIndex = task->InputFileCount();
@@ -478,10 +483,14 @@ void TCustomMediaConverter::JoinDeliveries() {
 // --- Published properties -----------------------------------------------------------
 
 void TMediaConverter::SetPreview(bool value) {
+  std::lock_guard<std::mutex> lock(PreviewFlagsLock());
   preview_ = value;
+  for (int i = 0; i < Tasks().Count(); ++i)
+    if (TConvertTask* task = Tasks().Get(i)) task->Preview = value;
 }
 
 void TMediaConverter::SetPreviewBitmap(bool value) {
+  std::lock_guard<std::mutex> lock(PreviewFlagsLock());
   previewBitmap_ = value;
   for (int i = 0; i < Tasks().Count(); ++i)
     if (TConvertTask* task = Tasks().Get(i)) task->PreviewBitmap = value;

@@ -134,7 +134,7 @@ void SetUpCopy(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& 
           "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
     if (!task.Files().FrameHooks.empty())
       throw EngineException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
-    if (task.PreviewBitmap)
+    if (task.PreviewBitmap || task.Preview)
       throw EngineException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
   }
   if (ost.Type == AVMEDIA_TYPE_AUDIO && task.State().AudioVolume != 256)

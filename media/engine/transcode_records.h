@@ -15,6 +15,7 @@
 #include "media/binding/entry_table.h"
 #include "media/engine/frame_hook_plugin.h"
 #include "media/engine/option_state.h"
+#include "media/engine/preview_window.h"
 
 namespace media {
 
@@ -185,8 +186,9 @@ struct TTranscodeFiles {
   int64_t StartWallTime = 0;
   int64_t LastPreviewTime = INT64_MIN;
   BitmapConverter HookConverter, PreviewConverter;
-  std::ofstream VstatsFile;           // opened on the first coded picture
-  std::array<int, 52> QpHistogram{};  // qphist: reports per rounded q
+  std::ofstream VstatsFile;                       // opened on the first coded picture
+  std::array<int, 52> QpHistogram{};              // qphist: reports per rounded q
+  std::unique_ptr<TPreviewWindow> PreviewWindow;  // created on the first preview shown
   ~TTranscodeFiles();
 };
 

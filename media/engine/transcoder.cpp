@@ -46,6 +46,7 @@ PacketPtr NewPacket() {
 }
 
 TTranscodeFiles::~TTranscodeFiles() {
+  DestroyPreviewWindow(std::move(PreviewWindow));
   ReleaseFrameHooks(*this);
   for (auto& file : Outputs)
     for (auto& ost : file.Streams) lib::av_channel_layout_uninit(&ost.Audio.InLayout);

@@ -75,6 +75,9 @@ class TCustomTranscoder : public TOptionHost, public TMediaComponent {
   std::atomic<bool> CustomHook{false};
   // Encoded pictures are offered to OnPreviewBitmap, at most every 100 ms.
   std::atomic<bool> PreviewBitmap{false};
+  // Encoded pictures are shown in the preview window (when OnPreviewBitmap
+  // does not take them), at most every 100 ms.
+  std::atomic<bool> Preview{false};
   // Least time between two interim progress reports, milliseconds.
   int ProgressIntervalMs = 500;
   int TaskIndex = 0;

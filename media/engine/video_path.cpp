@@ -11,9 +11,12 @@
 #include <cmath>
 
 #include "media/binding/engine_log.h"
+#include "media/binding/media_text.h"
 #include "media/engine/engine_exception.h"
+#include "media/engine/preview_window.h"
 #include "media/engine/transcode_records.h"
 #include "media/engine/transcoder.h"
+#include "platform/main_thread.h"
 
 namespace media {
 namespace {
@@ -96,24 +99,49 @@ void BuildGraph(TCustomTranscoder& task, TOutputStream& ost, int width, int heig
   }
 }
 
+// Offers an encoded picture to OnPreviewBitmap, or else shows it in the
+// task's preview window, at most every 100 ms.
 void Preview(TCustomTranscoder& task, const AVFrame* picture, int64_t pts) {
   auto& files = task.Files();
-  if (!task.PreviewBitmap || !task.OnPreviewBitmap) return;
+  bool toHandler = false, toWindow = false;
+  {
+    std::lock_guard<std::mutex> lock(PreviewFlagsLock());
+    toHandler = task.PreviewBitmap && task.OnPreviewBitmap;
+    toWindow = !toHandler && task.Preview;
+  }
+  if (!toHandler && !toWindow) return;
   const int64_t now = lib::av_gettime_relative();
   if (files.LastPreviewTime != INT64_MIN && now - files.LastPreviewTime <= 100000) return;
   files.LastPreviewTime = now;
+  auto clearFlag = [&] {
+    std::lock_guard<std::mutex> lock(PreviewFlagsLock());
+    (toHandler ? task.PreviewBitmap : task.Preview) = false;
+  };
   if (!files.PreviewConverter.PictureToBitmap(picture, static_cast<AVPixelFormat>(picture->format),
                                               picture->height, picture->width)) {
     EngineLog().LogMessage(&task, llError, "Cannot initialize the toRGB conversion context");
-    task.PreviewBitmap = false;
+    clearFlag();
     return;
   }
-  TPreviewInfo info;
-  info.TaskIndex = task.TaskIndex;
-  info.Bitmap = files.PreviewConverter.Bitmap();
-  info.FrameNumber = task.FrameNumber();
-  info.PTS = pts;
-  task.OnPreviewBitmap(info);
+  if (toHandler) {
+    TPreviewInfo info;
+    info.TaskIndex = task.TaskIndex;
+    info.Bitmap = files.PreviewConverter.Bitmap();
+    info.FrameNumber = task.FrameNumber();
+    info.PTS = pts;
+    task.OnPreviewBitmap(info);
+    return;
+  }
+  // The window lives in the main thread: created on first use; once the
+  // user has closed it, this task shows no more.
+  bool shown = false;
+  const std::string caption = FormatDuration(pts);
+  const platform::Bitmap24& bitmap = *files.PreviewConverter.Bitmap();
+  platform::CallInMainThread([&] {
+    if (!files.PreviewWindow) files.PreviewWindow = CreatePreviewWindow();
+    shown = files.PreviewWindow && files.PreviewWindow->Show(bitmap, caption);
+  });
+  if (!shown) clearFlag();
 }
 
 void VideoOut(TCustomTranscoder& task, TOutputStream& ost, AVFrame* picture, int64_t pts) {

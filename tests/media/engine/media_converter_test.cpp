@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "media/binding/engine_log.h"
+#include "media/engine/preview_window.h"
 #include "media/engine/record_options.h"
 #include "platform/bitmap24.h"
 #include "platform/main_thread.h"
@@ -429,6 +430,74 @@ TEST_F(ConverterTest, WorkerThreadsRunAtTheChosenPriority) {
   ASSERT_TRUE(WaitForBatch());
   EXPECT_EQ(niceValue, 10);
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 0);  // the caller's is kept
+}
+
+// A preview window that records what it shows and can be "closed by the
+// user" after a number of pictures.
+struct FakeWindowLog {
+  std::mutex mutex;
+  int windows = 0;
+  std::vector<std::string> captions;
+  std::vector<std::thread::id> threads;
+  int closeAfter = 1000;
+};
+
+class FakePreviewWindow : public media::TPreviewWindow {
+ public:
+  explicit FakePreviewWindow(FakeWindowLog& log) : log_(log) {}
+  bool Show(const platform::Bitmap24& picture, const std::string& caption) override {
+    std::lock_guard<std::mutex> lock(log_.mutex);
+    EXPECT_EQ(picture.Width(), 160);
+    log_.captions.push_back(caption);
+    log_.threads.push_back(std::this_thread::get_id());
+    return ++shown_ < log_.closeAfter;
+  }
+
+ private:
+  FakeWindowLog& log_;
+  int shown_ = 0;
+};
+
+TEST_F(ConverterTest, PreviewWindowShowsInTheMainThreadUntilTheUserClosesIt) {
+  FakeWindowLog log;
+  log.closeAfter = 3;  // the third show finds the window closed
+  media::SetPreviewWindowFactory([&log] {
+    std::lock_guard<std::mutex> lock(log.mutex);
+    ++log.windows;
+    return std::make_unique<FakePreviewWindow>(log);
+  });
+  // Read at the clip's own speed so that several 100 ms steps pass.
+  media::TInputOptions input;
+  input.ExtOptions = "re=1";
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(converter.AddTask(testsupport::Clip4sGrey25fps(), &input), i);
+    media::TOutputOptions options;
+    options.ExtOptions = "vcodec=mpeg4<CRLF>t=1";
+    ASSERT_TRUE(converter.SetOutputFile(i, Out("w" + std::to_string(i) + ".avi"), &options));
+  }
+  converter.SetPreview(true);
+  converter.StartTask(1);
+  ASSERT_TRUE(WaitForBatch());
+  media::SetPreviewWindowFactory({});
+
+  EXPECT_TRUE(Terminates()[0].Finished);
+  // Each task opened its own window and showed three pictures: the third
+  // found it closed, and the task showed no more.
+  EXPECT_EQ(log.windows, 2);
+  ASSERT_EQ(log.captions.size(), 6u);
+  EXPECT_EQ(log.captions[0], "00:00:00.000");
+  for (const auto& id : log.threads) EXPECT_EQ(id, std::this_thread::get_id());
+
+  // A stream copy cannot be previewed.
+  converter.ClearTasks();
+  ASSERT_EQ(converter.AddTask(testsupport::Clip4sGrey25fps(), nullptr), 0);
+  media::TOutputOptions copy;
+  copy.VideoCodec = "copy";
+  ASSERT_TRUE(converter.SetOutputFile(0, Out("copy.avi"), &copy));
+  converter.StartTask(0);
+  EXPECT_EQ(Terminates().back().TaskIndex, -1);
+  EXPECT_EQ(Terminates()[Terminates().size() - 2].Message,
+            "-vcodec copy and PostHooks are incompatible (frames are not decoded)");
 }
 
 // --- The records as engine options ------------------------------------------------
