@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include "media/binding/engine_log.h"
@@ -235,6 +236,22 @@ void WriteHeaderWhenReady(TCustomTranscoder& task, int file) {
   }
 }
 
+// When every output is an RTP stream, the session description a receiver
+// needs to play them.
+void LogSessionDescription(TCustomTranscoder& task) {
+  auto& outputs = task.Files().Outputs;
+  if (outputs.empty()) return;
+  std::vector<AVFormatContext*> contexts;
+  for (auto& output : outputs) {
+    if (std::strcmp(output.Context->oformat->name, "rtp") != 0 || !output.HeaderWritten) return;
+    contexts.push_back(output.Context.get());
+  }
+  char sdp[16384];
+  if (lib::av_sdp_create(contexts.data(), static_cast<int>(contexts.size()), sdp, sizeof sdp) < 0)
+    return;
+  EngineLog().LogMessage(&task, llInfo, std::string("SDP:\r\n") + sdp);
+}
+
 // "Stream mapping:" and a line per output stream, with the sync stream when
 // a map names another one.
 void LogStreamMapping(TCustomTranscoder& task) {
@@ -361,6 +378,7 @@ void SetUp(TCustomTranscoder& task) {
   CopyChapters(task);
   for (size_t f = 0; f < files.Outputs.size(); ++f) WriteHeaderWhenReady(task, static_cast<int>(f));
   logMapping();
+  LogSessionDescription(task);
   if (state.RateEmu)
     for (auto& ist : files.InputStreams) ist.WallStart = lib::av_gettime_relative();
   files.StartWallTime = lib::av_gettime_relative();

@@ -151,4 +151,24 @@ TEST_F(OutputMetadataTest, StreamMappingNamesASyncStreamThatDiffers) {
             "Could not find sync stream #0.7");
 }
 
+TEST_F(OutputMetadataTest, RtpOutputsLogTheirSessionDescription) {
+  // Sent to a local port nobody listens on; only the description matters.
+  ASSERT_EQ(Run({{testsupport::Clip4sGrey25fps()},
+                 "",
+                 "rtp://127.0.0.1:45932",
+                 "f=rtp<CRLF>vcodec=mpeg4<CRLF>t=0.2"}),
+            "");
+  std::string all;
+  for (const auto& line : log) all += line + "\n";
+  const size_t at = all.find("SDP:");
+  ASSERT_NE(at, std::string::npos) << all;
+  EXPECT_NE(all.find("m=video 45932 RTP/AVP 96", at), std::string::npos) << all;
+  EXPECT_NE(all.find("c=IN IP4 127.0.0.1", at), std::string::npos) << all;
+
+  // A file output is not described.
+  log.clear();
+  ASSERT_EQ(Run({{testsupport::Clip4sGrey25fps()}, "", folder + "/plain.avi", "t=0.2"}), "");
+  for (const auto& line : log) EXPECT_EQ(line.find("SDP:"), std::string::npos) << line;
+}
+
 }  // namespace
