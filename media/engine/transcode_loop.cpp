@@ -852,6 +852,21 @@ void WritePacket(TCustomTranscoder& task, TOutputStream& ost, AVPacket* packet) 
   FilterAndWrite(task, ost, packet, 0);
 }
 
+// At the end of the stream each bitstream filter gives up what it still
+// holds (in chain order, so later filters see the earlier ones' last
+// packets before their own end).
+void FlushBitstreamFilters(TCustomTranscoder& task, TOutputStream& ost) {
+  PacketPtr packet = NewPacket();
+  for (size_t index = 0; index < ost.Filters.size(); ++index) {
+    AVBSFContext* bsf = ost.Filters[index].get();
+    if (lib::av_bsf_send_packet(bsf, nullptr) < 0) continue;
+    while (lib::av_bsf_receive_packet(bsf, packet.get()) >= 0) {
+      FilterAndWrite(task, ost, packet.get(), index + 1);
+      lib::av_packet_unref(packet.get());
+    }
+  }
+}
+
 void DrainEncoder(TCustomTranscoder& task, TOutputStream& ost) {
   AVCodecContext* enc = ost.EncoderContext.get();
   PacketPtr packet = NewPacket();
@@ -890,6 +905,8 @@ void TCustomTranscoder::Transcode() {
       for (size_t s = 0; s < files.InputStreams.size(); ++s)
         FlushInputStream(*this, static_cast<int>(s));
       FlushEncoders(*this);
+      for (auto& output : files.Outputs)
+        for (auto& ost : output.Streams) FlushBitstreamFilters(*this, ost);
     } catch (const EngineException& e) {
       if (pending.empty()) pending = e.what();
     }

@@ -195,6 +195,7 @@ struct TTranscodeFiles {
 // Transcode steps implemented in their own files.
 class TCustomTranscoder;
 void WritePacket(TCustomTranscoder& task, TOutputStream& ost, AVPacket* packet);
+void FlushBitstreamFilters(TCustomTranscoder& task, TOutputStream& ost);
 void DrainEncoder(TCustomTranscoder& task, TOutputStream& ost);
 void AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
               const AVFrame* frame, int64_t framePts);

@@ -70,6 +70,18 @@ TEST_F(EncoderSettingsTest, BitstreamFilterArgumentsReachTheFilter) {
             "h264_metadata");
 }
 
+TEST_F(EncoderSettingsTest, BitstreamFiltersGiveUpWhatTheyHoldAtTheEnd) {
+  // pcm_rechunk sends 2 s packets: the last 1 s of a 5 s clip only leaves
+  // the filter when it is flushed (padded to a whole packet).
+  const std::string out = folder + "/rechunked.mkv";
+  ASSERT_EQ(Run({{testsupport::Clip5sAv()},
+                 "",
+                 out,
+                 "vn=1<CRLF>acodec=pcm_s16le<CRLF>absf=pcm_rechunk=nb_out_samples=96000"}),
+            "");
+  EXPECT_EQ(FfprobeEntries(out, "packet=size", "a:0"), "size=384000\nsize=384000\nsize=384000\n");
+}
+
 // The encoder's rate control takes the parsed entries (their effect on a
 // clip this simple is below what the encoder's own limits let through, so
 // the entries are read back from the encoder's context).
