@@ -149,11 +149,16 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
       out << ProgressPlainLine(p) << "\n" << std::flush;
   };
   converter.OnTerminate = [&](media::TCustomMediaConverter*, const media::TTerminateInfo& info) {
-    std::lock_guard<std::mutex> lock(mutex);
     if (info.TaskIndex < 0) {
-      allDone = true;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        allDone = true;
+      }
+      // Wake the main loop now rather than at its next poll.
+      platform::CallInMainThread([] {});
       return;
     }
+    std::lock_guard<std::mutex> lock(mutex);
     endTimes.push_back(std::chrono::steady_clock::now());
     if (info.TaskIndex >= count) return;
     TaskSummary& t = summary[static_cast<size_t>(info.TaskIndex)];
