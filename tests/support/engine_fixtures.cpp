@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "media/engine/converter_options.h"
+#include "media/engine/engine_exception.h"
 #include "tests/support/fixtures.h"
 
 namespace testsupport {
@@ -43,6 +44,20 @@ void OpenTask(media::TCustomTranscoder& task, const TaskFiles& files) {
   for (const auto& line : media::ParseOptionLines(files.OutputOptions))
     if (!line.Key.empty()) task.ApplyOption(line.Key, line.Value);
   ASSERT_GT(task.OpenOutput(files.Output, files.Join), 0) << task.ErrorText();
+}
+
+std::string RunTask(const TaskFiles& files,
+                    const std::function<void(media::TCustomTranscoder&)>& prepare, bool* finished) {
+  media::TCustomTranscoder task;
+  OpenTask(task, files);
+  if (prepare) prepare(task);
+  try {
+    task.Transcode();
+  } catch (const media::EngineException& e) {
+    return e.what();
+  }
+  if (finished != nullptr) *finished = task.Finished();
+  return "";
 }
 
 double ProbeDuration(const std::string& file, const std::string& stream) {

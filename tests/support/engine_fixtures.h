@@ -27,6 +27,13 @@ struct TaskFiles {
 // does not open); `prepare` may set events before it runs.
 void OpenTask(media::TCustomTranscoder& task, const TaskFiles& files);
 
+// Opens a task (as OpenTask), lets `prepare` set it up, and runs it to the
+// end: the engine's exception text, "" on success. `finished`, when given,
+// receives the task's Finished flag.
+std::string RunTask(const TaskFiles& files,
+                    const std::function<void(media::TCustomTranscoder&)>& prepare = {},
+                    bool* finished = nullptr);
+
 // Seconds of the container as ffprobe reports them.
 double ProbeDuration(const std::string& file, const std::string& stream = "");
 

@@ -29,16 +29,6 @@ class EncoderSettingsTest : public ::testing::Test {
     media::EngineLog().SetTriggerEventInMainThread(false);
     folder = testsupport::TempFolder("encoder_settings");
   }
-  std::string Run(const testsupport::TaskFiles& files) {
-    media::TCustomTranscoder task;
-    testsupport::OpenTask(task, files);
-    try {
-      task.Transcode();
-    } catch (const media::EngineException& e) {
-      return e.what();
-    }
-    return "";
-  }
   // OpenOutput's exception text for these output options, "" when it opens.
   std::string OpenOutputError(const std::string& input, const std::string& options) {
     media::TCustomTranscoder task;
@@ -60,7 +50,8 @@ TEST_F(EncoderSettingsTest, BitstreamFilterArgumentsReachTheFilter) {
   const std::string source = testsupport::Mp4H264Aac();
   ASSERT_EQ(FfprobeEntries(source, "stream=level", "v:0"), "level=13\n");
   const std::string out = folder + "/level.mp4";
-  ASSERT_EQ(Run({{source}, "", out, "vcodec=copy<CRLF>an=1<CRLF>vbsf=h264_metadata=level=4.1"}),
+  ASSERT_EQ(testsupport::RunTask(
+                {{source}, "", out, "vcodec=copy<CRLF>an=1<CRLF>vbsf=h264_metadata=level=4.1"}),
             "");
   EXPECT_EQ(FfprobeEntries(out, "stream=level", "v:0"), "level=41\n");
   EXPECT_EQ(FfprobeEntries(out, "stream=nb_frames", "v:0"), "nb_frames=50\n");
@@ -74,7 +65,8 @@ TEST_F(EncoderSettingsTest, BitstreamFiltersGiveUpWhatTheyHoldAtTheEnd) {
   // pcm_rechunk sends 2 s packets: the last 1 s of a 5 s clip only leaves
   // the filter when it is flushed (padded to a whole packet).
   const std::string out = folder + "/rechunked.mkv";
-  ASSERT_EQ(Run({{testsupport::Clip5sAv()},
+  ASSERT_EQ(testsupport::RunTask(
+                {{testsupport::Clip5sAv()},
                  "",
                  out,
                  "vn=1<CRLF>acodec=pcm_s16le<CRLF>absf=pcm_rechunk=nb_out_samples=96000"}),
@@ -115,8 +107,10 @@ TEST_F(EncoderSettingsTest, IntraMatrixReachesTheEncoder) {
   for (int i = 0; i < 64; ++i) flat += (i ? "," : "") + std::string("255");
   const std::string base = "vcodec=mpeg2video<CRLF>an=1<CRLF>intra=1<CRLF>qscale=2";
   const std::string plain = folder + "/plain.m2v", coarse = folder + "/coarse.m2v";
-  ASSERT_EQ(Run({{testsupport::Clip5sAv()}, "", plain, base}), "");
-  ASSERT_EQ(Run({{testsupport::Clip5sAv()}, "", coarse, base + "<CRLF>intra_matrix=" + flat}), "");
+  ASSERT_EQ(testsupport::RunTask({{testsupport::Clip5sAv()}, "", plain, base}), "");
+  ASSERT_EQ(testsupport::RunTask(
+                {{testsupport::Clip5sAv()}, "", coarse, base + "<CRLF>intra_matrix=" + flat}),
+            "");
   EXPECT_LT(std::filesystem::file_size(coarse), std::filesystem::file_size(plain) / 2);
 }
 

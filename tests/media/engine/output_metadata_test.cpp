@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "media/binding/engine_log.h"
-#include "media/engine/engine_exception.h"
 #include "media/engine/transcoder.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
@@ -64,16 +63,6 @@ class OutputMetadataTest : public ::testing::Test {
   }
 
   // Runs one task; the exception text, "" on success.
-  std::string Run(const testsupport::TaskFiles& files) {
-    media::TCustomTranscoder task;
-    testsupport::OpenTask(task, files);
-    try {
-      task.Transcode();
-    } catch (const media::EngineException& e) {
-      return e.what();
-    }
-    return "";
-  }
 
   std::string folder;
   std::vector<std::string> log;
@@ -98,7 +87,7 @@ TEST_F(OutputMetadataTest, ChaptersAreShiftedByTheStartAndCutToTheLength) {
   };
   for (const auto& c : cases) {
     const std::string out = folder + "/chapters.mkv";
-    ASSERT_EQ(Run({{clip}, c.inputOptions, out, c.outputOptions}), "");
+    ASSERT_EQ(testsupport::RunTask({{clip}, c.inputOptions, out, c.outputOptions}), "");
     EXPECT_EQ(FfprobeEntries(out, "chapter=start_time,end_time:chapter_tags=title"), c.chapters)
         << c.inputOptions << " " << c.outputOptions;
   }
@@ -120,7 +109,9 @@ TEST_F(OutputMetadataTest, MetadataMapsChooseTheInput) {
   for (const auto& c : cases) {
     log.clear();
     const std::string out = folder + "/titled.mkv";
-    EXPECT_EQ(Run({{first, second}, "", out, "vcodec=mpeg4<CRLF>v=0<CRLF>" + c.options}), c.result)
+    EXPECT_EQ(
+        testsupport::RunTask({{first, second}, "", out, "vcodec=mpeg4<CRLF>v=0<CRLF>" + c.options}),
+        c.result)
         << c.options;
     if (c.result.empty()) {
       EXPECT_EQ(FfprobeEntries(out, "format_tags=title"), c.title) << c.options;
@@ -133,30 +124,31 @@ TEST_F(OutputMetadataTest, MetadataMapsChooseTheInput) {
 
 TEST_F(OutputMetadataTest, StreamMappingNamesASyncStreamThatDiffers) {
   const std::string out = folder + "/synced.mp4";
-  ASSERT_EQ(Run({{testsupport::Clip5sAv()},
-                 "",
-                 out,
-                 "v=0<CRLF>map=0:0:0:1<CRLF>map=0:1<CRLF>vcodec=mpeg4<CRLF>acodec=aac"}),
-            "");
+  ASSERT_EQ(
+      testsupport::RunTask({{testsupport::Clip5sAv()},
+                            "",
+                            out,
+                            "v=0<CRLF>map=0:0:0:1<CRLF>map=0:1<CRLF>vcodec=mpeg4<CRLF>acodec=aac"}),
+      "");
   const auto at = std::find(log.begin(), log.end(), "Stream mapping:");
   ASSERT_NE(at, log.end());
   ASSERT_GE(log.end() - at, 3);
   EXPECT_EQ(at[1], "  Stream #0.0 -> #0.0 (Video) [sync #0.1 (Audio)]");
   EXPECT_EQ(at[2], "  Stream #0.1 -> #0.1 (Audio)");
 
-  EXPECT_EQ(Run({{testsupport::Clip5sAv()},
-                 "",
-                 folder + "/bad_sync.mp4",
-                 "map=0:0:0:7<CRLF>map=0:1<CRLF>vcodec=mpeg4<CRLF>acodec=aac"}),
+  EXPECT_EQ(testsupport::RunTask({{testsupport::Clip5sAv()},
+                                  "",
+                                  folder + "/bad_sync.mp4",
+                                  "map=0:0:0:7<CRLF>map=0:1<CRLF>vcodec=mpeg4<CRLF>acodec=aac"}),
             "Could not find sync stream #0.7");
 }
 
 TEST_F(OutputMetadataTest, RtpOutputsLogTheirSessionDescription) {
   // Sent to a local port nobody listens on; only the description matters.
-  ASSERT_EQ(Run({{testsupport::Clip4sGrey25fps()},
-                 "",
-                 "rtp://127.0.0.1:45932",
-                 "f=rtp<CRLF>vcodec=mpeg4<CRLF>t=0.2"}),
+  ASSERT_EQ(testsupport::RunTask({{testsupport::Clip4sGrey25fps()},
+                                  "",
+                                  "rtp://127.0.0.1:45932",
+                                  "f=rtp<CRLF>vcodec=mpeg4<CRLF>t=0.2"}),
             "");
   std::string all;
   for (const auto& line : log) all += line + "\n";
@@ -167,7 +159,9 @@ TEST_F(OutputMetadataTest, RtpOutputsLogTheirSessionDescription) {
 
   // A file output is not described.
   log.clear();
-  ASSERT_EQ(Run({{testsupport::Clip4sGrey25fps()}, "", folder + "/plain.avi", "t=0.2"}), "");
+  ASSERT_EQ(
+      testsupport::RunTask({{testsupport::Clip4sGrey25fps()}, "", folder + "/plain.avi", "t=0.2"}),
+      "");
   for (const auto& line : log) EXPECT_EQ(line.find("SDP:"), std::string::npos) << line;
 }
 

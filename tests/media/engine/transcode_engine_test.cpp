@@ -36,16 +36,7 @@ class TranscodeTest : public ::testing::Test {
   // Runs a whole task; the exception text, "" on success.
   std::string Run(const testsupport::TaskFiles& files,
                   const std::function<void(media::TCustomTranscoder&)>& prepare = {}) {
-    media::TCustomTranscoder task;
-    testsupport::OpenTask(task, files);
-    if (prepare) prepare(task);
-    try {
-      task.Transcode();
-    } catch (const media::EngineException& e) {
-      return e.what();
-    }
-    finished = task.Finished();
-    return "";
+    return testsupport::RunTask(files, prepare, &finished);
   }
   std::string folder;
   bool finished = false;

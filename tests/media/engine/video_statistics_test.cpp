@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "media/binding/engine_log.h"
-#include "media/engine/engine_exception.h"
 #include "media/engine/transcoder.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
@@ -39,15 +38,10 @@ class VideoStatisticsTest : public ::testing::Test {
 
   // Runs one task from the 5 s clip; the exception text, "" on success.
   std::string Run(const std::string& out, const std::string& options) {
-    media::TCustomTranscoder task;
-    testsupport::OpenTask(task, {{testsupport::Clip5sAv()}, "", out, options});
-    task.ProgressIntervalMs = 1 << 30;  // only the final report
-    try {
-      task.Transcode();
-    } catch (const media::EngineException& e) {
-      return e.what();
-    }
-    return "";
+    return testsupport::RunTask({{testsupport::Clip5sAv()}, "", out, options},
+                                [](media::TCustomTranscoder& task) {
+                                  task.ProgressIntervalMs = 1 << 30;  // only the final report
+                                });
   }
 
   std::string folder;
