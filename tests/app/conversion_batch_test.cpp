@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/real_libraries.h"
 
 namespace {
@@ -20,15 +21,6 @@ namespace fs = std::filesystem;
 void WriteFile(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-// 640 x 480 25 fps with a 48 kHz stereo tone, 3 s.
-std::string Clip640x480() {
-  return testsupport::Fixture(
-      "batch_640x480_stereo.mp4",
-      {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=3", "-f", "lavfi", "-i",
-       "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2", "-c:v", "mpeg4", "-q:v", "4",
-       "-c:a", "aac", "-b:a", "128k", "-shortest"});
 }
 
 // A 480 x 360 picture, blue on the left half and green on the right, inside
@@ -87,7 +79,7 @@ class BatchTest : public ::testing::Test {
 };
 
 TEST_F(BatchTest, CheckedJobsBecomeTasksInListOrderAndABadSourceIsLeftOut) {
-  const std::string clip = Clip640x480();
+  const std::string clip = testsupport::Mpeg4Aac640x480();
   const std::string broken = folder_ + "/broken.avi";
   WriteFile(broken, "this is not a video");
   std::vector<app::TBatchJob> jobs = {Job(clip), Job(clip, false), Job(broken),
@@ -102,8 +94,8 @@ TEST_F(BatchTest, CheckedJobsBecomeTasksInListOrderAndABadSourceIsLeftOut) {
   EXPECT_EQ(plan.TaskRows, (std::vector<int>{0, 4}));
   ASSERT_EQ(plan.Tasks.size(), 2u);
   EXPECT_EQ(converter_.TaskCount(), 2);
-  EXPECT_EQ(plan.Tasks[0].OutputFile, out_ + "/batch_640x480_stereo_(new).avi");
-  EXPECT_EQ(plan.Tasks[1].OutputFile, out_ + "/batch_640x480_stereo_(new_1).avi");
+  EXPECT_EQ(plan.Tasks[0].OutputFile, out_ + "/mpeg4_aac_640x480_(new).avi");
+  EXPECT_EQ(plan.Tasks[1].OutputFile, out_ + "/mpeg4_aac_640x480_(new_1).avi");
   EXPECT_EQ(jobs[4].Record.Zoom, "lbox");
   EXPECT_EQ(converter_.ThreadPriority(), media::tpLower);
   ASSERT_EQ(plan.Skipped.size(), 2u);
@@ -130,7 +122,7 @@ TEST_F(BatchTest, CheckedJobsBecomeTasksInListOrderAndABadSourceIsLeftOut) {
 }
 
 TEST_F(BatchTest, NoCheckedJobShowsTheWarningAndAddsNoTask) {
-  std::vector<app::TBatchJob> jobs = {Job(Clip640x480(), false)};
+  std::vector<app::TBatchJob> jobs = {Job(testsupport::Mpeg4Aac640x480(), false)};
   const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
   EXPECT_EQ(plan.CheckedCount, 0);
   EXPECT_TRUE(plan.Tasks.empty());
@@ -140,7 +132,7 @@ TEST_F(BatchTest, NoCheckedJobShowsTheWarningAndAddsNoTask) {
 }
 
 TEST_F(BatchTest, TrimStartAndLengthCutTheOutput) {
-  std::vector<app::TBatchJob> jobs = {Job(Clip640x480())};
+  std::vector<app::TBatchJob> jobs = {Job(testsupport::Mpeg4Aac640x480())};
   jobs[0].Record.TrimStart = 1000000;
   jobs[0].Record.TrimLength = 1500000;
   const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
@@ -200,7 +192,8 @@ TEST_F(BatchTest, APresetWithoutANumberWhereOneIsNeededLeavesNoTask) {
   WriteFile(folder_ + "/presets.ini", std::string(kPresetSection) + "paraSampleRate=high\n");
   platform::IniFile(folder_ + "/settings.ini")
       .WriteString("formatInfo7", "paraSampleRate", "as source");
-  std::vector<app::TBatchJob> jobs = {Job(Clip640x480()), Job(Clip640x480())};
+  std::vector<app::TBatchJob> jobs = {Job(testsupport::Mpeg4Aac640x480()),
+                                      Job(testsupport::Mpeg4Aac640x480())};
   EXPECT_THROW(app::PrepareBatch(converter_, jobs, Options()), app::EConvertError);
   EXPECT_EQ(converter_.TaskCount(), 0);
 }
@@ -213,7 +206,9 @@ TEST_F(BatchTest, OverridesOfFormatAndFolderAndTheHookSwitch) {
   app::TBatchOptions options = Options();
   options.FormatCode = 7;
   options.OutputFolder = other;
-  std::vector<app::TBatchJob> jobs = {Job(Clip640x480()), Job(Clip640x480()), Job(Clip640x480())};
+  std::vector<app::TBatchJob> jobs = {Job(testsupport::Mpeg4Aac640x480()),
+                                      Job(testsupport::Mpeg4Aac640x480()),
+                                      Job(testsupport::Mpeg4Aac640x480())};
   jobs[1].Record.Brightness = 300;
   jobs[2].Record.WaterMarks.resize(2);
   jobs[2].Record.WaterMarks[0].ImageFile = "logo.bmp";
@@ -221,7 +216,7 @@ TEST_F(BatchTest, OverridesOfFormatAndFolderAndTheHookSwitch) {
   const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, options);
   ASSERT_EQ(plan.Tasks.size(), 3u);
   EXPECT_EQ(plan.FormatCode, 7);
-  EXPECT_EQ(plan.Tasks[0].OutputFile, other + "/batch_640x480_stereo_(new).avi");
+  EXPECT_EQ(plan.Tasks[0].OutputFile, other + "/mpeg4_aac_640x480_(new).avi");
   EXPECT_FALSE(plan.Tasks[0].Output.CustomHook);
   EXPECT_TRUE(plan.Tasks[1].Output.CustomHook);
   EXPECT_TRUE(plan.Tasks[2].Output.CustomHook);

@@ -10,18 +10,10 @@
 #include "platform/ini_file.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/media_fixtures.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-// 640 x 480 25 fps with a 48 kHz stereo tone, 3 s.
-std::string Clip() {
-  return testsupport::Fixture(
-      "convert_640x480_stereo.mp4",
-      {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=3", "-f", "lavfi", "-i",
-       "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2", "-c:v", "mpeg4", "-q:v", "4",
-       "-c:a", "aac", "-b:a", "128k", "-shortest"});
-}
 
 class ConvertCommand : public ::testing::Test {
  protected:
@@ -53,13 +45,13 @@ class ConvertCommand : public ::testing::Test {
 };
 
 TEST_F(ConvertCommand, ConvertsEveryFileToTheChosenFormatAndSaysSo) {
-  const std::string clip = Clip();
+  const std::string clip = testsupport::Mpeg4Aac640x480();
   std::string out, err;
   ASSERT_EQ(
       Run({"--format", "2604", "--output-dir", out_, "--parallel", "2", clip, clip}, &out, &err), 0)
       << out << err;
-  const std::string first = out_ + "/convert_640x480_stereo_(new).avi";
-  const std::string second = out_ + "/convert_640x480_stereo_(new_1).avi";
+  const std::string first = out_ + "/mpeg4_aac_640x480_(new).avi";
+  const std::string second = out_ + "/mpeg4_aac_640x480_(new_1).avi";
   EXPECT_NE(out.find("format 2604: AVI Video (*.avi)\n"), std::string::npos) << out;
   EXPECT_NE(out.find("[1/2] " + clip + " -> " + first + ": finished\n"), std::string::npos) << out;
   EXPECT_NE(out.find("[2/2] " + clip + " -> " + second + ": finished\n"), std::string::npos) << out;
@@ -77,22 +69,21 @@ TEST_F(ConvertCommand, ConvertsEveryFileToTheChosenFormatAndSaysSo) {
 }
 
 TEST_F(ConvertCommand, AFileThatCannotBeOpenedIsSkippedAndTheOthersStillRun) {
-  const std::string clip = Clip();
+  const std::string clip = testsupport::Mpeg4Aac640x480();
   const std::string missing = root_ + "/missing.avi";
   std::string out, err;
   EXPECT_EQ(Run({"--format", "2604", "--output-dir", out_, missing, clip}, &out, &err), 1)
       << out << err;
   EXPECT_NE(err.find("vvc-cli: convert: skipped " + missing), std::string::npos) << err;
-  EXPECT_NE(
-      out.find("[1/1] " + clip + " -> " + out_ + "/convert_640x480_stereo_(new).avi: finished\n"),
-      std::string::npos)
+  EXPECT_NE(out.find("[1/1] " + clip + " -> " + out_ + "/mpeg4_aac_640x480_(new).avi: finished\n"),
+            std::string::npos)
       << out;
   EXPECT_NE(out.find("1 of 2 files skipped (could not be prepared)\n"), std::string::npos) << out;
-  EXPECT_TRUE(fs::exists(out_ + "/convert_640x480_stereo_(new).avi"));
+  EXPECT_TRUE(fs::exists(out_ + "/mpeg4_aac_640x480_(new).avi"));
 }
 
 TEST_F(ConvertCommand, FormatAndFolderFromTheSettingsWithTrimCropAndTheSizeQuestion) {
-  const std::string clip = Clip();
+  const std::string clip = testsupport::Mpeg4Aac640x480();
   SetSetting("settings", "FormatCode", "2604");
   SetSetting("settings", "OutPutDir", out_);
   SetSetting("formatInfo2604", "paraVideoSize", "wide");
@@ -101,7 +92,7 @@ TEST_F(ConvertCommand, FormatAndFolderFromTheSettingsWithTrimCropAndTheSizeQuest
   EXPECT_NE(err.find("Warning: Error output Video Size.Use the default size 320x240? yes\n"),
             std::string::npos)
       << err;
-  const std::string file = out_ + "/convert_640x480_stereo_(new).avi";
+  const std::string file = out_ + "/mpeg4_aac_640x480_(new).avi";
   EXPECT_NE(out.find(clip + " -> " + file + " (320x240)"), std::string::npos) << out;
   EXPECT_EQ(testsupport::FfprobeEntries(file, "stream=width,height", "v:0"),
             "width=320\nheight=240\n");
@@ -110,7 +101,9 @@ TEST_F(ConvertCommand, FormatAndFolderFromTheSettingsWithTrimCropAndTheSizeQuest
 
 TEST_F(ConvertCommand, AnUnavailableFormatFailsWithItsMissingPart) {
   std::string out, err;
-  EXPECT_EQ(Run({"--format", "2707", "--output-dir", out_, Clip()}, &out, &err), 1);
+  EXPECT_EQ(
+      Run({"--format", "2707", "--output-dir", out_, testsupport::Mpeg4Aac640x480()}, &out, &err),
+      1);
   EXPECT_NE(err.find("vvc-cli: convert: format 2707 \"Amr Audio Codec (*.amr)\" is unavailable: "
                      "missing encoder libopencore_amrnb\n"),
             std::string::npos)

@@ -116,4 +116,11 @@ std::string TruncatedMp4() {
   return path.string();
 }
 
+std::string Mpeg4Aac640x480() {
+  return Fixture("mpeg4_aac_640x480.mp4",
+                 {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=3", "-f", "lavfi",
+                  "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2", "-c:v",
+                  "mpeg4", "-q:v", "4", "-c:a", "aac", "-b:a", "128k", "-shortest"});
+}
+
 }  // namespace testsupport

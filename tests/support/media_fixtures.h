@@ -15,6 +15,8 @@ std::string Ac3Surround();      // 5.1 AC-3, 1 s
 std::string MpegTs();           // MPEG-2 video 29.97 fps + MP2 (language eng), 1/90000 time base
 std::string TextFile();         // a plain text file
 std::string EmptyFile();        // zero bytes
-std::string TruncatedMp4();     // the first 3,000 bytes of Mp4H264Aac
+std::string TruncatedMp4();
+std::string Mpeg4Aac640x480();  // 640x480 25 fps MPEG-4 + 48 kHz stereo AAC tone, 3 s     // the
+                                // first 3,000 bytes of Mp4H264Aac
 
 }  // namespace testsupport

@@ -17,18 +17,11 @@
 #include "media/engine/codec_lookup.h"
 #include "media/probe/av_probe.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/real_libraries.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string Clip() {
-  return testsupport::Fixture(
-      "sweep_640x480_stereo.mp4",
-      {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=3", "-f", "lavfi", "-i",
-       "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2", "-c:v", "mpeg4", "-q:v", "4",
-       "-c:a", "aac", "-b:a", "128k", "-shortest"});
-}
 
 std::string ResourcesFolder() {
   return (fs::path(VVC_CLI_PATH).parent_path() / "resources").string() + "/";
@@ -104,7 +97,7 @@ class FormatSweep : public ::testing::TestWithParam<int> {};
 TEST_P(FormatSweep, ConvertsTheClipAsTheEntrySays) {
   const int code = GetParam();
   testsupport::LoadRealLibraries();
-  const std::string clip = Clip();
+  const std::string clip = testsupport::Mpeg4Aac640x480();
   const std::string root = testsupport::TempFolder("sweep_" + std::to_string(code));
   const std::string config = root + "/config";
   const std::string out = root + "/out";
@@ -148,7 +141,7 @@ TEST_P(FormatSweep, ConvertsTheClipAsTheEntrySays) {
       {settings, presets, [](const std::string&, const std::string&) { return true; }}, record,
       code, options, input, app::ReadSourceProperties(probe));
 
-  const std::string file = out + "/sweep_640x480_stereo_(new)." + defaults.FileExt;
+  const std::string file = out + "/mpeg4_aac_640x480_(new)." + defaults.FileExt;
   ASSERT_TRUE(fs::exists(file)) << stdoutText;
   EXPECT_EQ(testsupport::FfprobeEntries(file, "format=format_name"),
             "format_name=" + DemuxerOfExtension(defaults.FileExt) + "\n");
