@@ -26,10 +26,10 @@ size_t CodePoints(const std::string& text) {
 
 int ProgressPercent(int64_t currentDuration, int64_t totalDuration) {
   if (totalDuration <= 0 || currentDuration <= 0) return 0;
-  // Durations stay far below the point where × 100 would overflow (about
-  // 2900 years in microseconds); a report ahead of the total shows 100.
+  // A report ahead of the total shows 100; the product is taken in 128
+  // bits, so no duration can overflow it.
   if (currentDuration >= totalDuration) return 100;
-  return static_cast<int>(currentDuration * 100 / totalDuration);
+  return static_cast<int>(static_cast<__int128>(currentDuration) * 100 / totalDuration);
 }
 
 std::string TaskCounterText(int taskIndex, int taskCount) {

@@ -4,14 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-namespace cli {
+#include "app/batch_progress.h"
 
-int ProgressPercent(int64_t current, int64_t total) {
-  if (total <= 0 || current <= 0) return 0;
-  if (current >= total) return 100;
-  // 128-bit product: times in microseconds times 100 may not fit 64 bits.
-  return static_cast<int>(static_cast<__int128>(current) * 100 / total);
-}
+namespace cli {
 
 double ProgressSpeed(const TaskProgress& progress) {
   if (progress.WallSeconds <= 0) return 0;
@@ -52,7 +47,7 @@ std::string SizeText(int64_t bytes) {
 namespace {
 
 std::string Prefix(const TaskProgress& p) {
-  return "[" + std::to_string(p.TaskIndex + 1) + "/" + std::to_string(p.TaskCount) + "] ";
+  return app::TaskCounterText(p.TaskIndex, p.TaskCount) + " ";
 }
 
 std::string TimesText(const TaskProgress& p) {
@@ -77,7 +72,7 @@ std::string Shorten(const std::string& name, size_t room) {
 }  // namespace
 
 std::string ProgressBarLine(const TaskProgress& p, int width) {
-  const int percent = ProgressPercent(p.CurrentDuration, p.TotalDuration);
+  const int percent = app::ProgressPercent(p.CurrentDuration, p.TotalDuration);
   constexpr int kBar = 20;
   const int filled = percent * kBar / 100;
   char pct[8];
@@ -96,7 +91,7 @@ std::string ProgressBarLine(const TaskProgress& p, int width) {
 
 std::string ProgressPlainLine(const TaskProgress& p) {
   return Prefix(p) + p.Name + ": " +
-         std::to_string(ProgressPercent(p.CurrentDuration, p.TotalDuration)) +
+         std::to_string(app::ProgressPercent(p.CurrentDuration, p.TotalDuration)) +
          "% time=" + TimesText(p) + " size=" + SizeText(p.CurrentSize) + " speed=" + SpeedText(p) +
          " left=" + ClockText(SecondsLeft(p));
 }

@@ -20,8 +20,6 @@ struct TaskProgress {
   double WallSeconds = 0;       // since the task started
 };
 
-// 0..100; 0 when the total is unknown (0 or below).
-int ProgressPercent(int64_t current, int64_t total);
 // Media seconds per wall second; 0 before any time has passed.
 double ProgressSpeed(const TaskProgress& progress);
 // Seconds still to go at the current speed; -1 when it cannot be told.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/batch_progress.h"
 #include "cli/progress_display.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
@@ -214,7 +215,7 @@ TEST(ProgressDisplayTest, PercentSpeedAndTimeLeft) {
       {0, 0, 0},  {5, 0, 0},     {5, -1, 0},    {-3, 10, 0},
       {1, 3, 33}, {10, 10, 100}, {11, 10, 100}, {int64_t{1} << 60, int64_t{1} << 61, 50}};
   for (const auto& p : percents)
-    EXPECT_EQ(cli::ProgressPercent(p.current, p.total), p.percent) << p.current << "/" << p.total;
+    EXPECT_EQ(app::ProgressPercent(p.current, p.total), p.percent) << p.current << "/" << p.total;
 
   cli::TaskProgress p;
   p.CurrentDuration = 10000000;
