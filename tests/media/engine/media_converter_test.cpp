@@ -344,9 +344,9 @@ TEST_F(ConverterTest, FailuresLeaveTheirTextAndNoTask) {
   EXPECT_EQ(converter.TaskCount(), 0);
 
   media::TInputOptions input;
-  input.ExtOptions = "ss=banana";
+  input.ExtOptions = "f=no-such-format";
   EXPECT_EQ(converter.AddTask(testsupport::Clip4sGrey25fps(), &input), -1);
-  EXPECT_EQ(converter.LastErrMsg(), "Invalid duration specification for ss: banana");
+  EXPECT_EQ(converter.LastErrMsg(), "Unknown input format: \"no-such-format\"");
 
   const int index = converter.AddTask(testsupport::Clip4sGrey25fps(), nullptr);
   ASSERT_EQ(index, 0);
