@@ -102,6 +102,8 @@ void BuildGraph(TCustomTranscoder& task, TOutputStream& ost, int width, int heig
 // Offers an encoded picture to OnPreviewBitmap, or else shows it in the
 // task's preview window, at most every 100 ms.
 void Preview(TCustomTranscoder& task, const AVFrame* picture, int64_t pts) {
+  // Most tasks preview nothing: no lock on this per-picture path then.
+  if (!task.PreviewBitmap && !task.Preview) return;
   auto& files = task.Files();
   bool toHandler = false, toWindow = false;
   {
