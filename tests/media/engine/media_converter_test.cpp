@@ -142,15 +142,19 @@ TEST_F(ConverterTest, TwoThreadsStartTwoTasksAndTheThirdWhenOneEnds) {
   for (int i = 0; i < 3; ++i)
     AddConversion(clip, Out("mt" + std::to_string(i) + ".avi"), "vcodec=mpeg4", true);
   // The hook runs on each task's own thread: record when each task first
-  // decodes, and how many tasks were running together.
+  // decodes, and how many tasks had ended by then. A task's end is read
+  // from its own flag: the terminate reports travel on threads of their own
+  // and may still be on their way when the next task starts.
   std::mutex hookMutex;
   std::map<int, std::thread::id> firstThread;
   std::map<int, size_t> endsBeforeFirstFrame;
-  converter.OnCustomHook = [&](media::TCustomMediaConverter*, media::PHookInfo info) {
+  converter.OnCustomHook = [&](media::TCustomMediaConverter* sender, media::PHookInfo info) {
     std::lock_guard<std::mutex> lock(hookMutex);
     if (firstThread.count(info->TaskIndex) == 0) {
       firstThread[info->TaskIndex] = std::this_thread::get_id();
-      endsBeforeFirstFrame[info->TaskIndex] = Terminates().size();
+      size_t ended = 0;
+      for (int i = 0; i < sender->TaskCount(); ++i) ended += sender->Task(i)->Terminated();
+      endsBeforeFirstFrame[info->TaskIndex] = ended;
     }
     // Slow the first two down so they overlap for certain.
     if (info->TaskIndex < 2 && info->FrameNumber < 5)
