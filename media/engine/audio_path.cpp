@@ -83,7 +83,7 @@ void WriteToFifo(TOutputStream& ost, uint8_t** data, int count) {
 
 }  // namespace
 
-void AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
+bool AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
               const AVFrame* frame, int64_t framePts) {
   const TOptionState& state = task.State();
   AVCodecContext* enc = ost.EncoderContext.get();
@@ -144,7 +144,7 @@ void AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& i
     lib::av_free(planes[0]);
     if (state.ExitOnError) throw EngineException("av_audio_convert() failed");
     EngineLog().LogMessage(&task, llError, "av_audio_convert() failed");
-    return;
+    return false;
   }
   int start = std::min(dropSamples, converted);
   if (start > 0) {
@@ -168,6 +168,7 @@ void AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& i
     throw;
   }
   lib::av_free(base);
+  return converted > start || dropSamples == 0;
 }
 
 void FlushAudio(TCustomTranscoder& task, TOutputStream& ost) {

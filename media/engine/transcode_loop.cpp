@@ -29,6 +29,7 @@
 #include "media/binding/engine_log.h"
 #include "media/binding/library_loader.h"
 #include "media/binding/media_text.h"
+#include "media/engine/audio_volume.h"
 #include "media/engine/engine_exception.h"
 #include "media/engine/transcode_records.h"
 #include "media/engine/transcoder.h"
@@ -394,11 +395,23 @@ void ForEachOutputOf(TTranscodeFiles& files, int source, F&& action) {
         action(ost);
 }
 
+// Copies a packet to `ost`, its times moved back by the output's start
+// time. With a start time the stream begins at its first packet that is
+// not before it (for video, the first such key frame); from there on every
+// packet is copied, so that pictures after that key frame keep their
+// references.
 void CopyPacket(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
                 const AVPacket* packet, int64_t startTime) {
-  if (ost.FramesWritten == 0 && !(packet->flags & AV_PKT_FLAG_KEY) &&
-      !task.State().CopyInitialNonkeyframes)
-    return;
+  if (ost.FramesWritten == 0) {
+    if (!(packet->flags & AV_PKT_FLAG_KEY) && !task.State().CopyInitialNonkeyframes) return;
+    if (startTime != 0) {
+      const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      const int64_t at = time != AV_NOPTS_VALUE
+                             ? lib::av_rescale_q(time, ist.Stream->time_base, AV_TIME_BASE_Q)
+                             : ist.Pts;
+      if (at < startTime) return;
+    }
+  }
   PacketPtr copy(lib::av_packet_clone(packet));
   if (!copy) throw EngineException("Out of memory");
   const int64_t offset = lib::av_rescale_q(startTime, AV_TIME_BASE_Q, ist.Stream->time_base);
@@ -406,6 +419,10 @@ void CopyPacket(TCustomTranscoder& task, TOutputStream& ost, const TInputStream&
   if (copy->dts == AV_NOPTS_VALUE)
     copy->dts = lib::av_rescale_q(ist.Pts, AV_TIME_BASE_Q, ist.Stream->time_base);
   copy->dts -= offset;
+  // A key frame decoded ahead of its presentation may have been decoded
+  // just before the start: its decoding time is held at the start rather
+  // than written as a negative time (later ones are kept increasing).
+  if (startTime != 0 && copy->dts < 0) copy->dts = 0;
   lib::av_packet_rescale_ts(copy.get(), ist.Stream->time_base, ost.Stream->time_base);
   copy->stream_index = ost.Index;
   if (ost.Type == AVMEDIA_TYPE_VIDEO) {
@@ -427,18 +444,32 @@ void SubtitleOut(TCustomTranscoder& task, TOutputStream& ost, AVSubtitle& subtit
   subtitle.pts = pts + static_cast<int64_t>(subtitle.start_display_time) * 1000;
   subtitle.end_display_time -= subtitle.start_display_time;
   subtitle.start_display_time = 0;
-  const int size = lib::avcodec_encode_subtitle(ost.EncoderContext.get(), buffer.data(),
-                                                static_cast<int>(buffer.size()), &subtitle);
-  if (size < 0) throw EngineException("Subtitle encoding failed");
-  PacketPtr packet = NewPacket();
-  if (lib::av_new_packet(packet.get(), size) < 0) throw EngineException("Out of memory");
-  std::copy_n(buffer.data(), size, packet->data);
-  packet->pts = packet->dts = lib::av_rescale_q(subtitle.pts - task.State().StartTime,
-                                                AV_TIME_BASE_Q, ost.Stream->time_base);
-  packet->duration =
-      lib::av_rescale_q(subtitle.end_display_time, AVRational{1, 1000}, ost.Stream->time_base);
-  packet->stream_index = ost.Index;
-  WritePacket(task, ost, packet.get());
+  // A DVB subtitle stays on screen until a page without regions replaces
+  // it: the subtitle is followed by its clearing at its end display time.
+  const bool dvb = ost.EncoderContext->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+  const unsigned rects = subtitle.num_rects;
+  for (int pass = 0; pass < (dvb ? 2 : 1); ++pass) {
+    if (pass == 1) subtitle.num_rects = 0;
+    const int size = lib::avcodec_encode_subtitle(ost.EncoderContext.get(), buffer.data(),
+                                                  static_cast<int>(buffer.size()), &subtitle);
+    subtitle.num_rects = rects;  // avsubtitle_free needs them all
+    if (size < 0) throw EngineException("Subtitle encoding failed");
+    PacketPtr packet = NewPacket();
+    if (lib::av_new_packet(packet.get(), size) < 0) throw EngineException("Out of memory");
+    std::copy_n(buffer.data(), size, packet->data);
+    packet->pts = lib::av_rescale_q(subtitle.pts - task.State().StartTime, AV_TIME_BASE_Q,
+                                    ost.Stream->time_base);
+    if (dvb)
+      packet->pts +=
+          lib::av_rescale_q(pass == 0 ? subtitle.start_display_time : subtitle.end_display_time,
+                            AVRational{1, 1000}, ost.Stream->time_base);
+    packet->dts = packet->pts;
+    if (!dvb)
+      packet->duration =
+          lib::av_rescale_q(subtitle.end_display_time, AVRational{1, 1000}, ost.Stream->time_base);
+    packet->stream_index = ost.Index;
+    WritePacket(task, ost, packet.get());
+  }
 }
 
 // A video output whose input reported no picture size gets its filter
@@ -451,6 +482,29 @@ void StartAwaitedVideo(TCustomTranscoder& task, TOutputStream& ost, const TInput
   OpenEncoder(task, ost);
   ost.Video.AwaitingPicture = false;
   WriteHeaderWhenReady(task, ost.FileIndex);
+}
+
+// The earliest time on the task's time line from which the decoded data of
+// `ist` is handed on: its input's seek target or the output's start time,
+// whichever is later; INT64_MIN when neither is set.
+int64_t HandOnFrom(TCustomTranscoder& task, const TInputStream& ist) {
+  int64_t from = INT64_MIN;
+  const int64_t inputStart = task.Files().Inputs[ist.FileIndex].StartPts;
+  if (inputStart != AV_NOPTS_VALUE) from = inputStart;
+  if (task.State().StartTime != 0) from = std::max(from, task.State().StartTime);
+  return from;
+}
+
+// Drops the first `count` samples of a decoded audio frame (its buffers
+// stay owned by the frame; only the views move).
+void SkipSamples(AVFrame* frame, int count) {
+  const auto format = static_cast<AVSampleFormat>(frame->format);
+  const bool planar = lib::av_sample_fmt_is_planar(format);
+  const int channels = frame->ch_layout.nb_channels;
+  const size_t step =
+      static_cast<size_t>(count) * lib::av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+  for (int p = 0; p < (planar ? channels : 1); ++p) frame->extended_data[p] += step;
+  frame->nb_samples -= count;
 }
 
 void HandleFrame(TCustomTranscoder& task, int source, AVFrame* frame) {
@@ -471,34 +525,52 @@ void HandleFrame(TCustomTranscoder& task, int source, AVFrame* frame) {
     ist.NextPts = pts + lib::av_rescale_q(1, AVRational{dec->framerate.den, dec->framerate.num},
                                           AV_TIME_BASE_Q);
   const TOptionState& state = task.State();
-  if (dec->codec_type == AVMEDIA_TYPE_VIDEO) PreProcessPicture(task, ist, frame, pts);
-  if (dec->codec_type == AVMEDIA_TYPE_AUDIO && state.AudioVolume != 256 &&
-      (frame->format == AV_SAMPLE_FMT_S16 || frame->format == AV_SAMPLE_FMT_S16P)) {
-    const bool planar = frame->format == AV_SAMPLE_FMT_S16P;
-    const int planes = planar ? frame->ch_layout.nb_channels : 1;
-    const int count = planar ? frame->nb_samples : frame->nb_samples * frame->ch_layout.nb_channels;
-    for (int p = 0; p < planes; ++p) {
-      auto* samples = reinterpret_cast<int16_t*>(frame->extended_data[p]);
-      for (int i = 0; i < count; ++i)
-        samples[i] = static_cast<int16_t>(
-            std::clamp((samples[i] * state.AudioVolume + 128) >> 8, -32768, 32767));
+  const bool audio = dec->codec_type == AVMEDIA_TYPE_AUDIO;
+  // Before the start: pictures and whole audio frames are dropped, the
+  // audio frame that straddles it is cut at the sample at the start.
+  const int64_t from = HandOnFrom(task, ist);
+  if (pts < from) {
+    if (!audio || frame->sample_rate <= 0) return;
+    const int64_t skip = lib::av_rescale(from - pts, frame->sample_rate, AV_TIME_BASE);
+    if (skip >= frame->nb_samples) return;
+    if (skip > 0) {
+      SkipSamples(frame, static_cast<int>(skip));
+      pts += lib::av_rescale(skip, AV_TIME_BASE, frame->sample_rate);
     }
+  }
+  // At the end of the recording time likewise: a decoder that reorders
+  // pictures still gives some from packets read before the end.
+  if (state.RecordingTime != INT64_MAX) {
+    const int64_t end = state.StartTime + state.RecordingTime;
+    if (pts >= end) return;
+    if (audio && frame->sample_rate > 0) {
+      const int64_t keep = lib::av_rescale(end - pts, frame->sample_rate, AV_TIME_BASE);
+      if (keep <= 0) return;
+      if (keep < frame->nb_samples) frame->nb_samples = static_cast<int>(keep);
+    }
+  }
+  if (dec->codec_type == AVMEDIA_TYPE_VIDEO) PreProcessPicture(task, ist, frame, pts);
+  if (audio && state.AudioVolume != 256) {
+    if (lib::av_frame_make_writable(frame) < 0) throw EngineException("Out of memory");
+    ApplyVolume(frame, state.AudioVolume);
   }
   if (state.RateEmu) {
     const int64_t ahead = pts - (lib::av_gettime_relative() - ist.WallStart);
     if (ahead > 1000) lib::av_usleep(static_cast<unsigned>(ahead));
   }
-  if (state.StartTime != 0 && pts < state.StartTime) return;
+  bool handedOn = false;  // some audio reached an output
   ForEachOutputOf(files, source, [&](TOutputStream& ost) {
     if (ost.Copy) return;
     if (ost.Type == AVMEDIA_TYPE_AUDIO)
-      AudioOut(task, ost, ist, frame, pts);
+      handedOn |= AudioOut(task, ost, ist, frame, pts);
     else if (ost.Type == AVMEDIA_TYPE_VIDEO) {
       if (ost.Video.AwaitingPicture) StartAwaitedVideo(task, ost, ist, frame);
       VideoFrameIn(task, ost, ist, frame, pts);
     }
   });
-  ist.AtStart = false;
+  // An audio stream is at its start until some of its samples were kept
+  // (async may drop whole frames there).
+  if (!audio || handedOn) ist.AtStart = false;
 }
 
 // Sends one packet (null: flush) to the stream's decoder and hands on what
@@ -518,8 +590,12 @@ bool DecodePacket(TCustomTranscoder& task, int source, const AVPacket* packet) {
           packet->pts == AV_NOPTS_VALUE
               ? AV_NOPTS_VALUE
               : lib::av_rescale_q(packet->pts, ist.Stream->time_base, AV_TIME_BASE_Q);
+      // A cue shown before the start is dropped.
+      const bool early = pts != AV_NOPTS_VALUE &&
+                         pts + int64_t{subtitle.start_display_time} * 1000 < HandOnFrom(task, ist);
       ForEachOutputOf(files, source, [&](TOutputStream& ost) {
-        if (!ost.Copy && ost.Type == AVMEDIA_TYPE_SUBTITLE) SubtitleOut(task, ost, subtitle, pts);
+        if (!ost.Copy && ost.Type == AVMEDIA_TYPE_SUBTITLE && !early)
+          SubtitleOut(task, ost, subtitle, pts);
       });
       lib::avsubtitle_free(&subtitle);
     }
@@ -737,8 +813,11 @@ void RunLoop(TCustomTranscoder& task) {
         double end = 0;
         for (auto& ost : files.Outputs[0].Streams) end = std::max(end, ost.EndTime);
         ++current;
-        files.Inputs[current].TsOffset +=
+        const int64_t shift =
             static_cast<int64_t>(std::nearbyint(end * 1e6)) + task.State().StartTime;
+        files.Inputs[current].TsOffset += shift;
+        if (files.Inputs[current].StartPts != AV_NOPTS_VALUE)
+          files.Inputs[current].StartPts += shift;
       }
       continue;
     }

@@ -86,7 +86,11 @@ struct TInputFile {
   InputContextPtr Context;
   std::string FileName;
   int64_t TsOffset = 0;  // microseconds added to every time stamp
-  int FirstStream = 0;   // index into TTranscodeFiles::InputStreams
+  // Where the seek target (ss given before the input) lies on the task's
+  // time line; AV_NOPTS_VALUE without one. Nothing decoded before it is
+  // handed on.
+  int64_t StartPts = AV_NOPTS_VALUE;
+  int FirstStream = 0;  // index into TTranscodeFiles::InputStreams
   bool Ended = false;
   bool NoPacket = false;  // the last read said to try again
 };
@@ -197,7 +201,9 @@ class TCustomTranscoder;
 void WritePacket(TCustomTranscoder& task, TOutputStream& ost, AVPacket* packet);
 void FlushBitstreamFilters(TCustomTranscoder& task, TOutputStream& ost);
 void DrainEncoder(TCustomTranscoder& task, TOutputStream& ost);
-void AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
+// True when some of the frame's samples were kept (not all dropped by
+// the async rule, no conversion failure).
+bool AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
               const AVFrame* frame, int64_t framePts);
 void FlushAudio(TCustomTranscoder& task, TOutputStream& ost);
 void SetUpVideoFilters(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,

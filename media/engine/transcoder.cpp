@@ -4,6 +4,7 @@
 // per-stream settings), and the option host.
 #include "media/engine/transcoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "media/binding/unicode_protocol.h"
 #include "media/engine/codec_lookup.h"
 #include "media/engine/engine_exception.h"
+#include "media/engine/input_seek.h"
 #include "media/engine/transcode_records.h"
 
 namespace media {
@@ -259,8 +261,9 @@ bool TCustomTranscoder::OpenInput(const std::string& fileName) {
 
   int64_t seekTarget = state_.StartTime;
   if (raw->start_time != AV_NOPTS_VALUE) seekTarget += raw->start_time;
-  if (state_.StartTime != 0) {
-    if (lib::av_seek_frame(raw, -1, seekTarget, AVSEEK_FLAG_BACKWARD) < 0 && state_.Verbose > 0)
+  const int64_t trimStart = state_.StartTime;
+  if (trimStart != 0) {
+    if (!SeekInput(raw, seekTarget) && state_.Verbose > 0)
       EngineLog().LogFormat(this, llVerbose, "%s: could not seek to position %0.3f",
                             fileName.c_str(), static_cast<double>(seekTarget) / AV_TIME_BASE);
   }
@@ -318,9 +321,16 @@ bool TCustomTranscoder::OpenInput(const std::string& fileName) {
     }
     files.InputStreams.push_back(std::move(ist));
   }
-  if (raw->duration != AV_NOPTS_VALUE && raw->duration > totalDuration_)
-    totalDuration_ = raw->duration;
+  // What will be converted: the part after the start time, or the
+  // recording time when one is set.
+  if (raw->duration != AV_NOPTS_VALUE) {
+    const int64_t remaining = std::max<int64_t>(raw->duration - std::max<int64_t>(trimStart, 0), 0);
+    if (remaining > totalDuration_) totalDuration_ = remaining;
+  }
+  if (state_.RecordingTime != INT64_MAX) totalDuration_ = state_.RecordingTime;
   input.TsOffset = state_.CopyTs ? state_.InputTsOffset : state_.InputTsOffset - seekTarget;
+  // Nothing decoded from before the seek target is handed on.
+  if (trimStart != 0) input.StartPts = seekTarget + input.TsOffset;
   input.Context = std::move(context);
   if (state_.Verbose >= 0) lib::av_dump_format(raw, fileIndex, libraryName.c_str(), 0);
   files.Inputs.push_back(std::move(input));

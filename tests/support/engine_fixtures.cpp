@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 #include "media/engine/converter_options.h"
 #include "media/engine/engine_exception.h"
@@ -18,7 +20,32 @@ std::string AvClip(const std::string& name, int seconds) {
                         "mpeg4", "-q:v", "5", "-c:a", "aac"});
 }
 
+// The stepping clip's sources and encoders before the output name.
+std::string SteppingClip(const std::string& name, std::vector<std::string> encoding) {
+  std::vector<std::string> args = {
+      "-f", "lavfi", "-i",       "testsrc=size=320x240:rate=1,fps=25",
+      "-f", "lavfi", "-i",       "aevalsrc=0.1*(1+floor(t))*sin(2*PI*440*t):s=48000:c=stereo",
+      "-t", "6",     "-pix_fmt", "yuv420p"};
+  args.insert(args.end(), encoding.begin(), encoding.end());
+  return Fixture(name, args);
+}
+
 }  // namespace
+
+std::string ClipSteppingOneKeyFrame() {
+  return SteppingClip("engine_stepping_1key.mp4",
+                      {"-c:v", "libx264", "-preset", "veryfast", "-x264-params",
+                       "keyint=1000:scenecut=0", "-c:a", "aac"});
+}
+std::string ClipSteppingTsKeyEvery2s() {
+  return SteppingClip("engine_stepping_key2s.ts",
+                      {"-c:v", "libx264", "-preset", "veryfast", "-x264-params",
+                       "keyint=50:min-keyint=50:scenecut=0", "-c:a", "mp2"});
+}
+std::string ClipSteppingMpeg4KeyEvery2s() {
+  return SteppingClip("engine_stepping_key2s.mp4",
+                      {"-c:v", "mpeg4", "-q:v", "3", "-g", "50", "-c:a", "aac"});
+}
 
 std::string Clip30sAv() {
   return AvClip("engine_av_30s.mp4", 30);
@@ -76,6 +103,56 @@ int CornerLuma(const std::string& file) {
   int sum = 0;
   for (unsigned char c : out.substr(0, 256)) sum += c;
   return sum / 256;
+}
+
+StreamSpan ProbeSpan(const std::string& file, const std::string& stream) {
+  std::string out;
+  RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+              "packet=pts_time,duration_time", "-of", "csv=p=0", file},
+             &out);
+  StreamSpan span{1e9, -1e9};
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto comma = line.find(',');
+    if (line.empty() || line[0] == 'N') continue;
+    const double pts = std::atof(line.c_str());
+    const double duration = comma == std::string::npos ? 0 : std::atof(line.c_str() + comma + 1);
+    span.Start = std::min(span.Start, pts);
+    span.End = std::max(span.End, pts + duration);
+  }
+  return span;
+}
+
+double MeanVolume(const std::string& file, double from, double to) {
+  std::string err;
+  const std::string filter = "asetpts=PTS-STARTPTS,atrim=start=" + std::to_string(from) +
+                             ":end=" + std::to_string(to) + ",volumedetect";
+  RunProgram({"ffmpeg", "-v", "info", "-nostats", "-i", file, "-map", "0:a:0", "-af", filter, "-f",
+              "null", "-"},
+             nullptr, &err);
+  const auto at = err.find("mean_volume: ");
+  return at == std::string::npos ? 1000.0 : std::atof(err.c_str() + at + 13);
+}
+
+std::string GreyPicture(const std::string& file, double seconds) {
+  // Decoded from the start (the seek is on the output side): the tool's
+  // own input seek is not exact in every container.
+  std::vector<std::string> args = {"ffmpeg", "-v", "error", "-i", file};
+  if (seconds >= 0) args.insert(args.end(), {"-ss", std::to_string(seconds)});
+  args.insert(args.end(),
+              {"-frames:v", "1", "-s", "320x240", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+  std::string out;
+  RunProgram(args, &out);
+  return out.size() == 320 * 240 ? out : "";
+}
+
+double PictureDifference(const std::string& a, const std::string& b) {
+  if (a.empty() || a.size() != b.size()) return 255;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    sum += std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]));
+  return sum / static_cast<double>(a.size());
 }
 
 }  // namespace testsupport

@@ -14,6 +14,14 @@ std::string Clip10sAv();        // as Clip30sAv, 10 s
 std::string Clip5sAv();         // as Clip30sAv, 5 s
 std::string Clip4sGrey25fps();  // 160x120 flat grey 25 fps MPEG-4, 4 s, no audio (AVI)
 
+// Clips for trims, 320x240 25 fps with 48 kHz stereo sound, 6 s: the
+// picture changes every second (a test pattern with a seconds counter)
+// and so does the sound (a 440 Hz tone of amplitude 0.1 × (1 + whole
+// seconds)), so that where a cut lies can be told from content.
+std::string ClipSteppingOneKeyFrame();   // MP4, H.264 with B-frames, one key frame at 0; AAC
+std::string ClipSteppingTsKeyEvery2s();  // MPEG-TS, H.264 with B-frames, a key frame every 2 s; MP2
+std::string ClipSteppingMpeg4KeyEvery2s();  // MP4, MPEG-4 part 2 key frame every 2 s; AAC
+
 // Option lines for one side of a task.
 struct TaskFiles {
   std::vector<std::string> Inputs;
@@ -40,5 +48,24 @@ double ProbeDuration(const std::string& file, const std::string& stream = "");
 // The mean luma of the top-left 16x16 block of a file's first picture, as
 // the ffmpeg tool decodes it; -1 when nothing decodes.
 int CornerLuma(const std::string& file);
+
+// Where a stream's packets lie, in seconds, as ffprobe reads them: the
+// earliest presentation time and the latest end (time + duration).
+struct StreamSpan {
+  double Start = 0, End = 0;
+};
+StreamSpan ProbeSpan(const std::string& file, const std::string& stream);
+
+// The mean volume (dB) of the first audio stream's samples from `from` to
+// `to` seconds after its first decoded sample, by the ffmpeg tool's
+// volumedetect; +1000 when it cannot be measured.
+double MeanVolume(const std::string& file, double from, double to);
+
+// A picture of `file` decoded by the ffmpeg tool as 8-bit grey at 320x240:
+// the first one, or with `seconds` >= 0 the one shown at that time.
+std::string GreyPicture(const std::string& file, double seconds = -1);
+// The mean absolute difference of two such pictures (255 when either is
+// missing).
+double PictureDifference(const std::string& a, const std::string& b);
 
 }  // namespace testsupport
