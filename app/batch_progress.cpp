@@ -1,6 +1,8 @@
 #include "app/batch_progress.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace app {
@@ -40,6 +42,19 @@ std::string ShortSourceText(const std::string& path) {
   if (CodePoints(path) < 51) return path;
   return path.substr(0, PrefixBytes(path, 44)) + ".." +
          std::filesystem::path(path).extension().string();
+}
+
+std::string TimeLeftText(double seconds) {
+  if (!(seconds >= 0)) return "--:--";
+  const auto whole = static_cast<int64_t>(std::ceil(seconds));
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(whole / 3600),
+                static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60));
+  return text;
+}
+
+std::string BatchTitle(int percent, const std::string& caption) {
+  return std::to_string(percent) + "% - " + caption;
 }
 
 }  // namespace app

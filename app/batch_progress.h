@@ -20,4 +20,12 @@ std::string TaskCounterText(int taskIndex, int taskCount);
 // (with the point). Characters are UTF-8 code points.
 std::string ShortSourceText(const std::string& path);
 
+// Time left as the progress window shows it: hours (not padded), minutes
+// and seconds ("0:01:05"), rounded up to whole seconds; "--:--" when it
+// cannot be told (negative).
+std::string TimeLeftText(double seconds);
+
+// "37% - " + caption while a batch runs.
+std::string BatchTitle(int percent, const std::string& caption);
+
 }  // namespace app

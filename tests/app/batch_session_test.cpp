@@ -3,6 +3,7 @@
 // the throughput, time left and the batch percentage.
 #include <gtest/gtest.h>
 
+#include "app/batch_progress.h"
 #include "app/batch_session.h"
 
 namespace {
@@ -146,6 +147,17 @@ TEST(BatchSession, ExpectedDurationOfAJob) {
     record.TrimLength = row.trimLength;
     EXPECT_EQ(app::ExpectedDuration(record), row.expected) << row.seconds << " " << row.trimStart;
   }
+}
+
+TEST(BatchSession, TimeLeftTextAndTitle) {
+  struct Row {
+    double seconds;
+    const char* text;
+  };
+  const Row rows[] = {{-1, "--:--"},   {0, "0:00:00"},    {0.2, "0:00:01"},
+                      {65, "0:01:05"}, {3600, "1:00:00"}, {360000.5, "100:00:01"}};
+  for (const Row& row : rows) EXPECT_EQ(app::TimeLeftText(row.seconds), row.text) << row.seconds;
+  EXPECT_EQ(app::BatchTitle(37, "Progress"), "37% - Progress");
 }
 
 }  // namespace
