@@ -10,7 +10,7 @@ BUILD_DIR := build-$(SANITIZE)
 endif
 CTEST_ARGS ?=
 
-.PHONY: all deps configure build run test bench clean format
+.PHONY: all deps configure build run screenshots test bench clean format
 
 all: build
 
@@ -23,8 +23,15 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR)
 
+# Starts the desktop program. Without a display it runs under a virtual X
+# display for a few seconds and saves a screenshot of the main window.
 run: build
-	@$(BUILD_DIR)/bin/vvc-cli libraries
+	@scripts/run-desktop $(BUILD_DIR)
+
+# PNG pictures of the windows for review, under a virtual X display.
+screenshots: build
+	@cmake --build $(BUILD_DIR) --target vvc_screenshots
+	@xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/vvc_screenshots $(BUILD_DIR)/screenshots
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j2 $(CTEST_ARGS)

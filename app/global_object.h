@@ -15,6 +15,10 @@ inline constexpr const char* kProductTitle = "Vey Video Converter";
 inline constexpr const char* kSettingsFileName = "veyvideoconverter.ini";
 inline constexpr const char* kFormatFileName = "veyvideoformat.ini";
 
+// The desktop's name for the program: desktop file, AppStream metainfo and
+// icon are named after it.
+inline constexpr const char* kDesktopAppId = "example.veyvideoconverter.VeyVideoConverter";
+
 // The product's online pages (one place for every address).
 inline constexpr const char* kHelpPageAddress = "https://www.veyvideoconverter.example/help.html";
 inline constexpr const char* kSupportPageAddress =

@@ -1,0 +1,41 @@
+// The job list widget (`lvFIles`): an owner-drawn view of TJobListModel.
+// Report style with columns while there are rows, the empty list's
+// background picture otherwise. Accepts dropped files and folders, and asks
+// for the context menu on a right click.
+#pragma once
+
+#include <QStringList>
+#include <QTreeView>
+
+namespace app {
+
+class TJobListModel;
+
+class TJobListView : public QTreeView {
+  Q_OBJECT
+
+ public:
+  explicit TJobListView(QWidget* parent = nullptr);
+
+  void SetJobModel(TJobListModel* model);
+  // The selected row, -1 for none.
+  int SelectedRow() const;
+  // Selects a row (-1 clears the selection) and scrolls it into view.
+  void SelectRow(int row);
+
+ signals:
+  // Local paths dropped on the list, in the order given.
+  void PathsDropped(const QStringList& paths);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void ApplyColumns();
+  TJobListModel* model_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,47 @@
+// Program entry of the desktop program: the application, the main window,
+// the splash and the event loop. Files named on the command line are added
+// to the job list as by Add.
+//
+// VVC_SCREENSHOT=<file.png> (used by `make run` without a display): about
+// three seconds after the start the main window is saved to that file and
+// the program ends.
+#include <QTimer>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/global_object.h"
+#include "app/gui_application.h"
+#include "app/main_window.h"
+#include "app/message_box_dialog.h"
+#include "app/skin.h"
+#include "app/splash_window.h"
+
+int main(int argc, char** argv) {
+  app::TVeyApplication application(argc, argv);
+  QApplication::setApplicationName("veyvideoconverter");
+  QGuiApplication::setDesktopFileName(app::kDesktopAppId);
+  app::InstallMessageBoxDialogs();
+  app::skin::Apply(application);
+
+  app::TfrmMain mainWindow;
+  // The crop, trim and watermark dialogs are created here once they exist.
+
+  app::TfrmSplash splash(&mainWindow);
+  splash.ShowNow();
+  mainWindow.show();
+
+  std::vector<std::string> files;
+  const QStringList arguments = QApplication::arguments();
+  for (int i = 1; i < arguments.size(); ++i) files.push_back(arguments[i].toStdString());
+  if (!files.empty()) QTimer::singleShot(0, &mainWindow, [&] { mainWindow.AddPaths(files); });
+
+  if (const char* shot = std::getenv("VVC_SCREENSHOT"); shot != nullptr && *shot != '\0') {
+    const QString path = QString::fromLocal8Bit(shot);
+    QTimer::singleShot(3000, &mainWindow, [&mainWindow, path] {
+      mainWindow.grab().save(path);
+      QApplication::exit(0);
+    });
+  }
+  return application.exec();
+}

@@ -1,0 +1,141 @@
+// The main window (`TfrmMain`): a fixed 920 x 570 window with the title
+// label, the three menu buttons and two text buttons at the top, the toolbar
+// of picture buttons, the job list (`lvFIles`) with its context menu, the
+// preview area, the format box with its drop-down, the output folder box
+// and a hidden log. It owns the global object, the converter (`CCAVC`), the
+// preview player (`Player`) and the job list model.
+//
+// Creation loads the player's libraries (a failure goes to the hidden log);
+// the first showing reads the settings and builds the format catalogue;
+// closing asks first, then saves the collapsed categories and stops the
+// converter and the player.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/global_object.h"
+#include "media/engine/media_converter.h"
+#include "media/player/media_player.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+namespace app {
+
+class TFormatDropDown;
+class TJobListModel;
+class TJobListView;
+class TPreviewPanel;
+class TfrmAbout;
+
+inline constexpr int kMainClientWidth = 920;
+inline constexpr int kMainClientHeight = 570;
+
+class TfrmMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TfrmMain(QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // --- Commands (menus, toolbar, shortcuts) ---
+  // Add: load the converter's libraries, ask for files, add them.
+  void AddClick();
+  // Adds the given paths as Add does after its dialog (dropped paths and the
+  // command line: folders replaced by their supported media files).
+  void AddPaths(const std::vector<std::string>& paths);
+  void RemoveClick();
+  void ClearClick();
+  void StartClick();
+  void SettingsClick();  // toolbar and menu "Settings"
+  void OptionsClick();   // "Settings" beside the format box
+  void CropClick();
+  void TrimClick();
+  void WaterMarkClick();
+  void FileInfoClick();
+  void PreferenceClick();
+  void BrowseClick();
+  void OpenFolderClick();
+  void HelpClick();
+  void SupportClick();
+  void WebsiteClick();
+  void AboutClick();
+
+  // Appends a line to the hidden log.
+  void Log(const std::string& line);
+
+  TJobListModel& Jobs() { return *jobs_; }
+  TGlobalObject* GlobalObject() { return globalObject_.get(); }
+  media::TMediaConverter& CCAVC() { return converter_; }
+  media::TMediaPlayer& Player() { return player_; }
+  TFormatDropDown& FormatList() { return *lst1; }
+  TPreviewPanel& Preview() { return *preview_; }
+  TfrmAbout* AboutBox() { return about_; }
+  QMenu& JobMenu() { return *pmJob; }
+  // Enables the context menu's job commands by the enabling rule.
+  void UpdateJobCommands();
+
+ signals:
+  // Rows were added by Add, a drop or the command line.
+  void FilesAdded();
+  // The list became empty (remove or clear): the preview stops.
+  void JobListEmptied();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenus();
+  void CreateShortcuts();
+  void FirstShow();
+  void AddFiles(const std::vector<std::string>& files);
+  std::string SettingsFile() const;
+
+  std::unique_ptr<TGlobalObject> globalObject_;
+  media::TMediaConverter converter_;
+  media::TMediaPlayer player_;
+  bool shown_ = false;
+
+  TJobListModel* jobs_ = nullptr;
+  TJobListView* lvFIles = nullptr;
+  TPreviewPanel* preview_ = nullptr;
+  TFormatDropDown* lst1 = nullptr;
+  TfrmAbout* about_ = nullptr;
+  QLabel* lblTitle = nullptr;
+  QLineEdit* edt1 = nullptr;
+  QToolButton* imgbtn1 = nullptr;
+  QPushButton* btnOptions = nullptr;
+  QLineEdit* edDirectory = nullptr;
+  QPushButton* btnBrowse = nullptr;
+  QPushButton* btnOpen = nullptr;
+  QPlainTextEdit* mmoLog = nullptr;
+  QPushButton* btnMenuFile = nullptr;
+  QPushButton* btnMenuEdit = nullptr;
+  QPushButton* btnMenuHelp = nullptr;
+  QPushButton* btnPreference = nullptr;
+  QPushButton* btnWebsite = nullptr;
+  QToolButton* btnAdd = nullptr;
+  QToolButton* btnRemove = nullptr;
+  QToolButton* btnClear = nullptr;
+  QToolButton* btnEdit = nullptr;
+  QToolButton* btnSettings = nullptr;
+  QToolButton* btnStart = nullptr;
+  QToolButton* btnExit = nullptr;
+  QMenu* pmFile = nullptr;
+  QMenu* pmHelp = nullptr;
+  QMenu* pmJob = nullptr;
+  // Context menu items that follow the enabling rule.
+  std::vector<QAction*> jobActions_;
+};
+
+}  // namespace app

@@ -1,0 +1,37 @@
+// The main window's preview area: the black video panel (`pan1`) with the
+// transport buttons, snapshot and mute buttons, the volume and seek bars
+// and the two time labels below it. The controls carry their names; the
+// preview behaviour is built on them.
+#pragma once
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QSlider;
+class QToolButton;
+
+namespace app {
+
+class TPreviewPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TPreviewPanel(QWidget* parent = nullptr);
+
+  QFrame* pan1 = nullptr;
+  QToolButton* imgbtnPre = nullptr;
+  QToolButton* imgbtnPlay = nullptr;
+  QToolButton* imgbtnPause = nullptr;
+  QToolButton* imgbtnStop = nullptr;
+  QToolButton* imgbtnNext = nullptr;
+  QToolButton* imgbtnSnap = nullptr;
+  QToolButton* imgbtnMute = nullptr;
+  QSlider* trcVolume = nullptr;
+  QSlider* trcPreview = nullptr;
+  QLabel* lblTime = nullptr;
+  QLabel* lblPTS = nullptr;
+  QLabel* imgPreview = nullptr;  // hidden, the panel's size
+};
+
+}  // namespace app

@@ -1,0 +1,377 @@
+// The main window driven as a user would: adding, removing and clearing
+// jobs, the format drop-down, closing with the exit question, the context
+// menu's enabling rule, the exception display and the desktop requests.
+// Message answers and open-dialog choices are scripted through the seams.
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/format_catalogue.h"
+#include "app/format_drop_down.h"
+#include "app/gui_application.h"
+#include "app/job_list_model.h"
+#include "app/main_window.h"
+#include "media/engine/engine_exception.h"
+#include "platform/ini_file.h"
+#include "tests/gui/support/gui_harness.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MsgAnswer;
+
+// `count` distinct copies of the 1.5 s clip in a new folder ("job0.mkv" ...).
+std::vector<std::string> ClipCopies(int count) {
+  const std::string folder = testsupport::TempFolder("gui_copies");
+  std::vector<std::string> files;
+  for (int i = 0; i < count; ++i) {
+    files.push_back(folder + "/job" + std::to_string(i) + ".mkv");
+    fs::copy_file(guitest::VideoClip1500ms(), files.back());
+  }
+  return files;
+}
+
+}  // namespace
+
+class TMainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<guitest::TScratchSettings> settings_;
+  std::unique_ptr<guitest::TScriptedMessages> messages_;
+  std::unique_ptr<guitest::TScriptedFileChoice> files_;
+  std::unique_ptr<guitest::TRecordedDesktop> desktop_;
+  std::unique_ptr<app::TfrmMain> window_;
+
+  app::TJobListModel& Jobs() { return window_->Jobs(); }
+  QTreeView* JobView() { return window_->findChild<QTreeView*>("lvFIles"); }
+  QLineEdit* FormatBox() { return window_->findChild<QLineEdit*>("edt1"); }
+  app::TFormatDropDown& List() { return window_->FormatList(); }
+  platform::IniFile SettingsIni() { return platform::IniFile(settings_->SettingsFile()); }
+
+  void AddThroughDialog(std::vector<std::string> files) {
+    files_->Queue(std::move(files));
+    window_->AddClick();
+  }
+
+  // A new window on the same settings folder, as at the next start.
+  void Restart() {
+    window_.reset();
+    window_ = std::make_unique<app::TfrmMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+ private slots:
+  void init() {
+    settings_ = std::make_unique<guitest::TScratchSettings>();
+    messages_ = std::make_unique<guitest::TScriptedMessages>();
+    files_ = std::make_unique<guitest::TScriptedFileChoice>();
+    desktop_ = std::make_unique<guitest::TRecordedDesktop>();
+    Restart();
+  }
+
+  void cleanup() {
+    window_.reset();
+    desktop_.reset();
+    files_.reset();
+    messages_.reset();
+    settings_.reset();
+  }
+
+  void windowHasItsSizeAndNamedControls() {
+    QCOMPARE(window_->size(), QSize(920, 570));
+    for (const char* name :
+         {"lvFIles",       "edt1",       "imgbtn1",   "lst1",        "btnOptions",  "edDirectory",
+          "btnBrowse",     "btnOpen",    "btnAdd",    "btnRemove",   "btnClear",    "btnEdit",
+          "btnSettings",   "btnStart",   "btnExit",   "btnMenuFile", "btnMenuEdit", "btnMenuHelp",
+          "btnPreference", "btnWebsite", "lblTitle",  "mmoLog",      "pan1",        "imgbtnPlay",
+          "imgbtnPause",   "imgbtnStop", "imgbtnPre", "imgbtnNext",  "imgbtnSnap",  "imgbtnMute",
+          "trcVolume",     "trcPreview", "lblTime",   "lblPTS",      "imgPreview"})
+      QVERIFY2(window_->findChild<QWidget*>(name) != nullptr, name);
+    // Picture-only buttons carry an accessible name.
+    for (const char* name : {"imgbtn1", "imgbtnPlay", "imgbtnMute", "imgbtnSnap"})
+      QVERIFY2(!window_->findChild<QWidget*>(name)->accessibleName().isEmpty(), name);
+    QVERIFY(!window_->findChild<QWidget*>("mmoLog")->isVisible());
+  }
+
+  void addProbesClipsAndSkipsBrokenFile() {
+    AddThroughDialog({guitest::VideoClip3s(), guitest::BrokenFile(), guitest::VideoClip1500ms(),
+                      guitest::AudioClip59900ms()});
+    QCOMPARE(files_->Calls(), 1);
+    QCOMPARE(files_->LastRequest().SelectedFilter.rfind("All Supported Video Formats (", 0),
+             size_t{0});
+    QCOMPARE(Jobs().RowCount(), 3);
+    struct Expect {
+      const char* length;
+      const char* destination;
+    } expect[] = {{"3", "gui_clip_3s_(new)_ipod.mp4"},
+                  {"1", "gui_clip_1500ms_(new)_ipod.mp4"},
+                  {"59", "gui_clip_59900ms_(new)_ipod.mp4"}};
+    for (int row = 0; row < 3; ++row) {
+      QCOMPARE(Jobs().Text(row, app::jcLength), std::string(expect[row].length));
+      QCOMPARE(Jobs().Text(row, app::jcTrimmedLength), std::string(expect[row].length));
+      QCOMPARE(Jobs().Text(row, app::jcDestination), std::string(expect[row].destination));
+      QCOMPARE(Jobs().Text(row, app::jcProgress), std::string());
+      QVERIFY(Jobs().Checked(row));
+      const app::TlvFilesRecord& record = Jobs().Record(row);
+      QCOMPARE(record.FileName, Jobs().Text(row, app::jcSource));
+      QCOMPARE(record.Zoom, std::string("lbox"));
+      QVERIFY(app::EffectsNeutral(record));
+    }
+    QCOMPARE(Jobs().Record(2).SelectionIndex, 3);  // its place in the selection
+    QVERIFY(messages_->Shown().empty());           // the broken file went silently
+    QCOMPARE(JobView()->model()->columnCount(), 5);
+    QVERIFY(JobView()->header()->isVisible());
+    QCOMPARE(JobView()->header()->sectionSize(0), 140);
+    QVERIFY(window_->findChild<QWidget*>("btnStart")->isEnabled());
+  }
+
+  void addSkipsDuplicatesFoldersAndCancel() {
+    const std::string clip = guitest::VideoClip3s();
+    AddThroughDialog({clip});
+    AddThroughDialog({clip});
+    QCOMPARE(Jobs().RowCount(), 1);
+    AddThroughDialog({fs::path(clip).parent_path().string()});
+    QCOMPARE(Jobs().RowCount(), 1);
+    window_->AddClick();  // cancelled dialog
+    QCOMPARE(Jobs().RowCount(), 1);
+  }
+
+  void removeSelectsFollowingRow_data() {
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("last of five") << 4 << 3;
+    QTest::newRow("second of five") << 1 << 1;
+    QTest::newRow("first of five") << 0 << 0;
+  }
+
+  void removeSelectsFollowingRow() {
+    QFETCH(int, removed);
+    QFETCH(int, selected);
+    const auto files = ClipCopies(5);
+    AddThroughDialog(files);
+    QCOMPARE(Jobs().RowCount(), 5);
+    JobView()->setCurrentIndex(Jobs().index(removed, 0));
+    window_->RemoveClick();
+    QCOMPARE(Jobs().RowCount(), 4);
+    QVERIFY(!Jobs().HasSource(files[removed]));
+    const auto rows = JobView()->selectionModel()->selectedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().row(), selected);
+  }
+
+  void removingOnlyRowAndClearingGoBackToListStyle() {
+    AddThroughDialog({guitest::VideoClip3s()});
+    QSignalSpy emptied(window_.get(), &app::TfrmMain::JobListEmptied);
+    window_->RemoveClick();
+    QCOMPARE(Jobs().RowCount(), 0);
+    QCOMPARE(JobView()->model()->columnCount(), 0);
+    QVERIFY(!JobView()->header()->isVisible());
+    QCOMPARE(emptied.count(), 1);
+    window_->RemoveClick();  // nothing selected: nothing happens
+    QCOMPARE(emptied.count(), 1);
+
+    AddThroughDialog(ClipCopies(3));
+    window_->ClearClick();
+    QCOMPARE(Jobs().RowCount(), 0);
+    QCOMPARE(JobView()->model()->columnCount(), 0);
+    QCOMPARE(emptied.count(), 2);
+    window_->ClearClick();  // already empty
+    QCOMPARE(emptied.count(), 2);
+  }
+
+  void droppedAndGivenPathsAreAdded() {
+    const std::string folder = testsupport::TempFolder("gui_drop");
+    fs::create_directories(folder + "/sub");
+    fs::copy_file(guitest::VideoClip1500ms(), folder + "/sub/b.MKV");
+    fs::copy_file(guitest::VideoClip3s(), folder + "/a.mp4");
+    std::ofstream(folder + "/notes.txt") << "not media\n";
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(folder))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(JobView()->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(JobView()->viewport(), &drop);
+    delete mime;
+    QCOMPARE(Jobs().RowCount(), 2);
+    QCOMPARE(Jobs().Text(0, app::jcSource), folder + "/a.mp4");
+    QCOMPARE(Jobs().Text(1, app::jcSource), folder + "/sub/b.MKV");
+    // Command-line files go the same way.
+    window_->AddPaths({guitest::AudioClip59900ms()});
+    QCOMPARE(Jobs().RowCount(), 3);
+  }
+
+  void contextMenuFollowsEnablingRule() {
+    auto enabledItems = [this] {
+      QStringList on;
+      for (QAction* a : window_->JobMenu().actions())
+        if (!a->isSeparator() && a->isEnabled()) on << a->text();
+      return on;
+    };
+    window_->UpdateJobCommands();
+    QCOMPARE(enabledItems(), QStringList{"&Add"});
+    AddThroughDialog({guitest::VideoClip3s()});
+    window_->UpdateJobCommands();
+    QCOMPARE(enabledItems().size(), 8);
+    JobView()->clearSelection();
+    window_->UpdateJobCommands();
+    QCOMPARE(enabledItems(), QStringList{"&Add"});
+  }
+
+  void freshSettingsShowCollapsedCatalogue() {
+    QCOMPARE(List().count(), app::kFormatCategoryCount);
+    for (const auto& row : List().Rows().Rows()) QVERIFY(row.Info.Collapsed);
+    QCOMPARE(FormatBox()->text(), QString("Apple iPod Video MPEG-4 Movie (*.mp4)"));
+    QCOMPARE(List().currentRow(), -1);
+    QVERIFY(!List().IsOpen());
+  }
+
+  void expandingAndCollapsingInsertsAndRemovesEntries() {
+    const int category = List().Rows().FindCategoryRow(27);
+    QVERIFY(List().Toggle(category));
+    QCOMPARE(List().count(), app::kFormatCategoryCount + 18);
+    QCOMPARE(List().item(category + 1)->text(), QString("MP3 MPEG Layer-3 Audio (*.mp3)"));
+    QCOMPARE(List().item(category + 18)->text(), QString("MMF - Yamaha SMAF audio (*.mmf)"));
+    // Expanding the category before it puts its rows between the two.
+    const int before = List().Rows().FindCategoryRow(26);
+    QVERIFY(List().Toggle(before));
+    QVERIFY(List().Toggle(List().Rows().FindCategoryRow(27)));
+    QCOMPARE(List().count(), app::kFormatCategoryCount + 11);
+    QCOMPARE(List().item(List().count() - 1)->text(), QString("General Audio formates"));
+  }
+
+  void openingUpwardsWithItsHeight() {
+    List().Open(false);
+    QVERIFY(List().IsOpen());
+    QCOMPARE(List().height(), 422);  // 28 rows x 20 exceed 422
+    QCOMPARE(List().geometry().bottom() + 1, FormatBox()->geometry().top());
+    QCOMPARE(List().x(), FormatBox()->x());
+    QCOMPARE(List().width(), 334);
+    // A click on the arrow button closes it again.
+    QTest::mouseClick(window_->findChild<QWidget*>("imgbtn1"), Qt::LeftButton);
+    QVERIFY(!List().IsOpen());
+    // A click on the box opens it.
+    QTest::mouseClick(FormatBox(), Qt::LeftButton);
+    QVERIFY(List().IsOpen());
+  }
+
+  void pressOutsideOrFocusLossCloses() {
+    List().Open(false);
+    QTest::mousePress(JobView()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+    QVERIFY(!List().IsOpen());
+    List().Open(false);
+    QTest::mousePress(List().viewport(), Qt::LeftButton, {}, QPoint(100, 10));  // a category
+    QVERIFY(List().IsOpen());
+    QGuiApplication::instance()->setProperty("unused", 0);
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    QVERIFY(!List().IsOpen());
+  }
+
+  void choosingAnEntryStoresNameAndCode() {
+    const int category = List().Rows().FindCategoryRow(21);
+    // A press on the first 20 pixels of a category row expands it.
+    List().Open(false);
+    QRect rect = List().visualItemRect(List().item(category));
+    QTest::mousePress(List().viewport(), Qt::LeftButton, {}, rect.topLeft() + QPoint(8, 10));
+    QCOMPARE(List().count(), app::kFormatCategoryCount + 9);
+    const int entry = List().Rows().FindRowByText("HD MPEG2-TS Video (*.ts)");
+    QCOMPARE(entry, category + 9);
+    List().scrollToItem(List().item(entry));
+    rect = List().visualItemRect(List().item(entry));
+    QTest::mousePress(List().viewport(), Qt::LeftButton, {}, rect.center());
+    QVERIFY(!List().IsOpen());
+    QCOMPARE(FormatBox()->text(), QString("HD MPEG2-TS Video (*.ts)"));
+    QCOMPARE(SettingsIni().ReadString("settings", "FormatCode", ""), std::string("2108"));
+    QCOMPARE(SettingsIni().ReadString("settings", "FormatName", ""),
+             std::string("HD MPEG2-TS Video (*.ts)"));
+    // The next Add reads the new format's extension.
+    AddThroughDialog({guitest::VideoClip3s()});
+    QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new)_ipod.ts"));
+  }
+
+  void closingAsksAndSavesCollapsedCategories() {
+    QVERIFY(List().Toggle(List().Rows().FindCategoryRow(4)));  // "Sony PSP"
+    messages_->Queue(MsgAnswer::No);
+    QVERIFY(!window_->close());
+    QVERIFY(window_->isVisible());
+    QCOMPARE(messages_->Shown().size(), size_t{1});
+    QCOMPARE(messages_->Shown()[0].caption, std::string("Warning"));
+    QCOMPARE(messages_->Shown()[0].text, std::string("Do you really want to exit?"));
+    QCOMPARE(messages_->Shown()[0].buttons, platform::MsgButtons::YesNo);
+    QVERIFY(!SettingsIni().SectionExists("lstformat"));
+
+    messages_->Queue(MsgAnswer::Yes);
+    QVERIFY(window_->close());
+    QCOMPARE(SettingsIni().ReadString("lstformat", "4", ""), std::string("0"));
+    QCOMPARE(SettingsIni().ReadString("lstformat", "5", ""), std::string("1"));
+    Restart();
+    QVERIFY(!List().Rows().Rows()[List().Rows().FindCategoryRow(4)].Info.Collapsed);
+    QCOMPARE(List().count(), app::kFormatCategoryCount + 5);
+  }
+
+  void exceptionsReachingTheLoopAreShown_data() {
+    QTest::addColumn<bool>("engine");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("engine") << true << "Codec not found"
+                            << "Codec not found." << int(platform::MsgIcon::Warning);
+    QTest::newRow("other") << false << "Out of range."
+                           << "Out of range." << int(platform::MsgIcon::Error);
+  }
+
+  void exceptionsReachingTheLoopAreShown() {
+    QFETCH(bool, engine);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QFETCH(int, icon);
+    const std::string text = message.toStdString();
+    QMetaObject::invokeMethod(
+        window_.get(),
+        [engine, text] {
+          if (engine) throw media::EngineException(text);
+          throw std::out_of_range(text);
+        },
+        Qt::QueuedConnection);
+    QTRY_COMPARE(messages_->Shown().size(), size_t{1});
+    QCOMPARE(messages_->Shown()[0].caption, std::string("Vey Video Converter"));
+    QCOMPARE(QString::fromStdString(messages_->Shown()[0].text), shown);
+    QCOMPARE(int(messages_->Shown()[0].icon), icon);
+    QVERIFY(window_->isVisible());
+  }
+
+  void helpAndWebsiteOpenThroughTheDesktop() {
+    window_->HelpClick();
+    window_->SupportClick();
+    window_->WebsiteClick();
+    QCOMPARE(desktop_->Urls().size(), size_t{3});
+    QCOMPARE(desktop_->Urls()[0], window_->GlobalObject()->HelpPage());
+    QCOMPARE(desktop_->Urls()[2], window_->GlobalObject()->WebSite());
+  }
+
+  void titleShowsProductAndVersion() {
+    const auto* title = window_->findChild<QLabel*>("lblTitle");
+    QCOMPARE(title->text().toStdString(), "Vey Video Converter" + app::GetVersionText());
+  }
+};
+
+int main(int argc, char** argv) {
+  app::TVeyApplication application(argc, argv);
+  TMainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"

@@ -1,0 +1,85 @@
+// Helpers for driving the desktop program's windows without a person: a
+// fresh settings folder, scripted answers to message boxes (every request
+// recorded), prepared answers for the open dialog, recorded desktop
+// requests. Used by the Qt Test suites and the screenshot driver.
+#pragma once
+
+#include <QTemporaryDir>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/desktop_actions.h"
+#include "app/file_choice.h"
+#include "platform/message_box.h"
+
+namespace guitest {
+
+// Points VVC_CONFIG_DIR at a new empty folder while it lives; the settings
+// file is installed there on first use as at a real first start.
+class TScratchSettings {
+ public:
+  TScratchSettings();
+  ~TScratchSettings();
+  std::string Folder() const;  // with a trailing "/"
+  std::string SettingsFile() const;
+
+ private:
+  QTemporaryDir dir_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+// Answers message boxes from a queue (then with `fallback`) and records
+// every request.
+class TScriptedMessages {
+ public:
+  explicit TScriptedMessages(platform::MsgAnswer fallback = platform::MsgAnswer::Yes);
+  ~TScriptedMessages();
+  void Queue(platform::MsgAnswer answer) { answers_.push_back(answer); }
+  const std::vector<platform::MessageRequest>& Shown() const { return shown_; }
+  void Forget() { shown_.clear(); }
+
+ private:
+  std::deque<platform::MsgAnswer> answers_;
+  std::vector<platform::MessageRequest> shown_;
+  platform::MsgAnswer fallback_;
+};
+
+// Answers the open dialog with prepared lists (then with "cancelled").
+class TScriptedFileChoice {
+ public:
+  TScriptedFileChoice();
+  ~TScriptedFileChoice();
+  void Queue(std::vector<std::string> files) { choices_.push_back(std::move(files)); }
+  int Calls() const { return calls_; }
+  const app::TOpenFilesRequest& LastRequest() const { return last_; }
+
+ private:
+  std::deque<std::vector<std::string>> choices_;
+  int calls_ = 0;
+  app::TOpenFilesRequest last_;
+};
+
+// Records what would have been opened in the browser or file manager.
+class TRecordedDesktop {
+ public:
+  TRecordedDesktop();
+  ~TRecordedDesktop();
+  const std::vector<std::string>& Urls() const { return urls_; }
+  const std::vector<std::string>& Items() const { return items_; }
+
+ private:
+  std::vector<std::string> urls_;
+  std::vector<std::string> items_;
+};
+
+// Short generated clips for adding to the job list (cached in the build
+// tree): a 3 s video, a 1.5 s video in another container, a 59.9 s audio
+// file; and a file no converter can open.
+std::string VideoClip3s();
+std::string VideoClip1500ms();
+std::string AudioClip59900ms();
+std::string BrokenFile();
+
+}  // namespace guitest
