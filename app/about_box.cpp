@@ -25,7 +25,7 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
   icon->setGeometry(18, 22, 48, 48);
 
   lblTitle = new QLabel(this);
-  lblTitle->setObjectName("lblTitle");
+  lblTitle->setObjectName("lblProduct");
   lblTitle->setGeometry(80, 24, 250, 22);
   QFont bold = lblTitle->font();
   bold.setBold(true);

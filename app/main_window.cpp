@@ -266,11 +266,19 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::FirstShow() {
-  // Preview controls start stopped (the panel sets its own buttons).
+  // The preview controls start stopped: the panel is created with Play
+  // enabled and the other transport buttons and the seek bar disabled.
   platform::IniFile settings(SettingsFile());
   const std::string output = ApplyShowTimeFolderRule(settings, settings::Key::OutPutDir);
   ApplyShowTimeFolderRule(settings, settings::Key::SnapOutPutDir);
   edDirectory->setText(QString::fromStdString(output));
+  // Volume bar and mute button from the settings; a mute value other than
+  // 0 or 1 leaves the button as designed.
+  preview_->trcVolume->setRange(0, settings::kMaxVolume);
+  preview_->trcVolume->setValue(
+      settings::VolumeForDisplay(settings::ReadInteger(settings, settings::Key::Volume)));
+  const int mute = settings::ReadInteger(settings, settings::Key::Mute);
+  if (mute == 0 || mute == 1) preview_->ShowMuted(mute == 1);
   lvFIles->viewport()->update();
   globalObject_->SetVersionText(GetVersionText());
   lblTitle->setText(

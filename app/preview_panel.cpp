@@ -76,4 +76,10 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
   imgPreview->hide();
 }
 
+void TPreviewPanel::ShowMuted(bool muted) {
+  muted_ = muted;
+  imgbtnMute->setIcon(QIcon(skin::Picture(skin::kTransportPictures[muted ? 7 : 6])));
+  imgbtnMute->setAccessibleName(muted ? "Sound off" : "Mute");
+}
+
 }  // namespace app

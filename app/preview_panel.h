@@ -19,6 +19,10 @@ class TPreviewPanel : public QWidget {
  public:
   explicit TPreviewPanel(QWidget* parent = nullptr);
 
+  // The mute button's picture and state (0 sound on, 1 muted).
+  void ShowMuted(bool muted);
+  bool Muted() const { return muted_; }
+
   QFrame* pan1 = nullptr;
   QToolButton* imgbtnPre = nullptr;
   QToolButton* imgbtnPlay = nullptr;
@@ -32,6 +36,9 @@ class TPreviewPanel : public QWidget {
   QLabel* lblTime = nullptr;
   QLabel* lblPTS = nullptr;
   QLabel* imgPreview = nullptr;  // hidden, the panel's size
+
+ private:
+  bool muted_ = false;
 };
 
 }  // namespace app

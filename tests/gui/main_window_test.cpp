@@ -9,18 +9,26 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "app/about_box.h"
 #include "app/format_catalogue.h"
 #include "app/format_drop_down.h"
 #include "app/gui_application.h"
 #include "app/job_list_model.h"
 #include "app/main_window.h"
+#include "app/preview_panel.h"
+#include "app/splash_window.h"
+#include "media/binding/engine_log.h"
 #include "media/engine/engine_exception.h"
 #include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
@@ -360,6 +368,91 @@ class TMainWindowTest : public QObject {
     QCOMPARE(desktop_->Urls().size(), size_t{3});
     QCOMPARE(desktop_->Urls()[0], window_->GlobalObject()->HelpPage());
     QCOMPARE(desktop_->Urls()[2], window_->GlobalObject()->WebSite());
+  }
+
+  void firstShowingReadsVolumeAndMute_data() {
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("mute");
+    QTest::addColumn<int>("shownVolume");
+    QTest::addColumn<bool>("muted");
+    QTest::newRow("above range, muted") << "200"
+                                        << "1" << 64 << true;
+    QTest::newRow("below range, sound on") << "-5"
+                                           << "0" << 64 << false;
+    QTest::newRow("highest, mute 2 keeps the design") << "128"
+                                                      << "2" << 128 << false;
+    QTest::newRow("in range") << "90"
+                              << "1" << 90 << true;
+  }
+
+  void firstShowingReadsVolumeAndMute() {
+    QFETCH(QString, volume);
+    QFETCH(QString, mute);
+    QFETCH(int, shownVolume);
+    QFETCH(bool, muted);
+    platform::IniFile ini = SettingsIni();
+    ini.WriteString("settings", "volume", volume.toStdString());
+    ini.WriteString("settings", "mute", mute.toStdString());
+    Restart();
+    QCOMPARE(window_->Preview().trcVolume->maximum(), 128);
+    QCOMPARE(window_->Preview().trcVolume->value(), shownVolume);
+    QCOMPARE(window_->Preview().Muted(), muted);
+    QVERIFY(window_->Preview().imgbtnPlay->isEnabled());
+    QVERIFY(!window_->Preview().imgbtnStop->isEnabled());
+    QVERIFY(!window_->Preview().trcPreview->isEnabled());
+  }
+
+  void keyboardShortcuts() {
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    files_->Queue({guitest::VideoClip3s()});
+    QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(files_->Calls(), 1);
+    QCOMPARE(Jobs().RowCount(), 1);
+    QTest::keyClick(window_.get(), Qt::Key_Delete);
+    QCOMPARE(Jobs().RowCount(), 0);
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    QCOMPARE(desktop_->Urls(), std::vector<std::string>{window_->GlobalObject()->HelpPage()});
+    messages_->Queue(MsgAnswer::No);
+    QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(messages_->Shown().size(), size_t{1});
+    QCOMPARE(messages_->Shown()[0].text, std::string("Do you really want to exit?"));
+    QVERIFY(window_->isVisible());
+  }
+
+  void engineLogLinesGoToTheHiddenLog() {
+    media::EngineLog().LogMessage(nullptr, media::llError, "decoder said no");
+    const auto* log = window_->findChild<QPlainTextEdit*>("mmoLog");
+    QVERIFY(log->toPlainText().contains("decoder said no"));
+    QVERIFY(!log->isVisible());
+  }
+
+  void splashClosesOnFirstTickAfterMainWindowShows() {
+    QWidget mainWindow;
+    app::TfrmSplash splash(&mainWindow);
+    splash.ShowNow();
+    QCOMPARE(splash.pixmap().size(), QSize(480, 300));  // the skin's picture
+    QVERIFY(!splash.Tick());                            // main window not showing yet
+    QVERIFY(splash.isVisible());
+    mainWindow.show();
+    QVERIFY(splash.Tick());
+    QVERIFY(!splash.isVisible());
+  }
+
+  void aboutBoxShowsTitleYearAndLink() {
+    QTimer::singleShot(0, window_.get(), [this] {
+      app::TfrmAbout* about = window_->AboutBox();
+      QVERIFY(about != nullptr && about->isVisible());
+      QCOMPARE(about->size(), QSize(340, 187));
+      QCOMPARE(about->lblTitle->text().toStdString(),
+               "Vey Video Converter" + app::GetVersionText());
+      QVERIFY(about->lblNotice->text().contains(QString::number(QDate::currentDate().year())));
+      const QString site = QString::fromStdString(window_->GlobalObject()->WebSite());
+      QVERIFY(about->lblWebSite->text().contains(site));
+      emit about->lblWebSite->linkActivated(site);
+      about->accept();
+    });
+    window_->AboutClick();
+    QCOMPARE(desktop_->Urls(), std::vector<std::string>{window_->GlobalObject()->WebSite()});
   }
 
   void titleShowsProductAndVersion() {

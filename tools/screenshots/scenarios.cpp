@@ -5,6 +5,7 @@
 
 #include "app/about_box.h"
 #include "app/format_drop_down.h"
+#include "app/global_object.h"
 #include "app/job_list_model.h"
 #include "app/main_window.h"
 #include "tests/gui/support/gui_harness.h"
@@ -49,7 +50,7 @@ void AboutBox(TShotContext& context) {
   app::TfrmMain window;
   ShowMain(window, context);
   auto* about = new app::TfrmAbout(&window);
-  about->Prepare("Vey Video Converter", " 1.0001 ", "https://www.veyvideoconverter.example/");
+  about->Prepare(app::kProductTitle, app::GetVersionText(), app::kWebSiteAddress);
   about->show();
   if (!QTest::qWaitForWindowExposed(about)) ++context.Failures;
   context.Save(about, "about-box");
