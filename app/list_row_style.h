@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/fit_rect.h"
+
 namespace app {
 
 struct TRgb {
@@ -16,13 +18,9 @@ struct TRgb {
   bool operator==(const TRgb&) const = default;
 };
 
-struct TRect {
-  int Left = 0;
-  int Top = 0;
-  int Right = 0;  // exclusive, as the list's item bounds
-  int Bottom = 0;
-  bool operator==(const TRect&) const = default;
-};
+// Left, top, right and bottom; right and bottom exclusive, as the lists'
+// item bounds.
+using TRect = TPictureRect;
 
 struct TPoint {
   int X = 0;
