@@ -305,6 +305,10 @@ void TfrmMain::Log(const std::string& line) {
   mmoLog->appendPlainText(QString::fromStdString(line));
 }
 
+int TfrmMain::SelectedRow() const {
+  return lvFIles->SelectedRow();
+}
+
 void TfrmMain::UpdateJobCommands() {
   const bool enabled = JobCommandsEnabled(jobs_->RowCount(), lvFIles->SelectedRow());
   for (QAction* action : jobActions_) action->setEnabled(enabled);

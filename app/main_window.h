@@ -73,6 +73,9 @@ class TfrmMain : public QWidget {
   void Log(const std::string& line);
 
   TJobListModel& Jobs() { return *jobs_; }
+  TJobListView& JobView() { return *lvFIles; }
+  // The selected job row, -1 for none.
+  int SelectedRow() const;
   TGlobalObject* GlobalObject() { return globalObject_.get(); }
   media::TMediaConverter& CCAVC() { return converter_; }
   media::TMediaPlayer& Player() { return player_; }

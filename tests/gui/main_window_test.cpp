@@ -222,6 +222,19 @@ class TMainWindowTest : public QObject {
     QCOMPARE(Jobs().RowCount(), 3);
   }
 
+  void addingManyFilesKeepsTheWindowAnswering() {
+    const auto files = ClipCopies(12);
+    // A call queued before the Add runs while the files are still being
+    // added: the event loop is served between files.
+    int rowsWhenServed = -1;
+    QMetaObject::invokeMethod(
+        window_.get(), [&] { rowsWhenServed = Jobs().RowCount(); }, Qt::QueuedConnection);
+    window_->AddPaths(files);
+    QCOMPARE(Jobs().RowCount(), 12);
+    QVERIFY(rowsWhenServed >= 0 && rowsWhenServed < 12);
+    QCOMPARE(window_->SelectedRow(), 0);
+  }
+
   void contextMenuFollowsEnablingRule() {
     auto enabledItems = [this] {
       QStringList on;
@@ -281,9 +294,13 @@ class TMainWindowTest : public QObject {
     QTest::mousePress(JobView()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
     QVERIFY(!List().IsOpen());
     List().Open(false);
-    QTest::mousePress(List().viewport(), Qt::LeftButton, {}, QPoint(100, 10));  // a category
+    // Moving over a row selects it; a press on a category's caption does
+    // nothing.
+    QTest::mouseMove(List().viewport(), QPoint(100, 50));
+    QCOMPARE(List().currentRow(), List().indexAt(QPoint(100, 50)).row());
+    QTest::mousePress(List().viewport(), Qt::LeftButton, {}, QPoint(100, 10));
     QVERIFY(List().IsOpen());
-    QGuiApplication::instance()->setProperty("unused", 0);
+    QCOMPARE(List().count(), app::kFormatCategoryCount);
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
     QVERIFY(!List().IsOpen());
   }
