@@ -31,6 +31,8 @@ TfrmSplash::TfrmSplash(QWidget* mainWindow)
     : QLabel(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), mainWindow_(mainWindow) {
   setObjectName("frmSplash");
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // Closing the main window ends the program even while the splash is up.
+  setAttribute(Qt::WA_QuitOnClose, false);
   QPixmap picture = skin::Picture(skin::kSplashPicture);
   setPixmap(picture.isNull() ? BuiltInPicture() : picture);
   setAccessibleName(kProductTitle);
