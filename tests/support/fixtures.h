@@ -2,7 +2,9 @@
 // build tree (build/fixtures), plus an ffprobe reader for checking outputs.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -22,5 +24,19 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
 // `ffprobe -v error -show_entries <entries> -of default=nw=1 <file>` output.
 std::string FfprobeEntries(const std::string& file, const std::string& entries,
                            const std::string& selectStreams = "");
+
+// Sets environment variables for one test and restores them when it goes
+// (a null value unsets the variable).
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment() = default;
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  void Set(const char* name, const char* value);
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 }  // namespace testsupport

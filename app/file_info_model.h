@@ -1,0 +1,57 @@
+// The file information dialog without widgets: the container, duration and
+// the first video and audio stream's properties of a job's source file as
+// the texts the dialog shows, read with a converter of the dialog's own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace media {
+class TMediaConverter;
+}
+
+namespace app {
+
+// Paths shorter than this are shown whole.
+inline constexpr int kFileInfoNameLimit = 46;
+// A longer path keeps this many characters before ".." and its extension.
+inline constexpr int kFileInfoNameKept = 40;
+
+// Seconds with three decimals: 12 345 678 us gives "12.345 Second".
+std::string FileInfoDurationText(int64_t microseconds);
+// The path itself when it has fewer than 46 characters; otherwise its first
+// 40 characters, "..", its extension (with the point) and two spaces.
+std::string FileInfoNameText(const std::string& path);
+bool IsShortenedFileInfoName(const std::string& path);
+// The audio codec name of the probe's information text: what follows the
+// first "Audio: " up to the next ","; "" when there is no "Audio:".
+std::string AudioFormatFromInfoText(const std::string& infoText);
+
+// What the dialog shows. The boxes keep their texts from one showing to the
+// next when a file turns out to have no video stream.
+struct TFileInfoTexts {
+  std::string Name;       // lblSourceName
+  bool WideName = false;  // the name was shortened: the label is made wider
+  std::string Duration;   // lblFileLength
+  std::string Format;     // edtFormat
+  std::string Resolution, VideoBitRate, FrameRate, TotalFrame;
+  std::string AudioFormat, AudioBitRate, SampleRate, Channel;
+};
+
+class TFileInfoModel {
+ public:
+  const TFileInfoTexts& Texts() const { return texts_; }
+
+  // Showing for `fileName` (empty when the job list is empty): clears the
+  // name and duration, then lets `converter` open the file as a task and
+  // with its own probe and fills the texts. A file without a video stream
+  // leaves every box as the previous showing left it; a file without audio
+  // empties the audio boxes. Raises what the converter's probe raises when
+  // the media libraries are not loaded.
+  void Show(media::TMediaConverter& converter, const std::string& fileName);
+
+ private:
+  TFileInfoTexts texts_;
+};
+
+}  // namespace app
