@@ -54,7 +54,6 @@ class TFormatDropDown : public QListWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend class TFormatRowDelegate;
   void Resync();
   void SelectBoxRow();
   bool IsOwnWidget(const QWidget* widget) const;
@@ -63,8 +62,6 @@ class TFormatDropDown : public QListWidget {
   QLineEdit* box_ = nullptr;
   QAbstractButton* arrow_ = nullptr;
   std::string settingsFile_;
-  std::vector<QPixmap> icons_;  // by category code
-  QPixmap glyphs_[2];           // collapsed, expanded
 };
 
 }  // namespace app

@@ -14,6 +14,8 @@
 #include "app/about_box.h"
 #include "app/desktop_actions.h"
 #include "app/file_choice.h"
+#include "app/file_info_dialog.h"
+#include "app/folder_picker.h"
 #include "app/folder_rules.h"
 #include "app/format_drop_down.h"
 #include "app/gui_application.h"
@@ -21,10 +23,12 @@
 #include "app/job_list_model.h"
 #include "app/job_list_rules.h"
 #include "app/job_list_view.h"
+#include "app/preference_dialog.h"
 #include "app/preview_panel.h"
 #include "app/settings_keys.h"
 #include "app/skin.h"
 #include "app/skin_metrics.h"
+#include "dialogs/output_settings_dialog.h"
 #include "media/binding/engine_log.h"
 #include "media/binding/library_loader.h"
 #include "platform/folders.h"
@@ -395,13 +399,16 @@ void TfrmMain::StartClick() {
 }
 
 void TfrmMain::SettingsClick() {
-  // Opens the output settings dialog (without saving the categories first)
-  // once that dialog exists.
+  auto* dialog = findChild<TfrmSettings*>();
+  if (dialog == nullptr)
+    dialog = new TfrmSettings(this, SettingsFile(), globalObject_->FormatFileName(),
+                              [this] { lst1->Build(); });
+  dialog->exec();
 }
 
 void TfrmMain::OptionsClick() {
   lst1->SaveCollapsed();
-  // Then opens the output settings dialog once that dialog exists.
+  SettingsClick();
 }
 
 void TfrmMain::CropClick() {
@@ -417,15 +424,25 @@ void TfrmMain::WaterMarkClick() {
 }
 
 void TfrmMain::FileInfoClick() {
-  // Opens the file information dialog on the selected row once it exists.
+  auto* dialog = findChild<TfrmFileInfo*>();
+  if (dialog == nullptr) dialog = new TfrmFileInfo(this);
+  const int row = SelectedRow();
+  dialog->Prepare(jobs_->Empty() || row < 0 ? std::string() : jobs_->Record(row).FileName);
+  dialog->exec();
 }
 
 void TfrmMain::PreferenceClick() {
-  // Opens the preferences dialog once it exists.
+  auto* dialog = findChild<TfrmPreference*>();
+  if (dialog == nullptr) dialog = new TfrmPreference(this, SettingsFile());
+  dialog->exec();
 }
 
 void TfrmMain::BrowseClick() {
-  // Opens the output folder picker once it exists.
+  const std::string chosen = ChooseFolder(this);
+  platform::IniFile settings(SettingsFile());
+  if (auto folder = ApplyChosenFolder(settings, settings::Key::OutPutDir,
+                                      edDirectory->text().toStdString(), chosen))
+    edDirectory->setText(QString::fromStdString(*folder));
 }
 
 void TfrmMain::OpenFolderClick() {

@@ -1,0 +1,343 @@
+#include "dialogs/output_settings_dialog.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+#include "app/format_row_delegate.h"
+#include "app/list_row_style.h"
+
+namespace app {
+namespace {
+
+QColor ToColor(TRgb c) {
+  return QColor(c.Red, c.Green, c.Blue);
+}
+
+// Items of the list-only boxes: 18 pixels high; the focused item filled
+// and framed like a focused catalogue row, any other item white; the text
+// on one line, inset by 3 pixels, cut with an ellipsis.
+class TSettingsItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kSettingsItemHeight);
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QRect r = option.rect;
+    painter->save();
+    painter->fillRect(r, Qt::white);
+    if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus)) {
+      painter->fillRect(r.adjusted(2, 2, -2, -2), ToColor(kFormatFocusFill));
+      painter->setPen(ToColor(kFormatFocusFrame));
+      painter->drawRect(r.adjusted(1, 1, -2, -2));
+    }
+    painter->setPen(option.state & QStyle::State_Enabled ? Qt::black : Qt::gray);
+    const QRect textRect = r.adjusted(3, 0, -3, 0);
+    const QString text =
+        option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter->restore();
+  }
+};
+
+struct TBoxPlace {
+  TSettingsBox Box;
+  const char* Name;
+  const char* Caption;
+  int Column;  // 0 left, 1 right
+  int Row;
+};
+
+constexpr TBoxPlace kPlaces[kSettingsBoxCount] = {
+    {TSettingsBox::VideoSize, "cmbVideoSize", "Frame Size:", 0, 0},
+    {TSettingsBox::VideoEncoder, "cmbVideoEncoder", "Encoder:", 0, 1},
+    {TSettingsBox::VideoBitRate, "cmbVideoBitRate", "BitRate (Kbps):", 0, 2},
+    {TSettingsBox::FrameRate, "cmbFrameRate", "FrameRate (Fps):", 1, 0},
+    {TSettingsBox::Zoom, "cmbZoom", "Zoom:", 1, 1},
+    {TSettingsBox::SampleRate, "cmbSamplerate", "SampleRate (Hz):", 0, 0},
+    {TSettingsBox::AudioEncoder, "cmbAudioEncoder", "Encoder:", 0, 1},
+    {TSettingsBox::AudioBitRate, "cmbAudioBitRate", "BitRate (Kbps):", 0, 2},
+    {TSettingsBox::Channel, "cmbChannel", "Channel:", 1, 0},
+    {TSettingsBox::Volume, "cmbVolume", "Volume:", 1, 1},
+};
+
+constexpr int kFormatBoxLeft = 110;
+constexpr int kFormatBoxTop = 12;
+constexpr int kFormatBoxWidth = 334;
+constexpr int kFormatBoxHeight = 22;
+
+}  // namespace
+
+TfrmSettings::TfrmSettings(QWidget* owner, std::string settingsFile, std::string presetFile,
+                           std::function<void()> rebuildCatalogue)
+    : QDialog(owner),
+      model_(std::move(settingsFile), std::move(presetFile)),
+      rebuildCatalogue_(std::move(rebuildCatalogue)) {
+  setObjectName("frmSettings");
+  setWindowTitle("Settings");
+  setFixedSize(kSettingsDialogWidth, kSettingsDialogHeight);
+  setModal(true);
+
+  auto* formatLabel = new QLabel("Output Format:", this);
+  formatLabel->setGeometry(12, kFormatBoxTop + 2, 96, 20);
+  edt1 = new QLineEdit(this);
+  edt1->setObjectName("edt1");
+  edt1->setReadOnly(true);
+  edt1->setGeometry(kFormatBoxLeft, kFormatBoxTop, kFormatBoxWidth - kFormatBoxHeight,
+                    kFormatBoxHeight);
+  edt1->setTextMargins(4, 2, 0, 0);
+  edt1->setStyleSheet("background: rgb(246, 247, 248);");
+  edt1->installEventFilter(this);
+  imgbtn1 = new QToolButton(this);
+  imgbtn1->setObjectName("imgbtn1");
+  imgbtn1->setArrowType(Qt::DownArrow);
+  imgbtn1->setGeometry(kFormatBoxLeft + kFormatBoxWidth - kFormatBoxHeight, kFormatBoxTop,
+                       kFormatBoxHeight, kFormatBoxHeight);
+  connect(imgbtn1, &QToolButton::clicked, this, [this] {
+    if (lst1->isVisible())
+      CloseList();
+    else
+      OpenList();
+  });
+
+  CreateBoxes();
+
+  auto* defaults = new QPushButton("&Default", this);
+  defaults->setObjectName("btnDefault");
+  defaults->setGeometry(12, 328, 90, 30);
+  auto* ok = new QPushButton("&Ok", this);
+  ok->setObjectName("btnOk");
+  ok->setGeometry(275, 328, 90, 30);
+  auto* cancel = new QPushButton("&Cancel", this);
+  cancel->setObjectName("btnCancel");
+  cancel->setGeometry(373, 328, 90, 30);
+  connect(defaults, &QPushButton::clicked, this, &TfrmSettings::DefaultClick);
+  connect(ok, &QPushButton::clicked, this, &TfrmSettings::OkClick);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  // The list goes last so that it opens over the groups.
+  lst1 = new QListWidget(this);
+  lst1->setObjectName("lst1");
+  lst1->setFrameShape(QFrame::Box);
+  lst1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lst1->setUniformItemSizes(true);
+  lst1->setFixedWidth(kFormatBoxWidth);
+  lst1->setStyleSheet("background: rgb(246, 247, 248);");
+  lst1->setItemDelegate(
+      new TFormatRowDelegate(lst1, [this]() -> const TFormatList& { return model_.List(); }));
+  lst1->viewport()->installEventFilter(this);
+  lst1->hide();
+}
+
+void TfrmSettings::CreateBoxes() {
+  auto* video = new QGroupBox("Video Options", this);
+  video->setObjectName("grpbxVideo");
+  video->setGeometry(12, 44, 451, 132);
+  auto* audio = new QGroupBox("Audio Options", this);
+  audio->setObjectName("grpbxAudio");
+  audio->setGeometry(12, 184, 451, 132);
+
+  auto* itemDelegate = new TSettingsItemDelegate(this);
+  for (const TBoxPlace& place : kPlaces) {
+    QWidget* group = IsVideoBox(place.Box) ? video : audio;
+    const int left = place.Column == 0 ? 10 : 236;
+    const int top = 24 + place.Row * 34;
+    auto* label = new QLabel(place.Caption, group);
+    label->setGeometry(left, top + 2, 104, 22);
+    auto* box = new QComboBox(group);
+    box->setObjectName(place.Name);
+    box->setGeometry(left + 106, top, 100, 24);
+    const bool editable = IsEditableBox(place.Box);
+    box->setEditable(editable);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    label->setBuddy(box);
+    if (editable) {
+      box->setCompleter(nullptr);
+      box->lineEdit()->installEventFilter(this);
+      connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, place](const QString& text) {
+        if (refreshing_) return;
+        model_.SetText(place.Box, text.toStdString());
+      });
+    } else {
+      box->setItemDelegate(itemDelegate);
+    }
+    connect(box, &QComboBox::activated, this, [this, place](int index) {
+      if (refreshing_) return;
+      model_.SelectItem(place.Box, index);
+      Refresh();
+    });
+    boxes_[static_cast<size_t>(place.Box)] = box;
+  }
+}
+
+void TfrmSettings::Prepare() {
+  setFixedSize(kSettingsDialogWidth, kSettingsDialogHeight);
+  CloseList();
+  model_.Show();
+  RefreshList();
+  Refresh();
+}
+
+int TfrmSettings::exec() {
+  Prepare();
+  return QDialog::exec();
+}
+
+void TfrmSettings::RefreshList() {
+  const QSignalBlocker block(lst1);
+  lst1->clear();
+  for (const auto& row : model_.List().Rows()) lst1->addItem(QString::fromStdString(row.Text));
+  edt1->setText(QString::fromStdString(model_.FormatBoxText()));
+  lst1->setCurrentRow(model_.FormatBoxRow());
+}
+
+void TfrmSettings::Refresh() {
+  refreshing_ = true;
+  for (int i = 0; i < kSettingsBoxCount; ++i) {
+    const auto which = static_cast<TSettingsBox>(i);
+    const TSettingsBoxState& state = model_.Box(which);
+    QComboBox* box = Combo(which);
+    const QSignalBlocker block(box);
+    box->clear();
+    for (const auto& item : state.Items) box->addItem(QString::fromStdString(item));
+    box->setCurrentIndex(state.ItemIndex);
+    if (box->isEditable()) box->setEditText(QString::fromStdString(state.Text));
+    box->setMaxVisibleItems(std::max(1, static_cast<int>(state.Items.size())));
+    box->setEnabled(state.Enabled);
+  }
+  refreshing_ = false;
+}
+
+void TfrmSettings::OpenList() {
+  lst1->setCurrentRow(model_.ChosenRow());
+  const int rows = lst1->count();
+  const int height = rows * kFormatRowHeight > kDialogListMaxHeight
+                         ? kDialogListMaxHeight
+                         : rows * kFormatRowHeight + kFormatRowHeight;
+  lst1->setFixedHeight(height);
+  lst1->move(kFormatBoxLeft, kFormatBoxTop + kFormatBoxHeight - 1);
+  lst1->show();
+  lst1->raise();
+  lst1->setFocus();
+  if (lst1->currentItem() != nullptr) lst1->scrollToItem(lst1->currentItem());
+  qApp->installEventFilter(this);
+}
+
+void TfrmSettings::CloseList() {
+  qApp->removeEventFilter(this);
+  lst1->hide();
+}
+
+void TfrmSettings::PressRow(int row, int x) {
+  if (row < 0 || row >= model_.List().RowCount()) return;
+  const TFormatListRow& info = model_.List().Rows()[row];
+  if (info.Info.IsEntry) {
+    model_.ChooseRow(row);
+    CloseList();
+    RefreshList();
+    Refresh();
+  } else if (PressTogglesCategory(x)) {
+    model_.List().Toggle(row);
+    RefreshList();
+    lst1->setCurrentRow(row);
+  }
+}
+
+int TfrmSettings::BoxOf(const QObject* object) const {
+  for (int i = 0; i < kSettingsBoxCount; ++i) {
+    if (boxes_[i]->isEditable() && boxes_[i]->lineEdit() == object) return i;
+  }
+  return -1;
+}
+
+bool TfrmSettings::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == edt1 &&
+      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+    if (lst1->isVisible())
+      CloseList();
+    else
+      OpenList();
+    return true;
+  }
+  if (watched == lst1->viewport()) {
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint pos = mouse->position().toPoint();
+      const QModelIndex index = lst1->indexAt(pos);
+      if (mouse->button() == Qt::LeftButton && index.isValid()) {
+        const bool category = model_.List().Rows()[index.row()].Info.IsCategory;
+        if (type == QEvent::MouseButtonDblClick && category)
+          PressRow(index.row(), 0);  // a double click toggles anywhere on the row
+        else
+          PressRow(index.row(), pos.x() - lst1->visualRect(index).left());
+      }
+      return true;
+    }
+    return false;
+  }
+  if (type == QEvent::MouseButtonPress && lst1->isVisible()) {
+    // A press outside the list, the format box and its arrow closes it.
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    bool own = false;
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget())
+      own = own || w == lst1 || w == edt1 || w == imgbtn1;
+    if (widget != nullptr && !own) CloseList();
+    return false;
+  }
+  const int box = BoxOf(watched);
+  if (box < 0) return QDialog::eventFilter(watched, event);
+  const auto which = static_cast<TSettingsBox>(box);
+  if (type == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    // Characters only: navigation, editing shortcuts and dialog keys pass.
+    const bool character = text.size() == 1 &&
+                           (text[0].isPrint() || key->key() == Qt::Key_Backspace) &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!character) return false;
+    model_.SetText(which, Combo(which)->currentText().toStdString());
+    const char typed = key->key() == Qt::Key_Backspace ? '\b' : text[0].toLatin1();
+    if (model_.FilterKey(which, typed) == TKeyVerdict::Pass) return false;
+    QApplication::beep();
+    return true;
+  }
+  if (type == QEvent::FocusOut && !checking_ && !refreshing_) {
+    checking_ = true;
+    model_.SetText(which, Combo(which)->currentText().toStdString());
+    const int index = Combo(which)->currentIndex();
+    // An item picked from the list is a chosen item, not a typed value.
+    if (index >= 0 && Combo(which)->itemText(index) == Combo(which)->currentText())
+      model_.SelectItem(which, index);
+    if (!model_.Leave(which)) Refresh();
+    checking_ = false;
+  }
+  return false;
+}
+
+void TfrmSettings::OkClick() {
+  model_.Ok();
+  if (rebuildCatalogue_) rebuildCatalogue_();
+  accept();
+}
+
+void TfrmSettings::DefaultClick() {
+  model_.Default();
+  Refresh();
+}
+
+}  // namespace app

@@ -1,0 +1,367 @@
+// The output settings, preferences, file information and folder picker
+// windows opened from the main window's commands: each at its size with its
+// named controls, showing what the settings hold, writing only on Ok.
+// Message answers, folder choices and desktop requests go through the seams.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "app/file_info_dialog.h"
+#include "app/folder_picker.h"
+#include "app/format_drop_down.h"
+#include "app/gui_application.h"
+#include "app/job_list_model.h"
+#include "app/job_list_view.h"
+#include "app/main_window.h"
+#include "app/preference_dialog.h"
+#include "dialogs/output_settings_dialog.h"
+#include "platform/ini_file.h"
+#include "tests/gui/support/gui_harness.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs `inside` once the modal window of type T has opened from `command`.
+template <typename T>
+void WithModal(QWidget* owner, const std::function<void()>& command,
+               const std::function<void(T*)>& inside) {
+  bool ran = false;
+  QTimer::singleShot(0, owner, [&] {
+    T* dialog = owner->findChild<T*>();
+    QVERIFY(dialog != nullptr);
+    QVERIFY(dialog->isVisible());
+    ran = true;
+    inside(dialog);
+    if (dialog->isVisible()) dialog->reject();
+  });
+  command();
+  QVERIFY(ran);
+}
+
+void Leave(QComboBox* box) {
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(box->lineEdit(), &out);
+}
+
+}  // namespace
+
+class TSettingsDialogsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<guitest::TScratchSettings> settings_;
+  std::unique_ptr<guitest::TScriptedMessages> messages_;
+  std::unique_ptr<guitest::TScriptedFileChoice> files_;
+  std::unique_ptr<guitest::TRecordedDesktop> desktop_;
+  std::unique_ptr<app::TfrmMain> window_;
+  std::string folder_;
+
+  platform::IniFile Ini() { return platform::IniFile(settings_->SettingsFile()); }
+  std::string Messages() {
+    std::string text;
+    for (const auto& m : messages_->Shown()) text += m.caption + "|" + m.text + "\n";
+    return text;
+  }
+
+ private slots:
+  void init() {
+    settings_ = std::make_unique<guitest::TScratchSettings>();
+    messages_ = std::make_unique<guitest::TScriptedMessages>(platform::MsgAnswer::Ok);
+    files_ = std::make_unique<guitest::TScriptedFileChoice>();
+    desktop_ = std::make_unique<guitest::TRecordedDesktop>();
+    folder_ = testsupport::TempFolder("gui_dialogs");
+    window_ = std::make_unique<app::TfrmMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void cleanup() {
+    window_.reset();
+    app::SetFolderChooser(nullptr);
+    app::SetFolderVolumeLookup(nullptr);
+    desktop_.reset();
+    files_.reset();
+    messages_.reset();
+    settings_.reset();
+  }
+
+  void outputSettingsOpensFromBothCommandsAndWritesOnlyOnOk() {
+    app::TFormatDropDown& mainList = window_->FormatList();
+    mainList.Toggle(mainList.Rows().FindCategoryRow(4));  // "Sony PSP" expanded, not saved
+    const std::string before = ReadAll(settings_->SettingsFile());
+    const std::string code = Ini().ReadString("settings", "FormatCode", "1");
+
+    // The toolbar command opens it without saving the categories; typing a
+    // letter into a bit-rate box is refused; Cancel writes nothing.
+    WithModal<app::TfrmSettings>(
+        window_.get(), [this] { window_->SettingsClick(); },
+        [&](app::TfrmSettings* dialog) {
+          QCOMPARE(dialog->size(), QSize(475, 370));
+          QCOMPARE(dialog->windowTitle(), QString("Settings"));
+          for (const char* name :
+               {"edt1", "imgbtn1", "lst1", "grpbxVideo", "grpbxAudio", "btnDefault", "btnOk",
+                "btnCancel", "cmbVideoSize", "cmbVideoEncoder", "cmbVideoBitRate", "cmbFrameRate",
+                "cmbZoom", "cmbSamplerate", "cmbAudioEncoder", "cmbAudioBitRate", "cmbChannel",
+                "cmbVolume"})
+            QVERIFY2(dialog->findChild<QWidget*>(name) != nullptr, name);
+          QCOMPARE(dialog->findChild<QLineEdit*>("edt1")->text(),
+                   QString::fromStdString(Ini().ReadString("settings", "FormatName", "")));
+          QCOMPARE(dialog->FormatList()->count(), app::kFormatCategoryCount);
+          auto* zoom = dialog->Combo(app::TSettingsBox::Zoom);
+          QCOMPARE(zoom->count(), 3);
+          QCOMPARE(zoom->currentText().toStdString(),
+                   dialog->Model().Box(app::TSettingsBox::Zoom).Text);
+          auto* rate = dialog->Combo(app::TSettingsBox::VideoBitRate);
+          rate->lineEdit()->setFocus();
+          rate->lineEdit()->selectAll();
+          QTest::keyClicks(rate->lineEdit(), "4k");
+          QCOMPARE(rate->currentText(), QString("4"));
+          QCOMPARE(Messages(), std::string("Vey Video Converter|Please enter numerical.\n"));
+          dialog->findChild<QPushButton*>("btnCancel")->click();
+        });
+    QCOMPARE(ReadAll(settings_->SettingsFile()), before);
+
+    // The button beside the format box saves the categories first.
+    messages_->Forget();
+    WithModal<app::TfrmSettings>(
+        window_.get(), [this] { window_->OptionsClick(); },
+        [&](app::TfrmSettings* dialog) {
+          QCOMPARE(dialog->FormatList()->count(), app::kFormatCategoryCount + 5);
+          auto* size = dialog->Combo(app::TSettingsBox::VideoSize);
+          size->lineEdit()->setText("321x241");
+          emit size->lineEdit()->textEdited("321x241");
+          Leave(size);
+          QCOMPARE(size->currentText(), QString("320x240"));
+          QCOMPARE(Messages(), std::string("Input Error!|Frame Size must be a multiple of 2.\n"
+                                           "The correct value:320x240\n"));
+          auto* rate = dialog->Combo(app::TSettingsBox::VideoBitRate);
+          rate->lineEdit()->setText("333");
+          emit rate->lineEdit()->textEdited("333");
+          dialog->findChild<QPushButton*>("btnOk")->click();
+          QVERIFY(!dialog->isVisible());
+        });
+    QCOMPARE(Ini().ReadString("lstformat", "4", ""), std::string("0"));
+    QCOMPARE(Ini().ReadString("formatInfo" + code, "paraVideoSize", ""), std::string("320x240"));
+    QCOMPARE(Ini().ReadString("formatInfo" + code, "paraVideoBitRate", ""), std::string("333"));
+    QCOMPARE(Ini().ReadString("formatInfo" + code, "iVideoBitRate", ""), std::string("-1"));
+  }
+
+  void outputSettingsChoosesAnotherEntryInItsOwnList() {
+    const std::string code = Ini().ReadString("settings", "FormatCode", "1");
+    WithModal<app::TfrmSettings>(
+        window_.get(), [this] { window_->SettingsClick(); },
+        [&](app::TfrmSettings* dialog) {
+          auto* box = dialog->findChild<QLineEdit*>("edt1");
+          QTest::mouseClick(box, Qt::LeftButton);
+          QListWidget* list = dialog->FormatList();
+          QVERIFY(list->isVisible());
+          QCOMPARE(list->height(), 247);  // 28 rows of 20 pixels exceed it
+          QCOMPARE(list->y(), box->y() + box->height() - 1);
+          const int category = dialog->Model().List().FindCategoryRow(27);
+          dialog->PressRow(category, 5);  // on the glyph: expands
+          QCOMPARE(list->count(), app::kFormatCategoryCount + 18);
+          dialog->PressRow(category + 1, 40);
+          QVERIFY(!list->isVisible());
+          QCOMPARE(box->text(), QString("MP3 MPEG Layer-3 Audio (*.mp3)"));
+          QVERIFY(!dialog->Combo(app::TSettingsBox::VideoSize)->isEnabled());
+          QVERIFY(dialog->Combo(app::TSettingsBox::AudioEncoder)->isEnabled());
+          dialog->findChild<QPushButton*>("btnCancel")->click();
+        });
+    QCOMPARE(Ini().ReadString("settings", "FormatCode", "1"), code);
+
+    WithModal<app::TfrmSettings>(
+        window_.get(), [this] { window_->SettingsClick(); },
+        [&](app::TfrmSettings* dialog) {
+          // Nothing of the cancelled showing is left.
+          QCOMPARE(dialog->FormatList()->count(), app::kFormatCategoryCount);
+          const int category = dialog->Model().List().FindCategoryRow(27);
+          dialog->PressRow(category, 5);
+          dialog->PressRow(category + 1, 40);
+          dialog->findChild<QPushButton*>("btnOk")->click();
+        });
+    QCOMPARE(Ini().ReadString("settings", "FormatCode", ""), std::string("2700"));
+    QCOMPARE(window_->findChild<QLineEdit*>("edt1")->text(),
+             QString("MP3 MPEG Layer-3 Audio (*.mp3)"));
+    QCOMPARE(Ini().ReadString("lstformat", "27", ""), std::string("0"));
+  }
+
+  void preferencesShowTheSettingsAndWriteOnlyOnOk() {
+    const std::string snaps = folder_ + "/snaps";
+    fs::create_directories(snaps);
+    platform::IniFile ini = Ini();
+    ini.WriteString("settings", "SnapOutPutDir", snaps);
+    ini.WriteInteger("settings", "snapJpg", 0);
+    ini.WriteInteger("settings", "snapSmallSize", 1);
+    ini.WriteInteger("settings", "jpgCmp", 55);
+    ini.WriteInteger("settings", "priority", 2);
+    const std::string before = ReadAll(settings_->SettingsFile());
+
+    WithModal<app::TfrmPreference>(
+        window_.get(), [this] { window_->PreferenceClick(); },
+        [&](app::TfrmPreference* dialog) {
+          QCOMPARE(dialog->size(), QSize(480, 390));
+          QCOMPARE(dialog->windowTitle(), QString("Preference"));
+          QCOMPARE(dialog->findChild<QLineEdit*>("edtSnapDirectory")->text().toStdString(), snaps);
+          auto* spin = dialog->findChild<QSpinBox*>("spedCmp");
+          auto* track = dialog->findChild<QSlider*>("trcCmp");
+          QCOMPARE(spin->value(), 55);
+          QCOMPARE(track->value(), 55);
+          QVERIFY(!spin->isEnabled() && !track->isEnabled());
+          QVERIFY(dialog->findChild<QRadioButton*>("rdPriority2")->isChecked());
+          auto* full = dialog->findChild<QCheckBox*>("ckFullSize");
+          auto* small = dialog->findChild<QCheckBox*>("ckSmallSize");
+          small->click();
+          full->click();  // the last size re-checks itself
+          QVERIFY(full->isChecked());
+          QVERIFY(!small->isChecked());
+          dialog->findChild<QCheckBox*>("ckJpg")->click();
+          QVERIFY(spin->isEnabled());
+          track->setValue(70);
+          QCOMPARE(spin->value(), 70);
+          dialog->findChild<QPushButton*>("btnOpen")->click();
+          dialog->findChild<QPushButton*>("btnCancel")->click();
+        });
+    QCOMPARE(ReadAll(settings_->SettingsFile()), before);
+    QCOMPARE(desktop_->Urls(), std::vector<std::string>{snaps});
+
+    const std::string other = folder_ + "/other";
+    fs::create_directories(other);
+    app::SetFolderChooser([&](QWidget*) { return other; });
+    WithModal<app::TfrmPreference>(
+        window_.get(), [this] { window_->PreferenceClick(); },
+        [&](app::TfrmPreference* dialog) {
+          dialog->findChild<QPushButton*>("btnDefault")->click();
+          QVERIFY(!dialog->findChild<QCheckBox*>("ckJpg")->isChecked());
+          QCOMPARE(dialog->findChild<QSpinBox*>("spedCmp")->value(), 20);
+          dialog->findChild<QPushButton*>("btnBrows")->click();
+          QCOMPARE(dialog->findChild<QLineEdit*>("edtSnapDirectory")->text().toStdString(), other);
+          dialog->findChild<QPushButton*>("btnOk")->click();
+        });
+    QCOMPARE(Ini().ReadString("settings", "snapOutPutDir", ""), other);
+    QCOMPARE(Ini().ReadString("settings", "snapBmp", ""), std::string("1"));
+    QCOMPARE(Ini().ReadString("settings", "snapJpg", ""), std::string("0"));
+    QCOMPARE(Ini().ReadString("settings", "snapFullSize", ""), std::string("1"));
+    QCOMPARE(Ini().ReadString("settings", "snapSmallSize", ""), std::string("0"));
+    QCOMPARE(Ini().ReadString("settings", "jpgCmp", ""), std::string("20"));
+    QCOMPARE(Ini().ReadString("settings", "priority", ""), std::string("1"));
+  }
+
+  void folderPickerRefusesCdRomsAndBrowseKeepsItsRules() {
+    auto* edDirectory = window_->findChild<QLineEdit*>("edDirectory");
+    const QString shown = edDirectory->text();
+    const std::string disc = folder_ + "/disc";
+    fs::create_directories(disc);
+    std::string fileSystem = "iso9660";
+    app::SetFolderVolumeLookup([&](const std::string&) {
+      return app::TFolderVolume{fileSystem, "/dev/sr0"};
+    });
+
+    // The real picker: a CD-ROM folder is refused and the picker stays;
+    // Cancel then leaves the output folder alone.
+    WithModal<app::TfmDirectory>(
+        window_.get(), [this] { window_->BrowseClick(); },
+        [&](app::TfmDirectory* picker) {
+          QCOMPARE(picker->size(), QSize(322, 351));
+          QCOMPARE(picker->windowTitle(), QString("Browse"));
+          QVERIFY(picker->findChild<QWidget*>("stview_selectdir") != nullptr);
+          picker->SelectFolder(disc);
+          QCOMPARE(picker->SelectedFolder(), disc);
+          picker->findChild<QPushButton*>("btnOk")->click();
+          QVERIFY(picker->isVisible());
+          QCOMPARE(picker->ChosenPath(), std::string());
+          QCOMPARE(Messages(), std::string("Vey Video Converter|Output folder cannot be located in "
+                                           "CD-ROM.Please select another folder.\n"));
+          picker->findChild<QPushButton*>("btnCancel")->click();
+        });
+    QCOMPARE(edDirectory->text(), shown);
+
+    fileSystem = "ext4";
+    app::SetFolderVolumeLookup([&](const std::string&) {
+      return app::TFolderVolume{fileSystem, "/dev/sda1"};
+    });
+    WithModal<app::TfmDirectory>(
+        window_.get(), [this] { window_->BrowseClick(); },
+        [&](app::TfmDirectory* picker) {
+          picker->SelectFolder(disc);
+          picker->findChild<QPushButton*>("btnOk")->click();
+          QVERIFY(!picker->isVisible());
+        });
+    QCOMPARE(edDirectory->text().toStdString(), disc);
+    QCOMPARE(Ini().ReadString("settings", "OutPutDir", ""), disc);
+
+    // The rules after the picker: a root path is refused with its message.
+    messages_->Forget();
+    app::SetFolderChooser([](QWidget*) { return std::string("/"); });
+    window_->BrowseClick();
+    QCOMPARE(Messages(), std::string("Warning|The path / is not a valid directory.\n"));
+    QCOMPARE(edDirectory->text().toStdString(), disc);
+  }
+
+  void fileInformationShowsTheSelectedJob() {
+    files_->Queue({guitest::VideoClip1500ms(), guitest::VideoClip3s()});
+    window_->AddClick();
+    QCOMPARE(window_->Jobs().RowCount(), 2);
+    window_->JobView().setCurrentIndex(window_->Jobs().index(1, 0));
+    WithModal<app::TfrmFileInfo>(
+        window_.get(), [this] { window_->FileInfoClick(); },
+        [&](app::TfrmFileInfo* dialog) {
+          QCOMPARE(dialog->size(), QSize(420, 460));
+          QCOMPARE(dialog->windowTitle(), QString("File infomation"));
+          auto text = [&](const char* name) {
+            return dialog->findChild<QLineEdit*>(name)->text().toStdString();
+          };
+          const QString length = dialog->findChild<QLabel*>("lblFileLength")->text();
+          QVERIFY2(length.startsWith("3.0") && length.endsWith(" Second"), qPrintable(length));
+          QCOMPARE(text("edtResloution"), std::string("160x120"));
+          QCOMPARE(text("edtFrameRate"), std::string("10"));
+          QCOMPARE(text("edtTotalFrame"), std::string("1"));
+          QCOMPARE(text("edtAudioForamt").rfind("aac", 0), size_t{0});
+          QCOMPARE(text("edtSampleRate"), std::string("44100"));
+          QVERIFY(dialog->findChild<QLineEdit*>("edtChannel")->isReadOnly());
+          dialog->findChild<QPushButton*>("btnOk")->click();
+        });
+
+    // A video without sound: empty audio boxes.
+    window_->JobView().setCurrentIndex(window_->Jobs().index(0, 0));
+    WithModal<app::TfrmFileInfo>(
+        window_.get(), [this] { window_->FileInfoClick(); },
+        [&](app::TfrmFileInfo* dialog) {
+          QCOMPARE(dialog->findChild<QLineEdit*>("edtResloution")->text(), QString("160x120"));
+          QCOMPARE(dialog->findChild<QLineEdit*>("edtAudioForamt")->text(), QString());
+          QCOMPARE(dialog->findChild<QLineEdit*>("edtSampleRate")->text(), QString());
+        });
+    QVERIFY(messages_->Shown().empty());
+  }
+};
+
+int main(int argc, char** argv) {
+  app::TVeyApplication application(argc, argv);
+  TSettingsDialogsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "settings_dialogs_test.moc"
