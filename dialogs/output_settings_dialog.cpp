@@ -1,8 +1,11 @@
 #include "dialogs/output_settings_dialog.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +14,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -51,6 +56,26 @@ class TSettingsItemDelegate : public QStyledItemDelegate {
         option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     painter->restore();
+  }
+};
+
+// A list-only box shows its chosen item cut with an ellipsis when it does
+// not fit, as its drop-down items are.
+class TElidingComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText =
+        fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width() - 6);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
   }
 };
 
@@ -152,16 +177,26 @@ void TfrmSettings::CreateBoxes() {
   audio->setGeometry(12, 184, 451, 132);
 
   auto* itemDelegate = new TSettingsItemDelegate(this);
+  // Columns sized by their longest caption; the right column's boxes take
+  // what is left of the group's width (the channel texts are the longest).
+  const QFontMetrics metrics(font());
+  int labelWidth[2] = {0, 0};
+  for (const TBoxPlace& place : kPlaces)
+    labelWidth[place.Column] =
+        std::max(labelWidth[place.Column], metrics.horizontalAdvance(place.Caption) + 6);
+  constexpr int kMargin = 8, kLeftBoxWidth = 84, kColumnGap = 10;
+  const int columnLeft[2] = {kMargin, kMargin + labelWidth[0] + kLeftBoxWidth + kColumnGap};
+  const int boxWidth[2] = {kLeftBoxWidth, 451 - kMargin - columnLeft[1] - labelWidth[1]};
   for (const TBoxPlace& place : kPlaces) {
     QWidget* group = IsVideoBox(place.Box) ? video : audio;
-    const int left = place.Column == 0 ? 10 : 236;
+    const int left = columnLeft[place.Column];
     const int top = 24 + place.Row * 34;
     auto* label = new QLabel(place.Caption, group);
-    label->setGeometry(left, top + 2, 104, 22);
-    auto* box = new QComboBox(group);
-    box->setObjectName(place.Name);
-    box->setGeometry(left + 106, top, 100, 24);
+    label->setGeometry(left, top + 2, labelWidth[place.Column], 22);
     const bool editable = IsEditableBox(place.Box);
+    QComboBox* box = editable ? new QComboBox(group) : new TElidingComboBox(group);
+    box->setObjectName(place.Name);
+    box->setGeometry(left + labelWidth[place.Column], top, boxWidth[place.Column], 24);
     box->setEditable(editable);
     box->setInsertPolicy(QComboBox::NoInsert);
     label->setBuddy(box);

@@ -4,10 +4,14 @@
 #include <QTest>
 
 #include "app/about_box.h"
+#include "app/file_info_dialog.h"
+#include "app/folder_picker.h"
 #include "app/format_drop_down.h"
 #include "app/global_object.h"
 #include "app/job_list_model.h"
 #include "app/main_window.h"
+#include "app/preference_dialog.h"
+#include "dialogs/output_settings_dialog.h"
 #include "tests/gui/support/gui_harness.h"
 
 namespace screenshots {
@@ -57,11 +61,64 @@ void AboutBox(TShotContext& context) {
   about->close();
 }
 
+// A dialog of the main window shown beside it, modeless, and saved.
+void ShowDialog(QDialog* dialog, TShotContext& context, const QString& name) {
+  dialog->move(60, 60);
+  dialog->show();
+  if (!QTest::qWaitForWindowExposed(dialog)) ++context.Failures;
+  TShotContext::Settle(200);
+  context.Save(dialog, name);
+}
+
+void OutputSettings(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  auto* dialog = new app::TfrmSettings(&window, window.GlobalObject()->SettingsFileName(),
+                                       window.GlobalObject()->FormatFileName(), nullptr);
+  dialog->Prepare();
+  ShowDialog(dialog, context, "output-settings");
+  const int category = dialog->Model().List().FindCategoryRow(4);  // "Sony PSP"
+  dialog->OpenList();
+  dialog->PressRow(category, 5);
+  TShotContext::Settle(100);
+  context.Save(dialog, "output-settings-list");
+  dialog->close();
+}
+
+void Preferences(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  auto* dialog = new app::TfrmPreference(&window, window.GlobalObject()->SettingsFileName());
+  dialog->Prepare();
+  ShowDialog(dialog, context, "preferences");
+  dialog->close();
+}
+
+void FileInformation(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  window.AddPaths({guitest::VideoClip3s()});
+  auto* dialog = new app::TfrmFileInfo(&window);
+  dialog->Prepare(guitest::VideoClip3s());
+  ShowDialog(dialog, context, "file-information");
+  dialog->close();
+}
+
+void FolderPicker(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  auto* picker = new app::TfmDirectory(&window);
+  picker->Prepare();
+  TShotContext::Settle(300);  // the folder tree fills itself in the background
+  ShowDialog(picker, context, "folder-picker");
+  picker->close();
+}
+
 constexpr TScenario kScenarios[] = {
-    {"main-window-empty", MainWindowEmpty},
-    {"main-window-rows", MainWindowWithRows},
-    {"main-window-drop-down", MainWindowDropDown},
-    {"about-box", AboutBox},
+    {"main-window-empty", MainWindowEmpty},        {"main-window-rows", MainWindowWithRows},
+    {"main-window-drop-down", MainWindowDropDown}, {"about-box", AboutBox},
+    {"output-settings", OutputSettings},           {"preferences", Preferences},
+    {"file-information", FileInformation},         {"folder-picker", FolderPicker},
 };
 
 }  // namespace
