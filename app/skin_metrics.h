@@ -15,10 +15,12 @@ inline constexpr const char* kSplashPicture = "videocover.jpg";
 inline constexpr int kSplashWidth = 480;
 inline constexpr int kSplashHeight = 300;
 
-// Background of the empty job list, drawn at the list's top left corner.
+// Background of the empty job list, drawn at the list's top left corner; the
+// size of the list's inside (the main window places the list at 506 x 372
+// with a one-pixel frame).
 inline constexpr const char* kJobListBackPicture = "lvBack.bmp";
-inline constexpr int kJobListBackWidth = 510;
-inline constexpr int kJobListBackHeight = 350;
+inline constexpr int kJobListBackWidth = 504;
+inline constexpr int kJobListBackHeight = 370;
 
 // Format drop-down: category icons (one per category code, 20 x 20) and the
 // two expand glyphs (0 collapsed, 1 expanded).
