@@ -111,6 +111,7 @@ TJobListView::TJobListView(QWidget* parent) : QTreeView(parent) {
   setItemDelegate(new TJobRowDelegate(this));
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
+  header()->setTextElideMode(Qt::ElideRight);
   setAccessibleName("Job list");
 }
 
