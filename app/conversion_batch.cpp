@@ -47,6 +47,17 @@ void ApplyPrioritySetting(const platform::IniFile& settings, media::TMediaConver
   }
 }
 
+std::string FormatUnavailableText(const platform::IniFile& presets, int code) {
+  const TPresetDefaults preset = ReadEntryDefaults(presets, code);
+  if (!preset.Present) return "";
+  const TEntryAvailability availability = CheckEntryAvailability(preset.Defaults);
+  if (availability.Available) return "";
+  std::string missing;
+  for (const auto& name : availability.Missing) missing += (missing.empty() ? "" : ", ") + name;
+  return "format " + std::to_string(code) + " \"" + FormatEntryName(code) +
+         "\" is unavailable: missing " + missing;
+}
+
 TBatchPlan PrepareBatch(media::TMediaConverter& converter, std::vector<TBatchJob>& jobs,
                         const TBatchOptions& options) {
   TBatchPlan plan;

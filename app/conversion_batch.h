@@ -70,6 +70,12 @@ struct TBatchPlan {
 // (0 idle, 1 normal, 2 lower, 3 lowest; any other value leaves it alone).
 void ApplyPrioritySetting(const platform::IniFile& settings, media::TMediaConverter& converter);
 
+// Refuses a format the loaded media libraries cannot make: "format 7
+// \"name\" is unavailable: missing encoder x, muxer y"; "" when it can be
+// made (or the preset file has no such entry). Asked before a batch is
+// prepared.
+std::string FormatUnavailableText(const platform::IniFile& presets, int code);
+
 // Start, up to the running of the batch: sets the priority; with no
 // checked job shows kNoCheckedFileText and returns a plan with
 // CheckedCount 0; otherwise clears the converter's tasks and turns each

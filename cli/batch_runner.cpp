@@ -8,9 +8,9 @@
 #include <chrono>
 #include <csignal>
 #include <map>
-#include <mutex>
 #include <ostream>
 
+#include "app/batch_session.h"
 #include "cli/progress_display.h"
 #include "platform/main_thread.h"
 
@@ -80,36 +80,38 @@ int TerminalWidth() {
   return 100;
 }
 
+TaskOutcome SummaryOutcome(app::TTaskOutcome outcome) {
+  switch (outcome) {
+    case app::TTaskOutcome::Finished:
+      return TaskOutcome::Finished;
+    case app::TTaskOutcome::Stopped:
+      return TaskOutcome::Stopped;
+    case app::TTaskOutcome::Failed:
+      return TaskOutcome::Failed;
+    default:
+      return TaskOutcome::NotRun;
+  }
+}
+
 }  // namespace
 
 int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostream& out) {
   const int count = converter.TaskCount();
   const bool terminal = isatty(STDOUT_FILENO) == 1;
-  std::mutex mutex;  // terminate reports come from other threads
   SignalScope signals;
   KeyReader keys;
 
-  std::vector<TaskSummary> summary(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i)
-    summary[static_cast<size_t>(i)].Name =
-        i < static_cast<int>(run.TaskNames.size()) ? run.TaskNames[static_cast<size_t>(i)] : "";
-  bool allDone = false;
+  // Outcomes, start times and paused time: the batch session keeps them
+  // (terminate reports come from other threads).
+  std::vector<std::string> names(static_cast<size_t>(count));
+  for (int i = 0; i < count && i < static_cast<int>(run.TaskNames.size()); ++i)
+    names[static_cast<size_t>(i)] = run.TaskNames[static_cast<size_t>(i)];
+  app::TBatchSession session(names, {});
 
   // Progress arrives in this (the main) thread; the bars of the running
   // tasks are redrawn as one block.
   std::map<int, TaskProgress> running;
-  // Task k starts with the batch when k < Parallel, else when the
-  // (k - Parallel)-th task ends: the component starts the next task from
-  // the thread of the one that just ended.
-  const auto batchStart = std::chrono::steady_clock::now();
   const int parallel = std::max(run.Parallel, 1);
-  std::vector<std::chrono::steady_clock::time_point> endTimes;  // guarded by mutex
-  auto startOf = [&](int index) {
-    if (index < parallel) return batchStart;
-    std::lock_guard<std::mutex> lock(mutex);
-    const size_t k = static_cast<size_t>(index - parallel);
-    return k < endTimes.size() ? endTimes[k] : batchStart;
-  };
   int drawnLines = 0;
   auto redraw = [&] {
     if (!terminal) return;
@@ -132,71 +134,60 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
   converter.SetTriggerEventInMainThread(true);
   converter.OnProgress = [&](media::TCustomMediaConverter*, media::PProgressInfo info) {
     const int index = info->TaskIndex;
-    const auto now = std::chrono::steady_clock::now();
+    if (index < 0 || index >= count) return;
+    session.NoteProgress(*info);
     TaskProgress& p = running[index];
     p.TaskIndex = index;
     p.TaskCount = count;
-    p.Name = index < static_cast<int>(run.TaskNames.size())
-                 ? run.TaskNames[static_cast<size_t>(index)]
-                 : std::string();
+    p.Name = names[static_cast<size_t>(index)];
     p.CurrentDuration = info->CurrentDuration;
     p.TotalDuration = info->TotalDuration;
     p.CurrentSize = info->CurrentSize;
-    p.WallSeconds = std::chrono::duration<double>(now - startOf(index)).count();
+    p.WallSeconds = session.Snapshot().Tasks[static_cast<size_t>(index)].RunSeconds;
     if (terminal)
       redraw();
     else
       out << ProgressPlainLine(p) << "\n" << std::flush;
   };
   converter.OnTerminate = [&](media::TCustomMediaConverter*, const media::TTerminateInfo& info) {
-    if (info.TaskIndex < 0) {
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        allDone = true;
-      }
-      // Wake the main loop now rather than at its next poll.
-      platform::CallInMainThread([] {});
-      return;
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    endTimes.push_back(std::chrono::steady_clock::now());
-    if (info.TaskIndex >= count) return;
-    TaskSummary& t = summary[static_cast<size_t>(info.TaskIndex)];
-    if (info.Exception)
-      t.Outcome = TaskOutcome::Failed;
-    else
-      t.Outcome = info.Finished ? TaskOutcome::Finished : TaskOutcome::Stopped;
-    t.Message = info.ExceptionMsg;
+    session.NoteTerminate(info);
+    // Wake the main loop now rather than at its next poll.
+    if (info.TaskIndex < 0) platform::CallInMainThread([] {});
   };
 
   if (keys.Active() && terminal) out << "(p: pause, r: resume, Ctrl-C: stop)\n";
+  session.Start(parallel);
   converter.StartTask(parallel);
   bool paused = false, stopping = false;
   for (;;) {
     platform::WaitAndProcessMessages(std::chrono::milliseconds(50));
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (allDone) break;
-      // A task that has ended leaves the bar block.
-      for (int i = 0; i < count; ++i)
-        if (summary[static_cast<size_t>(i)].Outcome != TaskOutcome::NotRun) running.erase(i);
+    if (session.AllDone()) break;
+    // A task that has ended leaves the bar block.
+    const app::TBatchState state = session.Snapshot();
+    for (int i = 0; i < count; ++i) {
+      const app::TTaskOutcome outcome = state.Tasks[static_cast<size_t>(i)].Outcome;
+      if (outcome != app::TTaskOutcome::NotRun && outcome != app::TTaskOutcome::Running)
+        running.erase(i);
     }
     if (interrupted && !stopping) {
       stopping = true;
       clearBars();
       out << "stopping...\n" << std::flush;
+      session.StopRequested();
       converter.Resume();
       converter.Stop(true);
       continue;
     }
     const char key = keys.Poll();
     if ((key == 'p' || key == 'P') && !paused) {
+      session.Pause();
       converter.Pause();
       paused = true;
       clearBars();
       out << "paused (r: resume)\n" << std::flush;
     } else if ((key == 'r' || key == 'R') && paused) {
       converter.Resume();
+      session.Resume();
       paused = false;
       out << "resumed\n" << std::flush;
     }
@@ -209,10 +200,8 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
   converter.OnTerminate = nullptr;
 
   std::vector<TaskSummary> result;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    result = summary;
-  }
+  for (const app::TTaskState& task : session.Snapshot().Tasks)
+    result.push_back({task.Name, SummaryOutcome(task.Outcome), task.Message});
   out << SummaryText(result) << std::flush;
   if (interrupted) return 130;
   for (const auto& t : result)

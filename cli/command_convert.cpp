@@ -119,16 +119,10 @@ int RunConvertCommand(const std::vector<std::string>& args) {
   const int code = parsed.formatCode ? *parsed.formatCode
                                      : app::settings::ReadInteger(options.Settings,
                                                                   app::settings::Key::FormatCode);
-  const app::TPresetDefaults preset = app::ReadEntryDefaults(options.Presets, code);
-  if (preset.Present) {
-    const app::TEntryAvailability availability = app::CheckEntryAvailability(preset.Defaults);
-    if (!availability.Available) {
-      std::string missing;
-      for (const auto& name : availability.Missing) missing += (missing.empty() ? "" : ", ") + name;
-      std::cerr << "vvc-cli: convert: format " << code << " \"" << app::FormatEntryName(code)
-                << "\" is unavailable: missing " << missing << "\n";
-      return 1;
-    }
+  const std::string unavailable = app::FormatUnavailableText(options.Presets, code);
+  if (!unavailable.empty()) {
+    std::cerr << "vvc-cli: convert: " << unavailable << "\n";
+    return 1;
   }
   if (parsed.outputDir) {
     if (!platform::CreateFolderWithParents(*parsed.outputDir)) {
