@@ -31,8 +31,11 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= RowCount() || index.column() >= jcCount) return {};
   const auto column = static_cast<TJobColumn>(index.column());
   switch (role) {
-    case Qt::DisplayRole:
     case Qt::ToolTipRole:
+      if (column == jcProgress && !rows_[index.row()].ProgressTip.empty())
+        return QString::fromStdString(rows_[index.row()].ProgressTip);
+      return QString::fromStdString(Text(index.row(), column));
+    case Qt::DisplayRole:
       return QString::fromStdString(Text(index.row(), column));
     case Qt::CheckStateRole:
       if (column == jcSource) return rows_[index.row()].Checked ? Qt::Checked : Qt::Unchecked;
@@ -160,6 +163,11 @@ void TJobListModel::SetTrimmedSeconds(int row, int seconds) {
 
 void TJobListModel::SetProgressText(int row, const std::string& text) {
   rows_.at(row).Progress = text;
+  ChangedCell(row, jcProgress);
+}
+
+void TJobListModel::SetProgressToolTip(int row, const std::string& text) {
+  rows_.at(row).ProgressTip = text;
   ChangedCell(row, jcProgress);
 }
 

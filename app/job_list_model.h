@@ -56,6 +56,8 @@ class TJobListModel : public QAbstractTableModel {
   // conversion).
   void SetTrimmedSeconds(int row, int seconds);
   void SetProgressText(int row, const std::string& text);
+  // The Progress cell's tooltip instead of its text ("" for the text).
+  void SetProgressToolTip(int row, const std::string& text);
 
  signals:
   // The list turned empty or got its first row (report or list style).
@@ -67,6 +69,7 @@ class TJobListModel : public QAbstractTableModel {
     std::string Trimmed;
     std::string Destination;
     std::string Progress;
+    std::string ProgressTip;  // why a failed job failed
     bool Checked = true;
   };
   void ChangedCell(int row, TJobColumn column);

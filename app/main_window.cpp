@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/about_box.h"
+#include "app/batch_run.h"
 #include "app/desktop_actions.h"
 #include "app/file_choice.h"
 #include "app/file_info_dialog.h"
@@ -84,6 +85,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
   CreateControls();
   CreateMenus();
   CreateShortcuts();
+  batch_ = std::make_unique<TBatchRun>(
+      TBatchRun::TContext{this, &converter_, jobs_, [this] { return SettingsFile(); },
+                          [this] { return globalObject_->FormatFileName(); },
+                          [this](const std::string& line) { Log(line); },
+                          [this] { player_.Stop(true); }, [this] { UpdateJobCommands(); }});
   media::EngineLog().SetOnLog(
       [this](media::TMediaComponent*, uint32_t, media::TLogLevel, const std::string& line) {
         // Delivered on the main thread (the logger marshals its event).
@@ -395,7 +401,7 @@ void TfrmMain::ClearClick() {
 }
 
 void TfrmMain::StartClick() {
-  // The conversion run and its progress window come with the batch session.
+  batch_->Start();
 }
 
 void TfrmMain::SettingsClick() {

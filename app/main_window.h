@@ -30,6 +30,7 @@ class QToolButton;
 
 namespace app {
 
+class TBatchRun;
 class TFormatDropDown;
 class TJobListModel;
 class TJobListView;
@@ -81,6 +82,7 @@ class TfrmMain : public QWidget {
   media::TMediaPlayer& Player() { return player_; }
   TFormatDropDown& FormatList() { return *lst1; }
   TPreviewPanel& Preview() { return *preview_; }
+  TBatchRun& BatchRun() { return *batch_; }
   TfrmAbout* AboutBox() { return about_; }
   QMenu& JobMenu() { return *pmJob; }
   // Enables the context menu's job commands by the enabling rule.
@@ -107,6 +109,8 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TGlobalObject> globalObject_;
   media::TMediaConverter converter_;
   media::TMediaPlayer player_;
+  // Start and the progress window; goes before the converter it drives.
+  std::unique_ptr<TBatchRun> batch_;
   bool shown_ = false;
 
   TJobListModel* jobs_ = nullptr;

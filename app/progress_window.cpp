@@ -185,13 +185,13 @@ void TfrmProgress::ShowProgress(const TProgressView& view) {
   lblTime->setText(QString::number(view.CurrentDuration / 1000000) + " Second");
   lblLength->setText(QString::number(view.TotalDuration / 1000000) + " Second");
   lblSize->setText(QString::number(view.CurrentSize / 1000) + " kb");
+  lblOutput->setText(QString::fromStdString(ShortSourceText(view.Source)));
+  ShowTimeLeft(view.TaskSecondsLeft, view.BatchSecondsLeft, view.BatchPercent);
   const QString counter = QString::fromStdString(TaskCounterText(view.TaskIndex, view.TaskCount));
   if (lblProgress->text() != counter) {
     lblProgress->setText(counter);
     emit TaskCounterShown(counter);
   }
-  lblOutput->setText(QString::fromStdString(ShortSourceText(view.Source)));
-  ShowTimeLeft(view.TaskSecondsLeft, view.BatchSecondsLeft, view.BatchPercent);
 }
 
 void TfrmProgress::ShowTaskFinished() {

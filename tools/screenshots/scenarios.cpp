@@ -1,9 +1,12 @@
 #include "tools/screenshots/scenarios.h"
 
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/about_box.h"
+#include "app/batch_run.h"
 #include "app/file_info_dialog.h"
 #include "app/folder_picker.h"
 #include "app/format_drop_down.h"
@@ -11,8 +14,11 @@
 #include "app/job_list_model.h"
 #include "app/main_window.h"
 #include "app/preference_dialog.h"
+#include "app/progress_window.h"
 #include "dialogs/output_settings_dialog.h"
+#include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
+#include "tests/support/fixtures.h"
 
 namespace screenshots {
 namespace {
@@ -114,11 +120,44 @@ void FolderPicker(TShotContext& context) {
   picker->close();
 }
 
+// The progress window while it converts a 20 s clip, with its preview
+// picture; then cancelled. The batch is held for a moment at its first
+// report, so the picture is there whatever the machine's speed.
+void ProgressWindowConverting(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  platform::IniFile settings(window.GlobalObject()->SettingsFileName());
+  settings.WriteString("settings", "FormatCode", "4");
+  settings.WriteString("settings", "OutPutDir", testsupport::TempFolder("shot_progress"));
+  window.AddPaths({testsupport::Fixture(
+      "shot_progress_20s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-t", "20",
+                                "-c:v", "mpeg4", "-q:v", "4"})});
+  window.CCAVC().SetProgressInterval(100);
+  app::TBatchRun& batch = window.BatchRun();
+  bool shot = false;
+  QObject::connect(&batch, &app::TBatchRun::TaskCounterShown, &batch, [&] {
+    if (shot) return;
+    shot = true;
+    QTimer::singleShot(0, &batch, [&] {
+      app::TfrmProgress* progress = batch.ProgressWindow();
+      progress->btnPause->click();
+      TShotContext::Settle(400);  // the preview repaints from the latest frame
+      progress->btnResume->click();
+      context.Save(progress, "progress-window");
+      progress->btnCancel->click();
+    });
+  });
+  window.StartClick();
+  TShotContext::Settle(300);
+  if (!shot) ++context.Failures;
+}
+
 constexpr TScenario kScenarios[] = {
     {"main-window-empty", MainWindowEmpty},        {"main-window-rows", MainWindowWithRows},
     {"main-window-drop-down", MainWindowDropDown}, {"about-box", AboutBox},
     {"output-settings", OutputSettings},           {"preferences", Preferences},
     {"file-information", FileInformation},         {"folder-picker", FolderPicker},
+    {"progress-window", ProgressWindowConverting},
 };
 
 }  // namespace

@@ -1,0 +1,88 @@
+// Start from the main window: every checked job becomes a converter task
+// (the batch preparation), the progress window runs them one at a time,
+// and the converter's reports update the window and the job list's
+// "Progress" column. When the last prepared task has finished, the output
+// folder opens (ckOpen) and then the computer shuts down (ckShutDown).
+//
+// Threads: progress and preview reports arrive in the user-interface
+// thread while the worker waits, so they only copy and set texts. The
+// terminate report comes on a thread of its own: it is noted in the batch
+// session and posted to the user-interface thread, never waited for. The
+// per-frame hook draws effects and watermarks on the worker thread, with
+// each task's own copy of its job's edits.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/batch_session.h"
+#include "app/conversion_batch.h"
+#include "media/engine/media_converter.h"
+#include "platform/bitmap24.h"
+
+namespace app {
+
+class TJobListModel;
+class TfrmProgress;
+
+// The job list's text of a task that failed.
+inline constexpr const char* kFailedProgressText = "failed";
+
+class TBatchRun : public QObject {
+  Q_OBJECT
+
+ public:
+  struct TContext {
+    QWidget* Owner = nullptr;  // the main window
+    media::TMediaConverter* Converter = nullptr;
+    TJobListModel* Jobs = nullptr;
+    std::function<std::string()> SettingsFile;
+    std::function<std::string()> FormatFile;
+    std::function<void(const std::string&)> Log;  // the hidden log
+    std::function<void()> StopPreview;            // before the tasks are cleared
+    std::function<void()> BatchEnded;             // the toolbar's commands come back
+  };
+  explicit TBatchRun(TContext context);
+  ~TBatchRun() override;
+
+  // The start procedure; returns when the progress window has closed.
+  void Start();
+
+  // The progress window (created on the first start), for tests.
+  TfrmProgress* ProgressWindow() const { return window_; }
+  // Task k is job row TaskRows()[k].
+  const std::vector<int>& TaskRows() const { return taskRows_; }
+  // The batch as it was prepared last.
+  const TBatchPlan& Plan() const { return plan_; }
+  // The state of the batch that ran last (or runs).
+  TBatchState State() const;
+
+ signals:
+  // The batch's end was handled (after the window closed).
+  void Finished();
+  // The progress window's task counter changed ("[2/3]").
+  void TaskCounterShown(const QString& text);
+
+ private:
+  void Progress(const media::TProgressInfo& info);
+  void PreviewBitmap(const media::TPreviewInfo& info);
+  void TaskEnded(unsigned serial, const media::TTerminateInfo& info, TTaskOutcome outcome);
+  void StopAndWait();
+  void Snapshot();
+  void AttachHandlers(bool hook);
+  void DetachHandlers();
+
+  TContext context_;
+  TfrmProgress* window_ = nullptr;
+  std::vector<int> taskRows_;
+  TBatchPlan plan_;
+  std::shared_ptr<TBatchSession> session_;
+  platform::Bitmap24 previewFrame_;  // FPreviewFrame: the latest converted frame
+  unsigned serial_ = 0;              // batches started, to drop late reports of an old one
+  bool sleepHeld_ = false;
+};
+
+}  // namespace app

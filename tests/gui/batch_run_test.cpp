@@ -1,0 +1,326 @@
+// Start from the main window with real conversions: tasks in list order
+// with their counters, trim, the per-frame hook only where a job needs it,
+// Cancel, Pause and Resume, failed rows, and the end-of-batch actions
+// (open folder, shut down, notification) only after the last prepared
+// task has finished. Outputs are checked with the ffmpeg tools.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/batch_run.h"
+#include "app/gui_application.h"
+#include "app/job_list_model.h"
+#include "app/main_window.h"
+#include "app/progress_window.h"
+#include "app/shutdown_countdown.h"
+#include "app/system_actions.h"
+#include "platform/ini_file.h"
+#include "tests/gui/support/gui_harness.h"
+#include "tests/support/engine_fixtures.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 320 x 240 test pattern, 25 fps, 20 s, no sound: long enough to act on
+// while it converts.
+std::string Clip20s() {
+  return testsupport::Fixture(
+      "gui_batch_20s.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "20", "-c:v",
+                            "mpeg4", "-q:v", "5"});
+}
+
+// 5 s red, then 15 s blue, 160 x 120.
+std::string RedThenBlue() {
+  return testsupport::Fixture(
+      "gui_batch_red_blue.mp4",
+      {"-f", "lavfi", "-i", "color=c=red:size=160x120:rate=25:duration=5", "-f", "lavfi", "-i",
+       "color=c=blue:size=160x120:rate=25:duration=15", "-filter_complex",
+       "[0:v][1:v]concat=n=2:v=1:a=0", "-c:v", "mpeg4", "-q:v", "3"});
+}
+
+// `count` copies of `clip` under distinct names in a new folder.
+std::vector<std::string> Copies(const std::string& clip, int count) {
+  const std::string folder = testsupport::TempFolder("gui_batch_in");
+  std::vector<std::string> files;
+  for (int i = 0; i < count; ++i) {
+    files.push_back(folder + "/job" + std::to_string(i) + fs::path(clip).extension().string());
+    fs::copy_file(clip, files.back());
+  }
+  return files;
+}
+
+// The first picture's pixel at (x, y) as the ffmpeg tool decodes it.
+std::array<int, 3> FirstPixel(const std::string& file, int x, int y, int width) {
+  std::string rgb;
+  testsupport::RunProgram({"ffmpeg", "-v", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo",
+                           "-pix_fmt", "rgb24", "-"},
+                          &rgb);
+  const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+  if (rgb.size() < at + 3) return {-1, -1, -1};
+  return {static_cast<unsigned char>(rgb[at]), static_cast<unsigned char>(rgb[at + 1]),
+          static_cast<unsigned char>(rgb[at + 2])};
+}
+
+// The mean of every byte of the first picture (grey levels), as the ffmpeg
+// tool decodes it; -1 when nothing decodes.
+double MeanLevel(const std::string& file) {
+  std::string grey;
+  testsupport::RunProgram({"ffmpeg", "-v", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo",
+                           "-pix_fmt", "gray", "-"},
+                          &grey);
+  if (grey.empty()) return -1;
+  double sum = 0;
+  for (char c : grey) sum += static_cast<unsigned char>(c);
+  return sum / static_cast<double>(grey.size());
+}
+
+int64_t FolderBytes(const std::string& folder) {
+  int64_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) bytes += static_cast<int64_t>(entry.file_size());
+  return bytes;
+}
+
+}  // namespace
+
+class TBatchRunTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<guitest::TScratchSettings> settings_;
+  std::unique_ptr<guitest::TScriptedMessages> messages_;
+  std::unique_ptr<guitest::TRecordedDesktop> desktop_;
+  std::unique_ptr<app::TfrmMain> window_;
+  std::string out_;
+  int shutDowns_ = 0;
+  std::vector<app::TBatchNotice> notices_;
+  QStringList counters_, titles_;
+
+  app::TJobListModel& Jobs() { return window_->Jobs(); }
+  app::TBatchRun& Batch() { return window_->BatchRun(); }
+  app::TfrmProgress* Progress() { return Batch().ProgressWindow(); }
+
+  void Add(const std::vector<std::string>& files) {
+    window_->AddPaths(files);
+    QCOMPARE(Jobs().RowCount(), static_cast<int>(files.size()));
+  }
+  std::string Output(int task) const {
+    return window_->BatchRun().Plan().Tasks.at(task).OutputFile;
+  }
+
+  // Runs `action` once when `counter` is first shown: inside that progress
+  // report (the worker waits meanwhile), or from the event loop after it.
+  void OnCounter(const QString& counter, std::function<void()> action, bool insideReport = false) {
+    auto done = std::make_shared<bool>(false);
+    connect(&Batch(), &app::TBatchRun::TaskCounterShown, this,
+            [counter, action, done, insideReport](const QString& shown) {
+              if (*done || shown != counter) return;
+              *done = true;
+              if (insideReport)
+                action();
+              else
+                QTimer::singleShot(0, action);
+            });
+  }
+
+ private slots:
+  void init() {
+    settings_ = std::make_unique<guitest::TScratchSettings>();
+    messages_ = std::make_unique<guitest::TScriptedMessages>();
+    desktop_ = std::make_unique<guitest::TRecordedDesktop>();
+    shutDowns_ = 0;
+    notices_.clear();
+    counters_.clear();
+    titles_.clear();
+    app::SetShutDownHandler([this] { ++shutDowns_; });
+    app::SetSystemHandlers({[] { return true; }, [] { return true; }, [] {},
+                            [this](const app::TBatchNotice& notice) {
+                              notices_.push_back(notice);
+                              return true;
+                            }});
+    window_ = std::make_unique<app::TfrmMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    out_ = testsupport::TempFolder("gui_batch_out");
+    platform::IniFile ini(settings_->SettingsFile());
+    ini.WriteString("settings", "FormatCode", "4");  // iPod MPEG-4 Mini, 320 x 240
+    ini.WriteString("settings", "OutPutDir", out_);
+    connect(&Batch(), &app::TBatchRun::TaskCounterShown, this, [this](const QString& counter) {
+      counters_ << counter;
+      titles_ << Progress()->windowTitle();
+    });
+  }
+
+  void cleanup() {
+    window_.reset();
+    app::SetShutDownHandler(nullptr);
+    app::SetSystemHandlers({});
+    desktop_.reset();
+    messages_.reset();
+    settings_.reset();
+  }
+
+  void threeCheckedRowsOfFiveRunInListOrderAndTheEndActionsFollow() {
+    Add(Copies(guitest::VideoClip1500ms(), 5));
+    Jobs().SetChecked(1, false);
+    Jobs().SetChecked(3, false);
+    OnCounter("[1/3]", [this] { Progress()->ckShutDown->setChecked(true); });
+    window_->StartClick();
+
+    QCOMPARE(counters_, QStringList({"[1/3]", "[2/3]", "[3/3]"}));
+    for (const QString& title : titles_)
+      QVERIFY2(QRegularExpression("^\\d{1,3}% - Progress$").match(title).hasMatch(),
+               qPrintable(title));
+    QCOMPARE(Batch().TaskRows(), (std::vector<int>{0, 2, 4}));
+    for (int row : {0, 2, 4}) QCOMPARE(Jobs().Text(row, app::jcProgress), std::string("100%"));
+    for (int row : {1, 3}) QCOMPARE(Jobs().Text(row, app::jcProgress), std::string());
+    QVERIFY(!Progress()->isVisible());
+    QCOMPARE(Progress()->size(), QSize(420, 460));
+    for (int task = 0; task < 3; ++task) {
+      QCOMPARE(testsupport::FfprobeEntries(Output(task), "stream=codec_name,width,height", "v:0"),
+               std::string("codec_name=mpeg4\nwidth=320\nheight=240\n"));
+    }
+    QCOMPARE(desktop_->Items(), (std::vector<std::string>{Output(2)}));
+    QCOMPARE(shutDowns_, 1);
+    QCOMPARE(notices_.size(), size_t{1});
+    QCOMPARE(notices_[0].Finished, 3);
+    QCOMPARE(notices_[0].Failed, 0);
+    QVERIFY(messages_->Shown().empty());
+  }
+
+  void noCheckedRowGivesTheWarningAndNoWindow() {
+    Add(Copies(guitest::VideoClip1500ms(), 1));
+    Jobs().SetChecked(0, false);
+    window_->StartClick();
+    QCOMPARE(messages_->Shown().size(), size_t{1});
+    QCOMPARE(messages_->Shown()[0].caption, std::string("Warning"));
+    QCOMPARE(messages_->Shown()[0].text,
+             std::string("Please select a file by clicking the check box!"));
+    QVERIFY(Progress() == nullptr);
+  }
+
+  void trimOfFiveAndTenSecondsConvertsTenSecondsFromFive() {
+    Add({RedThenBlue()});
+    app::TlvFilesRecord record = Jobs().Record(0);
+    record.TrimStart = 5000000;
+    record.TrimLength = 10000000;
+    Jobs().SetRecord(0, record);
+    window_->StartClick();
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
+    const double seconds = testsupport::ProbeDuration(Output(0), "v:0");
+    QVERIFY2(seconds > 9.8 && seconds < 10.2, std::to_string(seconds).c_str());
+    const auto first = FirstPixel(Output(0), 160, 120, 320);
+    QVERIFY2(first[2] > 150 && first[0] < 80, "the first picture is blue, not red");
+  }
+
+  void theHookRunsOnlyForAJobWithEffects() {
+    Add(Copies(guitest::VideoClip1500ms(), 2));
+    app::TlvFilesRecord darker = Jobs().Record(1);
+    darker.Brightness = 0;  // every level becomes 1
+    Jobs().SetRecord(1, darker);
+    window_->StartClick();
+    QCOMPARE(Batch().Plan().Tasks.size(), size_t{2});
+    QVERIFY(!Batch().Plan().Tasks[0].Output.CustomHook);
+    QVERIFY(Batch().Plan().Tasks[1].Output.CustomHook);
+    QCOMPARE(Jobs().Text(1, app::jcProgress), std::string("100%"));
+    const double plain = MeanLevel(Output(0)), dark = MeanLevel(Output(1));
+    QVERIFY2(plain > 80 && dark >= 0 && dark < 25,
+             (std::to_string(plain) + " -> " + std::to_string(dark)).c_str());
+  }
+
+  void cancelDuringTheSecondTaskStopsItAndTheFirstKeeps100() {
+    Add(Copies(Clip20s(), 3));
+    OnCounter("[1/3]", [this] { Progress()->ckShutDown->setChecked(true); });
+    // The click lands while the second task's first report is shown, so the
+    // task cannot have ended before it.
+    OnCounter(
+        "[2/3]", [this] { Progress()->btnCancel->click(); }, true);
+    QSignalSpy finished(&Batch(), &app::TBatchRun::Finished);
+    window_->StartClick();
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
+    QVERIFY(Jobs().Text(1, app::jcProgress) != "100%");
+    QVERIFY(Jobs().Text(1, app::jcProgress) != app::kFailedProgressText);
+    QCOMPARE(Jobs().Text(2, app::jcProgress), std::string());
+    QVERIFY(desktop_->Items().empty());
+    QCOMPARE(shutDowns_, 0);
+    const app::TBatchState state = Batch().State();
+    QCOMPARE(state.Finished, 1);
+    QCOMPARE(state.Stopped, 2);  // the second, and the third that never started
+    QCOMPARE(state.Failed, 0);
+  }
+
+  void pauseHoldsTheOutputAndResumeFinishesIt() {
+    Add(Copies(Clip20s(), 1));
+    int64_t atPause = -1, afterWaiting = -2;
+    OnCounter("[1/1]", [&, this] {
+      Progress()->btnPause->click();
+      QVERIFY(!Progress()->btnPause->isEnabled());
+      QVERIFY(Progress()->btnResume->isEnabled());
+      QTest::qWait(300);  // what was on its way is written
+      atPause = FolderBytes(out_);
+      QTest::qWait(1500);
+      afterWaiting = FolderBytes(out_);
+      Progress()->btnResume->click();
+    });
+    window_->StartClick();
+    QCOMPARE(afterWaiting, atPause);
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
+    const double seconds = testsupport::ProbeDuration(Output(0), "v:0");
+    QVERIFY2(seconds > 19.8 && seconds < 20.2, std::to_string(seconds).c_str());
+  }
+
+  void tasksThatFailWhileRunningShowFailedWithTheEngineTextAndTheBatchGoesOn() {
+    // An odd picture size: the task is prepared, then its filters refuse it.
+    platform::IniFile(settings_->SettingsFile())
+        .WriteString("formatInfo4", "paraVideoSize", "161x121");
+    Add(Copies(guitest::VideoClip1500ms(), 2));
+    window_->StartClick();
+    QCOMPARE(Batch().Plan().Tasks.size(), size_t{2});
+    const app::TBatchState state = Batch().State();
+    QCOMPARE(state.Failed, 2);
+    for (int row = 0; row < 2; ++row) {
+      QCOMPARE(Jobs().Text(row, app::jcProgress), std::string(app::kFailedProgressText));
+      const QString tip =
+          Jobs().data(Jobs().index(row, app::jcProgress), Qt::ToolTipRole).toString();
+      QCOMPARE(tip.toStdString(), state.Tasks[row].Message);
+      QVERIFY2(tip.contains("filters"), qPrintable(tip));
+    }
+    QVERIFY(desktop_->Items().empty());
+    QCOMPARE(shutDowns_, 0);
+    QCOMPARE(notices_.size(), size_t{1});
+    QCOMPARE(notices_[0].Failed, 2);
+  }
+
+  void aBrokenSourceFailsTheOthersConvertAndTheLastPreparedTaskEnds() {
+    const std::vector<std::string> files = Copies(guitest::VideoClip1500ms(), 3);
+    Add(files);
+    std::ofstream(files[2], std::ios::trunc) << "not a video any more";
+    OnCounter("[1/2]", [this] { Progress()->ckShutDown->setChecked(true); });
+    window_->StartClick();
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
+    QCOMPARE(Jobs().Text(1, app::jcProgress), std::string("100%"));
+    QCOMPARE(Jobs().Text(2, app::jcProgress), std::string(app::kFailedProgressText));
+    QVERIFY(!Jobs().data(Jobs().index(2, app::jcProgress), Qt::ToolTipRole).toString().isEmpty());
+    QCOMPARE(counters_, QStringList({"[1/2]", "[2/2]"}));
+    QCOMPARE(desktop_->Items(), (std::vector<std::string>{Output(1)}));
+    QCOMPARE(shutDowns_, 1);
+  }
+};
+
+int main(int argc, char** argv) {
+  app::TVeyApplication application(argc, argv);
+  TBatchRunTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "batch_run_test.moc"
