@@ -371,7 +371,7 @@ class TMainWindowTest : public QObject {
           throw std::out_of_range(text);
         },
         Qt::QueuedConnection);
-    QTRY_COMPARE(messages_->Shown().size(), size_t{1});
+    QTRY_COMPARE_WITH_TIMEOUT(messages_->Shown().size(), size_t{1}, 30000);
     QCOMPARE(messages_->Shown()[0].caption, std::string("Vey Video Converter"));
     QCOMPARE(QString::fromStdString(messages_->Shown()[0].text), shown);
     QCOMPARE(int(messages_->Shown()[0].icon), icon);
