@@ -68,6 +68,19 @@ void AboutBox(TShotContext& context) {
 }
 
 // A dialog of the main window shown beside it, modeless, and saved.
+// The job list's context menu over a selected row, opened where a right
+// click would open it.
+void JobContextMenu(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  window.AddPaths({guitest::VideoClip3s(), guitest::VideoClip1500ms()});
+  QMenu& menu = window.JobMenu();
+  menu.popup(window.mapToGlobal(QPoint(120, 160)));
+  if (!QTest::qWaitForWindowExposed(&menu)) ++context.Failures;
+  context.Save(&menu, "job-context-menu");
+  menu.close();
+}
+
 void ShowDialog(QDialog* dialog, TShotContext& context, const QString& name) {
   dialog->move(60, 60);
   dialog->show();
@@ -157,7 +170,7 @@ constexpr TScenario kScenarios[] = {
     {"main-window-drop-down", MainWindowDropDown}, {"about-box", AboutBox},
     {"output-settings", OutputSettings},           {"preferences", Preferences},
     {"file-information", FileInformation},         {"folder-picker", FolderPicker},
-    {"progress-window", ProgressWindowConverting},
+    {"progress-window", ProgressWindowConverting}, {"job-context-menu", JobContextMenu},
 };
 
 }  // namespace
