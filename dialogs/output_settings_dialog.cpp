@@ -79,6 +79,27 @@ class TElidingComboBox : public QComboBox {
   }
 };
 
+// Watches the whole application while the format list is open: a left
+// press anywhere but on the list, the format box and its arrow closes it.
+class TListCloser : public QObject {
+ public:
+  TListCloser(QObject* parent, std::function<bool(const QObject*)> isListPart,
+              std::function<void()> close)
+      : QObject(parent), isListPart_(std::move(isListPart)), close_(std::move(close)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !isListPart_(watched))
+      close_();
+    return false;
+  }
+
+ private:
+  std::function<bool(const QObject*)> isListPart_;
+  std::function<void()> close_;
+};
+
 struct TBoxPlace {
   TSettingsBox Box;
   const char* Name;
@@ -166,6 +187,12 @@ TfrmSettings::TfrmSettings(QWidget* owner, std::string settingsFile, std::string
       new TFormatRowDelegate(lst1, [this]() -> const TFormatList& { return model_.List(); }));
   lst1->viewport()->installEventFilter(this);
   lst1->hide();
+  closer_ = new TListCloser(
+      this, [this](const QObject* object) { return IsListPart(object); }, [this] { CloseList(); });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive) CloseList();
+          });
 }
 
 void TfrmSettings::CreateBoxes() {
@@ -269,12 +296,18 @@ void TfrmSettings::OpenList() {
   lst1->raise();
   lst1->setFocus();
   if (lst1->currentItem() != nullptr) lst1->scrollToItem(lst1->currentItem());
-  qApp->installEventFilter(this);
+  qApp->installEventFilter(closer_);
 }
 
 void TfrmSettings::CloseList() {
-  qApp->removeEventFilter(this);
+  qApp->removeEventFilter(closer_);
   lst1->hide();
+}
+
+bool TfrmSettings::IsListPart(const QObject* object) const {
+  for (auto* w = qobject_cast<const QWidget*>(object); w != nullptr; w = w->parentWidget())
+    if (w == lst1 || w == edt1 || w == imgbtn1) return true;
+  return false;
 }
 
 void TfrmSettings::PressRow(int row, int x) {
@@ -323,15 +356,6 @@ bool TfrmSettings::eventFilter(QObject* watched, QEvent* event) {
       }
       return true;
     }
-    return false;
-  }
-  if (type == QEvent::MouseButtonPress && lst1->isVisible()) {
-    // A press outside the list, the format box and its arrow closes it.
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    bool own = false;
-    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget())
-      own = own || w == lst1 || w == edt1 || w == imgbtn1;
-    if (widget != nullptr && !own) CloseList();
     return false;
   }
   const int box = BoxOf(watched);

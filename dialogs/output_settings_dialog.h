@@ -58,6 +58,7 @@ class TfrmSettings : public QDialog {
   void Refresh();
   void RefreshList();
   int BoxOf(const QObject* object) const;
+  bool IsListPart(const QObject* object) const;
 
   TOutputSettingsModel model_;
   std::function<void()> rebuildCatalogue_;
@@ -66,6 +67,7 @@ class TfrmSettings : public QDialog {
   QLineEdit* edt1 = nullptr;
   QToolButton* imgbtn1 = nullptr;
   QListWidget* lst1 = nullptr;
+  QObject* closer_ = nullptr;  // closes the open list on a press elsewhere
   std::array<QComboBox*, kSettingsBoxCount> boxes_{};
 };
 

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -198,6 +199,11 @@ class TSettingsDialogsTest : public QObject {
         [&](app::TfrmSettings* dialog) {
           // Nothing of the cancelled showing is left.
           QCOMPARE(dialog->FormatList()->count(), app::kFormatCategoryCount);
+          // A press outside the list and the format box closes the list.
+          QTest::mouseClick(dialog->findChild<QToolButton*>("imgbtn1"), Qt::LeftButton);
+          QVERIFY(dialog->FormatList()->isVisible());
+          QTest::mouseClick(dialog->findChild<QWidget*>("grpbxAudio"), Qt::LeftButton);
+          QVERIFY(!dialog->FormatList()->isVisible());
           const int category = dialog->Model().List().FindCategoryRow(27);
           dialog->PressRow(category, 5);
           dialog->PressRow(category + 1, 40);
