@@ -369,7 +369,6 @@ bool TfrmSettings::eventFilter(QObject* watched, QEvent* event) {
                            (text[0].isPrint() || key->key() == Qt::Key_Backspace) &&
                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (!character) return false;
-    model_.SetText(which, Combo(which)->currentText().toStdString());
     const char typed = key->key() == Qt::Key_Backspace ? '\b' : text[0].toLatin1();
     if (model_.FilterKey(which, typed) == TKeyVerdict::Pass) return false;
     QApplication::beep();
@@ -377,11 +376,10 @@ bool TfrmSettings::eventFilter(QObject* watched, QEvent* event) {
   }
   if (type == QEvent::FocusOut && !checking_ && !refreshing_) {
     checking_ = true;
-    model_.SetText(which, Combo(which)->currentText().toStdString());
-    const int index = Combo(which)->currentIndex();
-    // An item picked from the list is a chosen item, not a typed value.
-    if (index >= 0 && Combo(which)->itemText(index) == Combo(which)->currentText())
-      model_.SelectItem(which, index);
+    // The model follows every edit and every chosen item; a text that
+    // still differs came in another way (a paste) and counts as typed.
+    const std::string shown = Combo(which)->currentText().toStdString();
+    if (model_.Box(which).Text != shown) model_.SetText(which, shown);
     if (!model_.Leave(which)) Refresh();
     checking_ = false;
   }

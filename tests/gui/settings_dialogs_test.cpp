@@ -142,6 +142,13 @@ class TSettingsDialogsTest : public QObject {
           QTest::keyClicks(rate->lineEdit(), "4k");
           QCOMPARE(rate->currentText(), QString("4"));
           QCOMPARE(Messages(), std::string("Vey Video Converter|Please enter numerical.\n"));
+          // A refused key leaves a chosen item chosen.
+          auto* size = dialog->Combo(app::TSettingsBox::VideoSize);
+          size->setCurrentIndex(1);
+          emit size->activated(1);
+          QTest::keyClick(size->lineEdit(), 'a');
+          QCOMPARE(dialog->Model().Box(app::TSettingsBox::VideoSize).ItemIndex, 1);
+          QCOMPARE(size->currentText(), size->itemText(1));
           dialog->findChild<QPushButton*>("btnCancel")->click();
         });
     QCOMPARE(ReadAll(settings_->SettingsFile()), before);
