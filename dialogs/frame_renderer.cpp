@@ -1,7 +1,6 @@
 #include "dialogs/frame_renderer.h"
 
 #include <QColor>
-#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -9,38 +8,23 @@
 #include <cstring>
 
 #include "dialogs/color_effects.h"
+#include "dialogs/watermark_items.h"
+#include "dialogs/watermark_text.h"
 
 namespace dialogs {
 namespace {
-
-// 96 dots per inch, the resolution font sizes in points are meant for.
-constexpr int kDotsPerMeter = 3780;
 
 // The picture's pixels as a QImage on the same buffer.
 QImage Wrap(platform::Bitmap24& picture) {
   QImage image(picture.Bits(), picture.Width(), picture.Height(), picture.Stride(),
                QImage::Format_BGR888);
-  image.setDotsPerMeterX(kDotsPerMeter);
-  image.setDotsPerMeterY(kDotsPerMeter);
+  image.setDotsPerMeterX(kMarkDotsPerMeter);
+  image.setDotsPerMeterY(kMarkDotsPerMeter);
   return image;
 }
 
 QColor ToQColor(const app::TWmColor& color) {
   return QColor(color.Red, color.Green, color.Blue);
-}
-
-QFont ToQFont(const app::TWmFont& font) {
-  QFont qfont(QString::fromStdString(font.Name));
-  // A negative size is a height in pixels, as in the font dialogs of old.
-  if (font.Size > 0)
-    qfont.setPointSize(font.Size);
-  else if (font.Size < 0)
-    qfont.setPixelSize(-font.Size);
-  qfont.setBold(font.Bold);
-  qfont.setItalic(font.Italic);
-  qfont.setUnderline(font.Underline);
-  qfont.setStrikeOut(font.StrikeOut);
-  return qfont;
 }
 
 // Copies the frame's pixels under the box (where they exist) into the box.
@@ -56,10 +40,6 @@ void CopyFromFrame(const platform::Bitmap24& frame, platform::Bitmap24& box, int
   }
 }
 
-bool InWindow(const app::TWmRec& mark, int64_t seconds) {
-  return mark.StartTime <= seconds && seconds <= mark.EndTime;
-}
-
 }  // namespace
 
 void DrawTextMark(platform::Bitmap24& frame, const app::TWmRec& mark) {
@@ -72,7 +52,7 @@ void DrawTextMark(platform::Bitmap24& frame, const app::TWmRec& mark) {
   {
     QImage image = Wrap(box);
     QPainter painter(&image);
-    painter.setFont(ToQFont(mark.Font));
+    painter.setFont(MarkQFont(mark.Font));
     painter.setPen(ToQColor(mark.Font.Color));
     if (mark.HasBackColor) {
       painter.setBackgroundMode(Qt::OpaqueMode);
@@ -131,10 +111,9 @@ void TFrameRenderer::Render(platform::Bitmap24& frame, int64_t pts) {
     ApplyColorEffect(frame, brightness_, contrast_, saturation_);
   if (exposure_ != app::kNeutralExposure) ApplyExposure(frame, static_cast<float>(exposure_));
 
-  const int64_t seconds = pts / 1000000;
   for (size_t i = 0; i < marks_.size(); ++i) {
     const app::TWmRec& mark = marks_[i];
-    if (!InWindow(mark, seconds)) continue;
+    if (!MarkShownAt(mark, pts)) continue;
     if (mark.Kind == app::kWmKindText && !mark.Text.empty()) {
       DrawTextMark(frame, mark);
     } else if (mark.Kind == app::kWmKindImage && !mark.ImageFile.empty()) {
