@@ -339,6 +339,8 @@ constexpr PresetKey kPresetKeys[] = {
     PresetKey::paraSampleRate, PresetKey::paraAudioBitRate, PresetKey::paraBitExact,
     PresetKey::paraMaxBitrate, PresetKey::paraBufferSize,   PresetKey::paraLevel,
     PresetKey::paraQscale,     PresetKey::paraGop,          PresetKey::paraCoder,
+    PresetKey::paraProfile,    PresetKey::paraBFrames,      PresetKey::paraRefs,
+    PresetKey::paraVideoTag,
 };
 
 constexpr TFormatKeyInfo kPresetKeyInfo[] = {
@@ -372,6 +374,10 @@ constexpr TFormatKeyInfo kPresetKeyInfo[] = {
     {"paraQscale", ""},
     {"paraGop", ""},
     {"paraCoder", ""},
+    {"paraProfile", ""},
+    {"paraBFrames", ""},
+    {"paraRefs", ""},
+    {"paraVideoTag", ""},
 };
 
 constexpr PresetKey kH264Keys[] = {

@@ -182,6 +182,12 @@ enum class PresetKey {
   paraQscale,
   paraGop,
   paraCoder,
+  // What the device decodes, read by the option builder: the H.264
+  // profile, B-frames and references, and the FourCC of MPEG-4 in AVI.
+  paraProfile,
+  paraBFrames,
+  paraRefs,
+  paraVideoTag,
 };
 
 // Keys of a user section of the settings file, in the order the output

@@ -7,10 +7,13 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <numeric>
 #include <system_error>
+#include <utility>
 
 #include "app/folder_rules.h"
 #include "app/format_catalogue.h"
+#include "app/h264_levels.h"
 #include "app/settings_keys.h"
 #include "media/probe/av_probe.h"
 #include "platform/message_box.h"
@@ -85,6 +88,18 @@ constexpr const char* kH263Sizes = "704x576,352x288,176x144,160x120,128x96";
 template <size_t N>
 bool OneOf(const std::string& word, const std::array<const char*, N>& words) {
   return std::any_of(words.begin(), words.end(), [&](const char* w) { return word == w; });
+}
+
+// Runs a number conversion of the value of `key` in section "formatInfo" +
+// code; a value that is not a number is reported with the section and key
+// in front of the conversion's own text.
+template <typename Convert>
+auto Located(int code, const char* key, Convert convert) {
+  try {
+    return convert();
+  } catch (const EConvertError& e) {
+    throw EConvertError(FormatSectionName(code) + " / " + key + ": " + e.what());
+  }
 }
 
 }  // namespace
@@ -204,8 +219,9 @@ bool InPresetRange(const platform::IniFile& presets, int formatCode, const std::
                       next == std::string::npos ? std::string::npos : next - firstComma - 1);
   }
   const std::string high = firstComma < lastComma ? list.substr(lastComma + 1) : low;
-  const long double lowValue = NumberValue(low);
-  const long double highValue = NumberValue(high);
+  const char* keyName = KeyInfo(key).Name;
+  const long double lowValue = Located(formatCode, keyName, [&] { return NumberValue(low); });
+  const long double highValue = Located(formatCode, keyName, [&] { return NumberValue(high); });
   return lowValue <= compared && compared <= highValue;
 }
 
@@ -220,6 +236,12 @@ TSourceProperties ReadSourceProperties(media::TCustomAVProbe& probe) {
     source.Width = video.Width;
     source.Height = video.Height;
     source.VideoBitRate = video.BitRate;
+    // The probe gives the display aspect; the pixel's shape follows from it.
+    if (video.DisplayAspectRatio > 0 && video.Width > 0 && video.Height > 0)
+      source.PixelAspect =
+          static_cast<double>(video.DisplayAspectRatio) * video.Height / video.Width;
+    source.FrameRateNum = video.FrameRateNum;
+    source.FrameRateDen = video.FrameRateDen;
   }
   if (probe.FirstAudioStream() >= 0) {
     media::TAudioStreamInfo audio;
@@ -232,15 +254,47 @@ TSourceProperties ReadSourceProperties(media::TCustomAVProbe& probe) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Relative difference below which two display aspects count as equal.
+constexpr long double kSameAspect = 1e-9L;
+
+// An even number of pixels not above `value` (a hair of rounding noise
+// below a whole number still counts as that number).
+int EvenDown(long double value) {
+  return 2 * (Trunc(value + 1e-6L) / 2);
+}
+
+}  // namespace
+
+double SourceDisplayAspect(const TZoomGeometry& g) {
+  const int A = g.SourceWidth - g.CropLeft - g.CropRight;
+  const int B = g.SourceHeight - g.CropTop - g.CropBottom;
+  if (A <= 0 || B <= 0) return 0;
+  const double pixel = g.SourcePixelAspect > 0 ? g.SourcePixelAspect : 1.0;
+  return A * pixel / B;
+}
+
 std::string ApplyZoom(const std::string& zoom, const TZoomGeometry& g,
                       media::TOutputOptions& output) {
-  const int sw = g.SourceWidth, sh = g.SourceHeight, W = g.Width, H = g.Height;
+  const int W = g.Width, H = g.Height;
   const bool cropSet = g.CropTop > 0 || g.CropLeft > 0 || g.CropBottom > 0 || g.CropRight > 0;
-  // Ratios of source to target; a size of 0 or less gives no ratio at all
-  // (both 0), which pads nothing.
-  const bool sizesUsable = sw > 0 && sh > 0 && W > 0 && H > 0;
-  const long double rw = sizesUsable ? static_cast<long double>(sw) / W : 0.0L;
-  const long double rh = sizesUsable ? static_cast<long double>(sh) / H : 0.0L;
+  // The picture after the job's crop, in stored pixels.
+  const int A = g.SourceWidth - g.CropLeft - g.CropRight;
+  const int B = g.SourceHeight - g.CropTop - g.CropBottom;
+  const int pixelNum = g.PixelAspectNum > 0 && g.PixelAspectDen > 0 ? g.PixelAspectNum : 1;
+  const int pixelDen = g.PixelAspectNum > 0 && g.PixelAspectDen > 0 ? g.PixelAspectDen : 1;
+  const long double sourcePixel = g.SourcePixelAspect > 0 ? g.SourcePixelAspect : 1.0L;
+  // Display aspects of the picture and of the output frame; with a size of
+  // 0 or less there is nothing to fit, which pads and cuts nothing.
+  const bool usable = A > 0 && B > 0 && W > 0 && H > 0;
+  const long double shown = usable ? A * sourcePixel / B : 0.0L;
+  const long double frame = usable ? static_cast<long double>(W) * pixelNum / pixelDen / H : 0.0L;
+  const bool wider = usable && shown > frame * (1 + kSameAspect);
+  const bool taller = usable && shown < frame * (1 - kSameAspect);
+  const std::string frameAspect =
+      !g.FixedAspect.empty() ? g.FixedAspect : RatioText(W * pixelNum, H * pixelDen);
+  const std::string setSar = "setsar=" + std::to_string(pixelNum) + "/" + std::to_string(pixelDen);
 
   if (zoom == kZoomFull) {
     if (cropSet) {
@@ -250,25 +304,21 @@ std::string ApplyZoom(const std::string& zoom, const TZoomGeometry& g,
       output.CropRight = g.CropRight;
     }
     output.FrameSize = SizeText(W, H);
-    output.FrameAspectRatio = RatioText(W, H);
+    output.FrameAspectRatio = frameAspect;
     return "";
   }
 
   if (zoom == kZoomLetterbox) {
-    int padTop = 0, padBottom = 0, padLeft = 0, padRight = 0;
-    const bool sameSize = W == sw && H == sh;
-    if (!sameSize && rw > rh) {
-      const int hs = 2 * (Trunc(sh / rw) / 2);
-      padTop = padBottom = 2 * ((H - hs) / 4);
-    } else if (!sameSize && rw < rh) {
-      const int ws = 2 * (Trunc(sw / rh) / 2);
-      padLeft = padRight = 2 * ((W - ws) / 4);
-    }
-    const int iw = W - padLeft - padRight;
-    const int ih = H - padTop - padBottom;
-    output.FrameAspectRatio = RatioText(iw, ih);
+    // The picture as large as fits, bars of even height (or width) on both
+    // sides.
+    int padTop = 0, padLeft = 0;
+    if (wider) padTop = 2 * ((H - EvenDown(H * frame / shown)) / 4);
+    if (taller) padLeft = 2 * ((W - EvenDown(W * shown / frame)) / 4);
+    const int iw = W - 2 * padLeft;
+    const int ih = H - 2 * padTop;
+    output.FrameAspectRatio = frameAspect;
     const std::string pad = "pad=" + std::to_string(W) + ":" + std::to_string(H) + ":" +
-                            std::to_string(padLeft) + ":" + std::to_string(padTop);
+                            std::to_string(padLeft) + ":" + std::to_string(padTop) + "," + setSar;
     if (cropSet) {
       // The engine cuts the margins itself (the output's crop fields keep
       // them) before it runs this filter text, so the text only scales the
@@ -281,68 +331,39 @@ std::string ApplyZoom(const std::string& zoom, const TZoomGeometry& g,
   }
 
   if (zoom == kZoomPanScan) {
-    const int A = sw - g.CropLeft - g.CropRight;
-    const int B = sh - g.CropTop - g.CropBottom;
-    if (A > 0 && B > 0) {
-      const long double fourThirds = 4.0L / 3.0L;
-      const long double ratio = static_cast<long double>(A) / B;
-      if (ratio > fourThirds) {
-        const long double x = (ratio - fourThirds) * A;
-        const int side = 2 * ((std::abs(Trunc(x) / 2) + g.CropLeft) / 2);
-        output.CropLeft = output.CropRight = side;
-      } else if (ratio < fourThirds) {
-        const long double y = (static_cast<long double>(B) / A - fourThirds) * B;
-        const int side = 2 * ((std::abs(Trunc(y) / 2) + g.CropTop) / 2);
-        output.CropTop = output.CropBottom = side;
-      }
+    // The part of the picture with the frame's proportions, cut evenly from
+    // both sides, fills the frame.
+    if (wider) {
+      const int side = EvenDown((A - A * frame / shown) / 2);
+      output.CropLeft = g.CropLeft + side;
+      output.CropRight = g.CropRight + side;
+    } else if (taller) {
+      const int side = EvenDown((B - B * shown / frame) / 2);
+      output.CropTop = g.CropTop + side;
+      output.CropBottom = g.CropBottom + side;
     }
     output.FrameSize = SizeText(W, H);
-    output.FrameAspectRatio = RatioText(W, H);
+    output.FrameAspectRatio = frameAspect;
     return "";
   }
 
+  if (zoom == kZoomCenter && !usable) {
+    output.FrameSize = SizeText(W, H);
+    output.FrameAspectRatio = frameAspect;
+    return "";
+  }
   if (zoom == kZoomCenter) {
-    const int padY = sizesUsable ? 2 * ((H - 2 * (Trunc(sh / rw) / 2)) / 4) : 0;
-    const int padX = sizesUsable ? 2 * ((W - 2 * (Trunc(sw / rh) / 2)) / 4) : 0;
-    std::array<int, 4> pad = {sw, sh, 0, 0};  // width, height, x, y
-    std::string size = SizeText(W, H);
-    const auto padRows = [&] {
-      size = SizeText(W, H);
-      pad = {sw, sh + 2 * padY, 0, padY};
-    };
-    const auto padColumns = [&] {
-      size = SizeText(W - 2 * padX, H);
-      pad = {sw + 2 * padX, sh, padX, 0};
-    };
-    const auto padNothing = [&] {
-      size = SizeText(W, H);
-      pad = {sw, sh, 0, 0};
-    };
-    if (W <= sw && H >= sh) padRows();
-    if (W >= sw && H <= sh) padColumns();
-    if (W >= sw && H >= sh) {
-      if (rw > rh)
-        padRows();
-      else if (rw < rh)
-        padColumns();
-      else
-        padNothing();
-    }
-    if (W <= sw && H <= sh) {
-      if (rw > rh) {
-        size = SizeText(W, H);
-        pad = {W, H, 0, padY};
-      } else if (rw < rh) {
-        padColumns();
-      } else {
-        padNothing();
-      }
-    }
-    if (W == sw && H == sh) size = SizeText(W, H);
-    output.FrameSize = size;
-    output.FrameAspectRatio = RatioText(W, H);
-    return "pad=" + std::to_string(pad[0]) + ":" + std::to_string(pad[1]) + ":" +
-           std::to_string(pad[2]) + ":" + std::to_string(pad[3]) + ":black";
+    // Black around the picture, in its own pixels, up to the frame's
+    // proportions; then the whole is scaled to the frame. The engine leaves
+    // the (cropped) picture at its own size for this text.
+    int padX = 0, padY = 0;
+    if (wider) padY = 2 * ((Trunc(A * sourcePixel / frame + 1e-6L) - B) / 4);
+    if (taller) padX = 2 * ((Trunc(B * frame / sourcePixel + 1e-6L) - A) / 4);
+    output.FrameSize = SizeText(A, B);
+    output.FrameAspectRatio = frameAspect;
+    return "pad=" + std::to_string(A + 2 * padX) + ":" + std::to_string(B + 2 * padY) + ":" +
+           std::to_string(padX) + ":" + std::to_string(padY) + ":black,scale=" + std::to_string(W) +
+           ":" + std::to_string(H) + "," + setSar;
   }
   return "";
 }
@@ -366,7 +387,7 @@ void ApplySampleRate(const platform::IniFile& settings, const platform::IniFile&
   }
   const std::string fallback = ReadPresetText(presets, code, PresetKey::paraSampleRate, "44100");
   if (EqualNoCase(fallback, kAsSource)) return;
-  const int32_t value = IntegerValue(fallback);
+  const int32_t value = Located(code, "paraSampleRate", [&] { return IntegerValue(fallback); });
   if (value > 0) output.AudioSampleRate = value;
 }
 
@@ -385,7 +406,8 @@ void ApplyAudioBitRate(const platform::IniFile& settings, const platform::IniFil
   }
   const std::string fallback = ReadPresetText(presets, code, PresetKey::paraAudioBitRate, "128");
   if (EqualNoCase(fallback, kAsSource) || fallback.empty()) return;
-  KbitToBits(NumberValue(fallback), &output.AudioBitrate);
+  KbitToBits(Located(code, "paraAudioBitRate", [&] { return NumberValue(fallback); }),
+             &output.AudioBitrate);
 }
 
 // The video bit rate (V4).
@@ -403,12 +425,115 @@ void ApplyVideoBitRate(const platform::IniFile& settings, const platform::IniFil
   }
   const std::string fallback = ReadPresetText(presets, code, PresetKey::paraVideoBitRate, "256");
   if (EqualNoCase(fallback, kAsSource)) return;
-  KbitToBits(IntegerValue(fallback), &output.VideoBitrate);
+  KbitToBits(Located(code, "paraVideoBitRate", [&] { return IntegerValue(fallback); }),
+             &output.VideoBitrate);
 }
 
 void ApplyVolume(const platform::IniFile& settings, int code, media::TOutputOptions& output) {
   const std::string text = ReadUserText(settings, code, UserKey::paraVolume, "3");
-  if (text != "256") output.AudioVolume = IntegerValue(text);
+  if (text != "256")
+    output.AudioVolume = Located(code, "paraVolume", [&] { return IntegerValue(text); });
+}
+
+// The frame rate option of a rate as the user wrote it: the decimal
+// spellings of the NTSC rates stand for their exact fractions.
+std::string FrameRateOption(const std::string& text) {
+  static constexpr std::pair<const char*, const char*> kNtscRates[] = {{"23.976", "24000/1001"},
+                                                                       {"23.98", "24000/1001"},
+                                                                       {"29.97", "30000/1001"},
+                                                                       {"59.94", "60000/1001"}};
+  for (const auto& [decimal, fraction] : kNtscRates)
+    if (text == decimal) return fraction;
+  return text;
+}
+
+// Frames per second of the output: its rate option, else the source's.
+double OutputFrameRate(const std::string& option, const TSourceProperties& source) {
+  const size_t slash = option.find('/');
+  int32_t num = 0, den = 0;
+  double value = 0;
+  if (slash != std::string::npos && IsIntegerText(option.substr(0, slash), &num) &&
+      IsIntegerText(option.substr(slash + 1), &den) && num > 0 && den > 0)
+    return static_cast<double>(num) / den;
+  if (IsNumberText(option, &value) && value > 0) return value;
+  if (source.FrameRateNum > 0 && source.FrameRateDen > 0)
+    return static_cast<double>(source.FrameRateNum) / source.FrameRateDen;
+  return 25;
+}
+
+// The shape of the output's pixels. Square, except where the format fixes
+// the frame's display aspect: VCD shows 4:3; DVD, SVCD and DV show 4:3 or
+// 16:9, whichever is nearer to the picture's own aspect (16:9 on DVD only
+// at full width; pan and scan fills a 4:3 screen).
+void ChoosePixelShape(int target, const std::string& format, const std::string& codec,
+                      const std::string& zoom, TZoomGeometry& geometry) {
+  const int W = geometry.Width, H = geometry.Height;
+  bool fixed = false, wideAllowed = false;
+  if (target == 1) {
+    fixed = true;
+  } else if (target == 3) {
+    fixed = true;
+    wideAllowed = W >= 704;
+  } else if (target == 2 || format == "dv" || codec == "dvvideo") {
+    fixed = true;
+    wideAllowed = true;
+  }
+  if (!fixed || W <= 0 || H <= 0) return;
+  // Nearer by ratio: above the geometric mean of 4:3 and 16:9.
+  const double shown = SourceDisplayAspect(geometry);
+  const bool wide = wideAllowed && zoom != kZoomPanScan && shown * shown > 64.0 / 27.0;
+  const int aspectNum = wide ? 16 : 4, aspectDen = wide ? 9 : 3;
+  const int num = aspectNum * H, den = aspectDen * W;
+  const int divisor = std::gcd(num, den);
+  geometry.PixelAspectNum = num / divisor;
+  geometry.PixelAspectDen = den / divisor;
+  geometry.FixedAspect = RatioText(aspectNum, aspectDen);
+}
+
+// The H.264 settings of the device, from its preset section: profile,
+// entropy coder, B-frames, references, GOP, rate limits and the level. The
+// rate limit is the device's (paraMaxBitrate); without one it is the asked
+// rate. The level is the device's (paraLevel), or the one the frame size,
+// rate and limits need when that is higher.
+void ApplyH264Settings(const platform::IniFile& presets, int code, int width, int height,
+                       double frameRate, media::TOutputOptions& output) {
+  auto number = [&](PresetKey key) {
+    int32_t value = -1;
+    return IsIntegerText(TrimBlanks(ReadPresetText(presets, code, key)), &value) ? value : -1;
+  };
+  const std::string profile =
+      Lower(TrimBlanks(ReadPresetText(presets, code, PresetKey::paraProfile)));
+  const int coder = number(PresetKey::paraCoder);
+  const int bframes = number(PresetKey::paraBFrames);
+  int refs = number(PresetKey::paraRefs);
+  const int gop = number(PresetKey::paraGop);
+  const int maxKbit = number(PresetKey::paraMaxBitrate);
+  const int bufferKbit = number(PresetKey::paraBufferSize);
+  const int deviceLevel = number(PresetKey::paraLevel);
+
+  int64_t maxRate = maxKbit > 0 ? int64_t{maxKbit} * 1000 : std::max(output.VideoBitrate, 0);
+  int64_t buffer = bufferKbit > 0 ? int64_t{bufferKbit} * 1000 : 2 * maxRate;
+  const int64_t field = std::numeric_limits<int32_t>::max();
+  maxRate = std::min(maxRate, field);
+  buffer = std::min(buffer, field);
+  if (maxRate > 0) output.VideoMaxRate = static_cast<int32_t>(maxRate);
+  if (buffer > 0) output.VideoBufSize = static_cast<int32_t>(buffer);
+  if (gop > 0) output.GOPSize = gop;
+
+  std::string lines;
+  auto line = [&](const std::string& key, const std::string& value) {
+    lines += (lines.empty() ? "" : "\n") + key + "=" + value;
+  };
+  if (!profile.empty()) line("profile", profile);
+  TH264Stream stream{profile, width, height, frameRate, maxRate, buffer, 1};
+  int level = H264LevelFor(stream);
+  if (IsH264Level(deviceLevel)) level = std::max(level, deviceLevel);
+  line("level", std::to_string(level));
+  if (coder == 0 || coder == 1) line("coder", std::to_string(coder));
+  if (bframes >= 0) line("bf", std::to_string(profile == "baseline" ? 0 : bframes));
+  if (refs > 0)
+    line("refs", std::to_string(std::min(refs, H264MaxReferences(level, width, height))));
+  output.ExtOptions = output.ExtOptions.empty() ? lines : output.ExtOptions + "\n" + lines;
 }
 
 }  // namespace
@@ -422,7 +547,7 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
   platform::IniFile::ReadScope presetsScope(presets);
   TBuildResult result;
 
-  // 1. Disc target.
+  // 1. Disc target. Its display aspect follows the picture (below).
   const std::string formatText = ReadPresetText(presets, code, PresetKey::Format, kNoList);
   const std::string format = Lower(formatText);
   const std::string userSize = ReadUserText(settings, code, UserKey::paraVideoSize, kNoList);
@@ -430,17 +555,15 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     const char* Format;
     int Target;
     int Norm;
-    const char* WideSize;  // the size that makes the aspect 16:9; null: always 4:3
   };
-  static constexpr TDiscTarget kDiscTargets[] = {
-      {"ntsc-dvd", 3, 2, "720x480"}, {"pal-dvd", 3, 1, "720x576"}, {"ntsc-vcd", 1, 2, nullptr},
-      {"pal-vcd", 1, 1, nullptr},    {"ntsc-svcd", 2, 2, nullptr}, {"pal-svcd", 2, 1, nullptr}};
+  static constexpr TDiscTarget kDiscTargets[] = {{"ntsc-dvd", 3, 2},  {"pal-dvd", 3, 1},
+                                                 {"ntsc-vcd", 1, 2},  {"pal-vcd", 1, 1},
+                                                 {"ntsc-svcd", 2, 2}, {"pal-svcd", 2, 1}};
   for (const TDiscTarget& disc : kDiscTargets) {
     if (format != disc.Format) continue;
     output.Target = disc.Target;
     output.TargetNorm = disc.Norm;
-    output.FrameAspectRatio =
-        disc.WideSize != nullptr && userSize == disc.WideSize ? "16:9" : "4:3";
+    output.FrameAspectRatio = "4:3";
   }
 
   // 2. Audio-only or video output.
@@ -466,15 +589,21 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
   // V1, V2. Video codec and the H.264 preset.
   if (OneOf(videoEncoder, kVideoCodecNames)) {
     output.VideoCodec = videoEncoder;
-    // MPEG-2 video means a DVD unless the format already named its disc
-    // (an SVCD stays an SVCD, with its own multiplexer and rates).
-    if (videoEncoder == "mpeg2video" && output.Target == 0) output.Target = 3;
+    // MPEG-2 video means a DVD unless the format names its own disc or
+    // container: an SVCD stays an SVCD, and plain MPEG program and transport
+    // streams (HD among them) keep their own multiplexer and rates.
+    const bool ownContainer =
+        format == "mpeg" || format == "mpegts" || OneOf(format, kVideoContainerWords);
+    if (videoEncoder == "mpeg2video" && output.Target == 0 && !ownContainer) output.Target = 3;
     if (videoEncoder == "libx264") {
       output.VideoPreset = format == "psp"    ? "libx264-psp"
                            : format == "ipod" ? "libx264-ipod"
                            : format == "ps3"  ? "libx264-ps3"
                                               : "libx264-mp4";
     }
+    // MPEG-4 under the FourCC the device's players know.
+    const std::string tag = TrimBlanks(ReadPresetText(presets, code, PresetKey::paraVideoTag));
+    if (videoEncoder == "mpeg4" && tag.size() == 4) output.VideoTag = tag;
   }
 
   std::string filterText;
@@ -488,7 +617,8 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     // V5. Frame rate.
     const std::string rate = ReadUserText(settings, code, UserKey::paraFrameRate, "29.97");
     double fps = 0;
-    if (rate != kAsSource && IsNumberText(rate, &fps) && fps > 0) output.FrameRate = rate;
+    if (rate != kAsSource && IsNumberText(rate, &fps) && fps > 0)
+      output.FrameRate = FrameRateOption(rate);
 
     // V6. Container.
     if (OneOf(format, kVideoContainerWords)) output.FileFormat = formatText;
@@ -527,7 +657,7 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     for (int32_t* crop : {&output.CropTop, &output.CropBottom, &output.CropLeft, &output.CropRight})
       if (*crop == -1) *crop = 0;
 
-    // V9. Zoom.
+    // V9. Zoom, on the display aspects of the picture and of the frame.
     TZoomGeometry geometry;
     geometry.SourceWidth = sw;
     geometry.SourceHeight = sh;
@@ -537,7 +667,13 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     geometry.CropLeft = record.CropLeft;
     geometry.CropBottom = record.CropBottom;
     geometry.CropRight = record.CropRight;
+    geometry.SourcePixelAspect = source.PixelAspect;
+    ChoosePixelShape(output.Target, format, output.VideoCodec, record.Zoom, geometry);
+    if (!geometry.FixedAspect.empty()) output.FrameAspectRatio = geometry.FixedAspect;
     filterText = ApplyZoom(record.Zoom, geometry, output);
+
+    if (output.VideoCodec == "libx264")
+      ApplyH264Settings(presets, code, W, H, OutputFrameRate(output.FrameRate, source), output);
   }
 
   // V10. Filters.

@@ -24,7 +24,9 @@ class TCustomAVProbe;
 
 namespace app {
 
-// A text that had to be a number was not one.
+// A text that had to be a number was not one. Raised by the builder, the
+// text names the section and key it came from first:
+// "formatInfo2102 / paraVideoBitRate: 'abc' is not a valid integer value".
 class EConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -86,6 +88,11 @@ struct TSourceProperties {
   int32_t VideoBitRate = -1;  // bit/s
   int32_t SampleRate = -1;    // first audio stream, Hz
   int32_t AudioBitRate = -1;  // bit/s
+  // Width / height of one stored pixel of the first video stream; 0 when
+  // the stream does not say (square pixels are assumed then).
+  double PixelAspect = 0;
+  int32_t FrameRateNum = -1;  // first video stream
+  int32_t FrameRateDen = -1;
 };
 
 // Reads them from a probe that has opened the source.
@@ -128,7 +135,9 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
 // Zoom.
 
 // The geometry the zoom rules work on: source size (sw, sh), target size
-// (W, H) and the job's crop margins.
+// (W, H), the job's crop margins, the shape of the source's stored pixels
+// and the shape of the output's pixels (square unless the output format
+// fixes its display aspect, as a DVD does).
 struct TZoomGeometry {
   int SourceWidth = 0;
   int SourceHeight = 0;
@@ -138,11 +147,25 @@ struct TZoomGeometry {
   int CropLeft = 0;
   int CropBottom = 0;
   int CropRight = 0;
+  double SourcePixelAspect = 1.0;  // width / height of a source pixel; <= 0: square
+  int PixelAspectNum = 1;          // the output's pixel aspect
+  int PixelAspectDen = 1;
+  // The output frame's display aspect text when the format fixes it
+  // ("4:3", "16:9"); empty: W x pixel aspect : H.
+  std::string FixedAspect{};
 };
 
-// Applies the zoom rule ("full", "lbox", "pan" or "center"; anything else
-// does nothing) to the frame size, aspect ratio and crop fields of `output`
-// and returns the filter text it needs ("" for none).
+// The display aspect of the source's picture after the job's crop.
+double SourceDisplayAspect(const TZoomGeometry& geometry);
+
+// Applies the zoom rule to the frame size, aspect ratio and crop fields of
+// `output` and returns the filter text it needs ("" for none). Every rule
+// works on display aspects (stored size x pixel aspect), gives an output of
+// the target size W x H, and keeps the proportions of the picture it shows:
+// "full" stretches the picture over the frame; "lbox" fits the whole
+// picture in and pads the rest with black; "pan" fills the frame and cuts
+// what sticks out on both sides; "center" pads the picture to the frame's
+// proportions and then scales it to the frame. Anything else does nothing.
 std::string ApplyZoom(const std::string& zoom, const TZoomGeometry& geometry,
                       media::TOutputOptions& output);
 

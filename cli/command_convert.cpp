@@ -119,6 +119,13 @@ int RunConvertCommand(const std::vector<std::string>& args) {
   const int code = parsed.formatCode ? *parsed.formatCode
                                      : app::settings::ReadInteger(options.Settings,
                                                                   app::settings::Key::FormatCode);
+  // As `formats` marks it: without its preset section the entry would
+  // convert with absent values only.
+  if (!app::ReadEntryDefaults(options.Presets, code).Present) {
+    std::cerr << "vvc-cli: convert: format " << code << " \"" << app::FormatEntryName(code)
+              << "\" is unavailable: no section " << app::FormatSectionName(code) << "\n";
+    return 1;
+  }
   const std::string unavailable = app::FormatUnavailableText(options.Presets, code);
   if (!unavailable.empty()) {
     std::cerr << "vvc-cli: convert: " << unavailable << "\n";

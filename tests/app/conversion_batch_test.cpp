@@ -155,7 +155,7 @@ TEST_F(BatchTest, ACroppedLetterboxShowsOnlyThePictureInsideTheMargins) {
   const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
   ASSERT_EQ(plan.Tasks.size(), 1u);
   EXPECT_EQ(plan.Tasks[0].Output.CropLeft, 80);
-  EXPECT_EQ(plan.Tasks[0].Output.VideoFilters, "scale=320:240,pad=320:240:0:0");
+  EXPECT_EQ(plan.Tasks[0].Output.VideoFilters, "scale=320:240,pad=320:240:0:0,setsar=1/1");
   converter_.StartTask(0);
   ASSERT_FALSE(terminated_.empty());
   ASSERT_TRUE(terminated_[0].Finished) << terminated_[0].ExceptionMsg;

@@ -248,7 +248,7 @@ TEST_F(BuilderTest, VideoOutputFromTheUserSection) {
   EXPECT_EQ(output_.FileFormat, "");  // "mp4": the engine goes by the extension
   EXPECT_EQ(output_.FrameSize, "320x240");
   EXPECT_EQ(output_.FrameAspectRatio, "320:240");
-  EXPECT_EQ(output_.VideoFilters, "pad=320:240:0:0");
+  EXPECT_EQ(output_.VideoFilters, "pad=320:240:0:0,setsar=1/1");
   EXPECT_EQ(output_.CropTop, 0);  // untouched crop fields become 0
   EXPECT_EQ(output_.CropRight, 0);
   EXPECT_EQ(output_.AudioCodec, "aac");
@@ -306,24 +306,41 @@ TEST_F(BuilderTest, AudioOnlyContainersAndChannels) {
   }
 }
 
-TEST_F(BuilderTest, DiscTargetsSetTargetNormAndAspect) {
+TEST_F(BuilderTest, DiscTargetsSetTargetNormAndTheNearerDisplayAspect) {
   struct Row {
     const char* format;
     const char* size;
+    int sourceWidth, sourceHeight;
+    double pixelAspect;  // of the source
     int target;
     int norm;
     const char* aspect;
   };
   const Row rows[] = {
-      {"pal-dvd", "720x576", 3, 1, "16:9"},  {"pal-dvd", "720x480", 3, 1, "4:3"},
-      {"NTSC-DVD", "720x480", 3, 2, "16:9"}, {"ntsc-dvd", "720x576", 3, 2, "4:3"},
-      {"ntsc-vcd", "352x240", 1, 2, "4:3"},  {"pal-vcd", "352x288", 1, 1, "4:3"},
-      {"ntsc-svcd", "480x480", 2, 2, "4:3"}, {"pal-svcd", "480x576", 2, 1, "4:3"},
-      {"mpeg", "720x576", 0, 0, ""},
+      {"pal-dvd", "720x576", 640, 480, 0, 3, 1, "4:3"},
+      {"pal-dvd", "720x576", 1280, 720, 1, 3, 1, "16:9"},
+      // 720 x 576 anamorphic PAL shows 16:9.
+      {"pal-dvd", "720x576", 720, 576, 64.0 / 45, 3, 1, "16:9"},
+      // 16:9 only at full width.
+      {"NTSC-DVD", "352x240", 1280, 720, 1, 3, 2, "4:3"},
+      {"ntsc-dvd", "704x480", 1280, 720, 1, 3, 2, "16:9"},
+      // 3:2 is nearer to 4:3; 1.6 nearer to 16:9.
+      {"ntsc-dvd", "720x480", 720, 480, 1, 3, 2, "4:3"},
+      {"ntsc-dvd", "720x480", 640, 400, 1, 3, 2, "16:9"},
+      {"ntsc-svcd", "480x480", 1280, 720, 1, 2, 2, "16:9"},
+      {"pal-svcd", "480x576", 480, 640, 1, 2, 1, "4:3"},
+      // A VCD shows 4:3 only.
+      {"ntsc-vcd", "352x240", 1280, 720, 1, 1, 2, "4:3"},
+      {"pal-vcd", "352x288", 640, 480, 1, 1, 1, "4:3"},
+      {"mpeg", "720x576", 1280, 720, 1, 0, 0, ""},
   };
   record_.Zoom = "none";  // a zoom without rules keeps the disc aspect
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.format) + " " + row.size);
+    SCOPED_TRACE(std::string(row.format) + " " + row.size + " from " +
+                 std::to_string(row.sourceWidth) + "x" + std::to_string(row.sourceHeight));
+    source_.Width = row.sourceWidth;
+    source_.Height = row.sourceHeight;
+    source_.PixelAspect = row.pixelAspect;
     Sections((std::string("paraVideoEncoder=mpeg1video\nparaVideoSize=") + row.size + "\n").c_str(),
              (std::string("Format=") + row.format + "\n").c_str());
     Build();
@@ -333,23 +350,38 @@ TEST_F(BuilderTest, DiscTargetsSetTargetNormAndAspect) {
     EXPECT_EQ(output_.FileFormat, "");
     EXPECT_EQ(output_.FrameSize, "");
   }
-  // The zoom rules overwrite the disc aspect; MPEG-2 video asks for the DVD
-  // target whatever the norm, unless the format named another disc.
-  record_.Zoom = "lbox";
+  // The zoom rules keep the disc aspect; pan and scan fills a 4:3 screen.
+  source_.Width = 1280;
+  source_.Height = 720;
+  source_.PixelAspect = 1;
   Sections("paraVideoEncoder=mpeg2video\nparaVideoSize=720x576\n", "Format=pal-dvd\n");
+  for (const char* zoom : {"lbox", "center", "full"}) {
+    record_.Zoom = zoom;
+    Build();
+    EXPECT_EQ(output_.Target, 3);
+    EXPECT_EQ(output_.TargetNorm, 1);
+    EXPECT_EQ(output_.FrameAspectRatio, "16:9") << zoom;
+  }
+  record_.Zoom = "pan";
   Build();
-  EXPECT_EQ(output_.Target, 3);
-  EXPECT_EQ(output_.TargetNorm, 1);
-  EXPECT_EQ(output_.FrameAspectRatio, "720:540");
-  Sections("paraVideoEncoder=mpeg2video\nparaVideoSize=720x576\n", "Format=mpeg\n");
-  Build();
-  EXPECT_EQ(output_.Target, 3);
-  EXPECT_EQ(output_.TargetNorm, 0);
-  // An SVCD stays an SVCD: MPEG-2 video does not turn it into a DVD.
-  Sections("paraVideoEncoder=mpeg2video\nparaVideoSize=480x576\n", "Format=pal-svcd\n");
-  Build();
-  EXPECT_EQ(output_.Target, 2);
-  EXPECT_EQ(output_.TargetNorm, 1);
+  EXPECT_EQ(output_.FrameAspectRatio, "4:3");
+  // MPEG-2 video asks for the DVD target whatever the norm, unless the
+  // format names its own container or disc: plain program and transport
+  // streams keep their multiplexer and rates, an SVCD stays an SVCD.
+  struct Mpeg2Row {
+    const char* format;
+    int target;
+    int norm;
+  };
+  for (const Mpeg2Row& row : {Mpeg2Row{"null", 3, 0}, Mpeg2Row{"mpeg", 0, 0},
+                              Mpeg2Row{"mpegts", 0, 0}, Mpeg2Row{"pal-svcd", 2, 1}}) {
+    SCOPED_TRACE(row.format);
+    Sections("paraVideoEncoder=mpeg2video\nparaVideoSize=480x576\n",
+             (std::string("Format=") + row.format + "\n").c_str());
+    Build();
+    EXPECT_EQ(output_.Target, row.target);
+    EXPECT_EQ(output_.TargetNorm, row.norm);
+  }
 }
 
 TEST_F(BuilderTest, VideoCodecsPresetsAndContainers) {
@@ -382,6 +414,91 @@ TEST_F(BuilderTest, VideoCodecsPresetsAndContainers) {
     EXPECT_EQ(output_.VideoCodec, row.codec);
     EXPECT_EQ(output_.VideoPreset, row.preset);
     EXPECT_EQ(output_.FileFormat, row.fileFormat);
+  }
+}
+
+TEST_F(BuilderTest, H264SettingsAreTheDevicesWithTheLevelTheStreamNeeds) {
+  constexpr const char* kIpod =
+      "paraProfile=baseline\nparaLevel=13\nparaCoder=0\nparaBFrames=0\nparaRefs=1\n"
+      "paraMaxBitrate=768\nparaBufferSize=2000\nparaGop=300\n";
+  constexpr const char* kPsp =
+      "paraProfile=main\nparaLevel=30\nparaCoder=1\nparaBFrames=2\nparaRefs=2\n"
+      "paraMaxBitrate=1500\nparaBufferSize=3000\n";
+  constexpr const char* kHd =
+      "paraProfile=high\nparaLevel=41\nparaCoder=1\nparaBFrames=3\nparaRefs=6\n"
+      "paraMaxBitrate=20000\nparaBufferSize=40000\n";
+  struct Row {
+    const char* preset;
+    const char* size;
+    const char* rate;
+    int bitRate;  // kbit/s asked
+    const char* lines;
+    int maxRate, bufferSize, gop;
+  };
+  const Row rows[] = {
+      // The 5G iPod: Baseline 1.3 and its 768 kbit/s.
+      {kIpod, "320x240", "29.97", 640, "profile=baseline\nlevel=13\ncoder=0\nbf=0\nrefs=1", 768000,
+       2000000, 300},
+      // A frame too large for the device's level gets the level it needs.
+      {kIpod, "640x480", "29.97", 640, "profile=baseline\nlevel=30\ncoder=0\nbf=0\nrefs=1", 768000,
+       2000000, 300},
+      // Asked above the device's limit: the limit stays.
+      {kPsp, "480x272", "29.97", 3000, "profile=main\nlevel=30\ncoder=1\nbf=2\nrefs=2", 1500000,
+       3000000, -1},
+      // Level 4.1 holds 4 references of 1080 lines, 6 of 720.
+      {kHd, "1920x1080", "29.97", 6000, "profile=high\nlevel=41\ncoder=1\nbf=3\nrefs=4", 20000000,
+       40000000, -1},
+      {kHd, "1280x720", "59.94", 6000, "profile=high\nlevel=41\ncoder=1\nbf=3\nrefs=6", 20000000,
+       40000000, -1},
+      // No device keys: the limit is the asked rate, the level what 720p at
+      // 29.97 with 6 Mbit/s needs.
+      {"", "1280x720", "29.97", 6000, "level=31", 6000000, 12000000, -1},
+      {"", "1920x1080", "25", 6000, "level=40", 6000000, 12000000, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.preset) + row.size + " at " + row.rate);
+    Sections(
+        (std::string("paraVideoEncoder=libx264\nparaVideoSize=") + row.size +
+         "\nparaFrameRate=" + row.rate + "\nparaVideoBitRate=" + std::to_string(row.bitRate) + "\n")
+            .c_str(),
+        (std::string("Format=mp4\n") + row.preset).c_str());
+    Build();
+    EXPECT_EQ(output_.VideoPreset, "libx264-mp4");
+    EXPECT_EQ(output_.ExtOptions, row.lines);
+    EXPECT_EQ(output_.VideoBitrate, row.bitRate * 1000);
+    EXPECT_EQ(output_.VideoMaxRate, row.maxRate);
+    EXPECT_EQ(output_.VideoBufSize, row.bufferSize);
+    EXPECT_EQ(output_.GOPSize, row.gop);
+  }
+  // The keys belong to H.264: another encoder of the same entry ignores them.
+  Sections("paraVideoEncoder=mpeg4\nparaVideoSize=320x240\n",
+           (std::string("Format=mp4\n") + kIpod).c_str());
+  Build();
+  EXPECT_EQ(output_.ExtOptions, "");
+  EXPECT_EQ(output_.VideoMaxRate, -1);
+  EXPECT_EQ(output_.GOPSize, -1);
+}
+
+TEST_F(BuilderTest, MpegFourInAviCarriesTheEntrysFourCC) {
+  struct Row {
+    const char* encoder;
+    const char* preset;
+    const char* tag;
+  };
+  const Row rows[] = {
+      {"mpeg4", "Format=avi\nparaVideoTag=XVID\n", "XVID"},
+      {"mpeg4", "Format=avi\nparaVideoTag=DX50\n", "DX50"},
+      {"mpeg4", "Format=avi\n", ""},
+      {"mpeg4", "Format=avi\nparaVideoTag=XVI\n", ""},  // not a FourCC
+      {"libxvid", "Format=avi\nparaVideoTag=XVID\n", ""},
+      {"mjpeg", "Format=avi\nparaVideoTag=XVID\n", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.encoder) + " " + row.preset);
+    Sections((std::string("paraVideoSize=320x240\nparaVideoEncoder=") + row.encoder + "\n").c_str(),
+             row.preset);
+    Build();
+    EXPECT_EQ(output_.VideoTag, row.tag);
   }
 }
 
@@ -496,16 +613,37 @@ TEST_F(BuilderTest, RatesFromTheUserThePresetRangeOrThePresetFallback) {
   }
 }
 
-TEST_F(BuilderTest, APresetFallbackThatIsNotANumberEndsTheBuild) {
-  for (const char* preset : {"paraVideoBitRate=fast\n", "paraSampleRate=high\n",
-                             "paraAudioBitRate=good\n", "VideoBitRate=as source,x,2000\n"}) {
-    SCOPED_TRACE(preset);
-    Sections(
-        "paraVideoEncoder=mpeg4\nparaVideoSize=320x240\nparaVideoBitRate=as source\n"
-        "paraSampleRate=as source\nparaAudioBitRate=as source\n",
-        preset);
+TEST_F(BuilderTest, AValueThatIsNotANumberEndsTheBuildNamingItsSectionAndKey) {
+  struct Row {
+    const char* user;  // besides the encoder, the size and "as source" rates
+    const char* preset;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"", "paraVideoBitRate=fast\n",
+       "formatInfo7 / paraVideoBitRate: 'fast' is not a valid integer value"},
+      {"", "paraSampleRate=high\n",
+       "formatInfo7 / paraSampleRate: 'high' is not a valid integer value"},
+      {"", "paraAudioBitRate=good\n",
+       "formatInfo7 / paraAudioBitRate: 'good' is not a valid floating point value"},
+      {"", "VideoBitRate=as source,x,2000\n",
+       "formatInfo7 / VideoBitRate: 'x' is not a valid floating point value"},
+      {"paraVolume=loud\n", "", "formatInfo7 / paraVolume: 'loud' is not a valid integer value"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    Sections((std::string("paraVideoEncoder=mpeg4\nparaVideoSize=320x240\nparaVideoBitRate=as "
+                          "source\nparaSampleRate=as source\nparaAudioBitRate=as source\n") +
+              row.user)
+                 .c_str(),
+             row.preset);
     source_.SampleRate = -1;
-    EXPECT_THROW(Build(), app::EConvertError);
+    try {
+      Build();
+      ADD_FAILURE() << "no error";
+    } catch (const app::EConvertError& e) {
+      EXPECT_STREQ(e.what(), row.message);
+    }
   }
 }
 
@@ -519,13 +657,17 @@ TEST_F(BuilderTest, FrameRateVolumeChannelsAndAudioCodec) {
     bool disableAudio;
   };
   const Row rows[] = {
-      {"paraFrameRate=29.97\nparaVolume=512\nparaChannel=1\nparaAudioEncoder=libmp3lame\n", "29.97",
-       512, 1, "libmp3lame", false},
+      // The NTSC rates written as decimals go out as their exact fractions.
+      {"paraFrameRate=29.97\nparaVolume=512\nparaChannel=1\nparaAudioEncoder=libmp3lame\n",
+       "30000/1001", 512, 1, "libmp3lame", false},
+      {"paraFrameRate=23.976\n", "24000/1001", 3, 2, "", true},
+      {"paraFrameRate=59.94\n", "60000/1001", 3, 2, "", true},
+      {"paraFrameRate=12.5\n", "12.5", 3, 2, "", true},
       {"paraFrameRate=as source\nparaChannel=as source\nparaAudioEncoder=libamr_nb\n", "", 3, -1,
        "libopencore_amrnb", false},
       {"paraFrameRate=0\nparaVolume=256\nparaChannel=0\n", "", -1, 0, "", true},
       {"paraFrameRate=fast\nparaVolume=0\nparaAudioEncoder= \n", "", 0, 2, "", true},
-      {"", "29.97", 3, 2, "", true},
+      {"", "30000/1001", 3, 2, "", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.user);
@@ -571,15 +713,16 @@ TEST_F(BuilderTest, TheJobsCropAndZoomReachTheRecords) {
   EXPECT_EQ(output_.CropBottom, 30);
   EXPECT_EQ(output_.CropRight, 40);
   EXPECT_EQ(output_.FrameSize, "");
-  EXPECT_EQ(output_.VideoFilters, "scale=320:240,pad=320:240:0:0");
+  // 580 x 440 is a little narrower than 4:3: 316 x 240 between 2-pixel bars.
+  EXPECT_EQ(output_.VideoFilters, "scale=316:240,pad=320:240:2:0,setsar=1/1");
 
   record_.Zoom = "pan";
   Build();
   EXPECT_EQ(output_.FrameSize, "320x240");
-  // 580 x 440 is narrower than 4:3: y = -252.9, 2 x ((126 + 10) div 2) = 136
-  // at top and bottom; left and right stay.
-  EXPECT_EQ(output_.CropTop, 136);
-  EXPECT_EQ(output_.CropBottom, 136);
+  // 580 x 435 is 4:3: 2.5 rows more go at top and bottom, rounded down to 2;
+  // left and right stay.
+  EXPECT_EQ(output_.CropTop, 12);
+  EXPECT_EQ(output_.CropBottom, 32);
   EXPECT_EQ(output_.CropLeft, 20);
   EXPECT_EQ(output_.CropRight, 40);
 }
@@ -618,26 +761,110 @@ void CheckZoom(const ZoomRow& row) {
   EXPECT_EQ(output.CropRight, row.cropRight);
 }
 
+// Output pixels of a DVD frame showing 16:9 or 4:3.
+#define DVD_WIDE(sourcePixel) sourcePixel, 32, 27, "16:9"
+#define DVD_NARROW(sourcePixel) sourcePixel, 8, 9, "4:3"
+constexpr double kPal169 = 64.0 / 45.0;  // 720 x 576 showing 16:9
+
 TEST(Zoom, Letterbox) {
   const ZoomRow rows[] = {
       // Wider source: bars top and bottom.
-      {"lbox", {1280, 720, 320, 240}, "320x180", "320:180", "pad=320:240:0:30", 0, 0, 0, 0},
+      {"lbox",
+       {1280, 720, 320, 240},
+       "320x180",
+       "320:240",
+       "pad=320:240:0:30,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
       // Equal ratios pad nothing.
-      {"lbox", {640, 480, 320, 240}, "320x240", "320:240", "pad=320:240:0:0", 0, 0, 0, 0},
+      {"lbox",
+       {640, 480, 320, 240},
+       "320x240",
+       "320:240",
+       "pad=320:240:0:0,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
       // Same size.
-      {"lbox", {640, 480, 640, 480}, "640x480", "640:480", "pad=640:480:0:0", 0, 0, 0, 0},
-      // Taller source: bars left and right (ws = 180, pads 2 x (140 div 4)).
-      {"lbox", {480, 640, 320, 240}, "180x240", "180:240", "pad=320:240:70:0", 0, 0, 0, 0},
-      // Upscaling, 1920 x 1080 target from 640 x 480: ws = 1440, pads 240.
-      {"lbox", {640, 480, 1920, 1080}, "1440x1080", "1440:1080", "pad=1920:1080:240:0", 0, 0, 0, 0},
-      // 720 x 576 into 480 x 320: rw = 1.5 < rh = 1.8, ws = 400, pads 2 x (80 div 4) = 40.
-      {"lbox", {720, 576, 480, 320}, "400x320", "400:320", "pad=480:320:40:0", 0, 0, 0, 0},
-      // With a crop: the engine cuts the margins, the text scales and pads.
+      {"lbox",
+       {640, 480, 640, 480},
+       "640x480",
+       "640:480",
+       "pad=640:480:0:0,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
+      // Taller source: bars left and right (180 wide, pads 2 x (140 div 4)).
+      {"lbox",
+       {480, 640, 320, 240},
+       "180x240",
+       "320:240",
+       "pad=320:240:70:0,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
+      // Upscaling, 1920 x 1080 target from 640 x 480: 1440 wide, pads 240.
+      {"lbox",
+       {640, 480, 1920, 1080},
+       "1440x1080",
+       "1920:1080",
+       "pad=1920:1080:240:0,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
+      // 720 x 576 square pixels into 480 x 320: 400 wide, pads 2 x (80 div 4) = 40.
+      {"lbox",
+       {720, 576, 480, 320},
+       "400x320",
+       "480:320",
+       "pad=480:320:40:0,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
+      // The same storage showing 16:9 is letterboxed like 1280 x 720.
+      {"lbox",
+       {720, 576, 320, 240, 0, 0, 0, 0, kPal169},
+       "320x180",
+       "320:240",
+       "pad=320:240:0:30,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
+      // Into a DVD frame showing 16:9: it fills the frame.
+      {"lbox",
+       {1280, 720, 720, 480, 0, 0, 0, 0, DVD_WIDE(1.0)},
+       "720x480",
+       "16:9",
+       "pad=720:480:0:0,setsar=32/27",
+       0,
+       0,
+       0,
+       0},
+      // A portrait picture in a 4:3 DVD frame: 405 columns, rounded to 404.
+      {"lbox",
+       {480, 640, 720, 480, 0, 0, 0, 0, DVD_NARROW(1.0)},
+       "404x480",
+       "4:3",
+       "pad=720:480:158:0,setsar=8/9",
+       0,
+       0,
+       0,
+       0},
+      // With a crop: the engine cuts the margins, the text scales and pads;
+      // 1220 x 680 gives 178.4 rows, 180 between bars of 30.
       {"lbox",
        {1280, 720, 320, 240, 10, 20, 30, 40},
        "",
-       "320:180",
-       "scale=320:180,pad=320:240:0:30",
+       "320:240",
+       "scale=320:180,pad=320:240:0:30,setsar=1/1",
        10,
        20,
        30,
@@ -650,15 +877,29 @@ TEST(Zoom, FullPanAndUnknown) {
   const ZoomRow rows[] = {
       {"full", {1280, 720, 320, 240}, "320x240", "320:240", "", 0, 0, 0, 0},
       {"full", {1280, 720, 320, 240, 10, 20, 30, 40}, "320x240", "320:240", "", 10, 20, 30, 40},
-      // 1280 x 720: x = 568.89, 2 x ((568 div 2) div 2) = 284 each side.
-      {"pan", {1280, 720, 320, 240}, "320x240", "320:240", "", 0, 284, 0, 284},
+      {"full", {1280, 720, 720, 576, 0, 0, 0, 0, DVD_WIDE(1.0)}, "720x576", "16:9", "", 0, 0, 0, 0},
+      // 1280 x 720 keeps its middle 960 columns: 160 go at each side.
+      {"pan", {1280, 720, 320, 240}, "320x240", "320:240", "", 0, 160, 0, 160},
       // Exactly 4:3: nothing is cut.
       {"pan", {640, 480, 320, 240}, "320x240", "320:240", "", 0, 0, 0, 0},
-      // Taller than 4:3: y = (576/720 - 4/3) x 576 = -307.2: 2 x (153 div 2) = 152.
-      {"pan", {720, 576, 320, 240}, "320x240", "320:240", "", 152, 0, 152, 0},
-      // With a crop: A = 1240, B = 706, x = 524.57, 2 x ((262 + 20) div 2) = 282; top and
-      // bottom stay.
-      {"pan", {1280, 720, 320, 240, 8, 20, 6, 20}, "320x240", "320:240", "", 8, 282, 6, 282},
+      // Square 720 x 576 is taller than 4:3: 540 rows stay, 18 go at top and bottom.
+      {"pan", {720, 576, 320, 240}, "320x240", "320:240", "", 18, 0, 18, 0},
+      // Showing 16:9 the same storage keeps its middle 540 columns.
+      {"pan", {720, 576, 320, 240, 0, 0, 0, 0, kPal169}, "320x240", "320:240", "", 0, 90, 0, 90},
+      // A portrait picture into a wide frame keeps its middle 270 rows.
+      {"pan", {480, 640, 640, 360}, "640x360", "640:360", "", 184, 0, 184, 0},
+      // With a crop: 1240 x 706 keeps 941.3 columns; 148 more go at each side.
+      {"pan", {1280, 720, 320, 240, 8, 20, 6, 20}, "320x240", "320:240", "", 8, 168, 6, 168},
+      // A 4:3 DVD frame from a wide source.
+      {"pan",
+       {1280, 720, 720, 480, 0, 0, 0, 0, DVD_NARROW(1.0)},
+       "720x480",
+       "4:3",
+       "",
+       0,
+       160,
+       0,
+       160},
       // A crop that leaves nothing keeps its margins.
       {"pan", {640, 480, 320, 240, 0, 320, 0, 320}, "320x240", "320:240", "", 0, 320, 0, 320},
       // Any other zoom sets nothing.
@@ -669,28 +910,73 @@ TEST(Zoom, FullPanAndUnknown) {
 
 TEST(Zoom, Center) {
   const ZoomRow rows[] = {
-      // Case 4 with equal ratios.
-      {"center", {640, 480, 320, 240}, "320x240", "320:240", "pad=640:480:0:0:black", 0, 0, 0, 0},
-      // Case 4, wider: padY = 2 x ((240 - 180) div 4) = 30, written with W and H.
-      {"center", {1280, 720, 320, 240}, "320x240", "320:240", "pad=320:240:0:30:black", 0, 0, 0, 0},
-      // Case 4, taller: padX = 2 x ((320 - 180) div 4) = 70.
-      {"center", {480, 640, 320, 240}, "180x240", "320:240", "pad=620:640:70:0:black", 0, 0, 0, 0},
-      // Case 3, taller: padX = 2 x ((640 - 480) div 4) = 80.
-      {"center", {320, 240, 640, 360}, "480x360", "640:360", "pad=480:240:80:0:black", 0, 0, 0, 0},
-      // Case 3, wider: padY = 2 x ((480 - 360) div 4) = 60.
-      {"center", {320, 180, 640, 480}, "640x480", "640:480", "pad=320:300:0:60:black", 0, 0, 0, 0},
-      // Case 1: narrower and higher target; padY = 2 x ((480 - 180) div 4) = 150.
-      {"center", {640, 360, 320, 480}, "320x480", "320:480", "pad=640:660:0:150:black", 0, 0, 0, 0},
-      // Case 2: wider and lower target; padX = 2 x ((640 - 180) div 4) = 230.
-      {"center", {360, 960, 640, 480}, "180x480", "640:480", "pad=820:960:230:0:black", 0, 0, 0, 0},
-      // Case 5: the same size pads nothing.
-      {"center", {640, 480, 640, 480}, "640x480", "640:480", "pad=640:480:0:0:black", 0, 0, 0, 0},
-      // The job's crop stays in the crop fields.
+      // Equal ratios: nothing to pad, the picture is scaled to the frame.
+      {"center",
+       {640, 480, 320, 240},
+       "640x480",
+       "320:240",
+       "pad=640:480:0:0:black,scale=320:240,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
+      // Wider: 960 rows make 4:3, 120 above and below.
+      {"center",
+       {1280, 720, 320, 240},
+       "1280x720",
+       "320:240",
+       "pad=1280:960:0:120:black,scale=320:240,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
+      // Taller: 853.3 columns make 4:3, 186 at each side.
+      {"center",
+       {480, 640, 320, 240},
+       "480x640",
+       "320:240",
+       "pad=852:640:186:0:black,scale=320:240,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
+      // Upscaling into a wider frame.
+      {"center",
+       {320, 240, 640, 360},
+       "320x240",
+       "640:360",
+       "pad=424:240:52:0:black,scale=640:360,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
+      // Upscaling into a narrower frame.
+      {"center",
+       {320, 180, 640, 480},
+       "320x180",
+       "640:480",
+       "pad=320:240:0:30:black,scale=640:480,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
+      // Anamorphic storage showing 16:9: 768 rows of its pixels make 4:3.
+      {"center",
+       {720, 576, 320, 240, 0, 0, 0, 0, kPal169},
+       "720x576",
+       "320:240",
+       "pad=720:768:0:96:black,scale=320:240,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
+      // The job's crop stays in the crop fields; the text starts from the
+      // cropped 580 x 440.
       {"center",
        {640, 480, 320, 240, 10, 20, 30, 40},
-       "320x240",
+       "580x440",
        "320:240",
-       "pad=640:480:0:0:black",
+       "pad=584:440:2:0:black,scale=320:240,setsar=1/1",
        10,
        20,
        30,
@@ -698,5 +984,8 @@ TEST(Zoom, Center) {
   };
   for (const ZoomRow& row : rows) CheckZoom(row);
 }
+
+#undef DVD_WIDE
+#undef DVD_NARROW
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "app/format_catalogue.h"
+#include "app/h264_levels.h"
 #include "app/settings_keys.h"
 #include "media/binding/entry_table.h"
 #include "media/engine/codec_lookup.h"
@@ -247,6 +248,50 @@ TEST(PresetFiles, PresetListsUseTheDialogsTextsAndTheBuildersShapes) {
       static const std::set<std::string> kLevels = {"10", "11", "12", "13", "20", "21", "22", "30",
                                                     "31", "32", "40", "41", "42", "50", "51", "52"};
       EXPECT_TRUE(kLevels.count(p.H264[3])) << "paraLevel " << p.H264[3];
+    }
+  }
+}
+
+TEST(PresetFiles, DeviceKeysDescribeWhatTheDevicePlays) {
+  using app::PresetKey;
+  const IniFile presets = PresetFile();
+  IniFile::ReadScope scope(presets);
+  for (const auto& entry : app::FormatEntries()) {
+    SCOPED_TRACE(app::FormatSectionName(entry.Code));
+    auto read = [&](PresetKey key) { return app::ReadPresetText(presets, entry.Code, key); };
+    const auto videoItems = app::SplitFormatList(read(PresetKey::VideoEncoder));
+    auto offers = [&](const char* item) {
+      return std::find(videoItems.begin(), videoItems.end(), item) != videoItems.end();
+    };
+    // H.264: the profile and its limits, which fit the device's own level.
+    const std::string profile = read(PresetKey::paraProfile);
+    if (!offers("H264")) {
+      EXPECT_EQ(profile + read(PresetKey::paraBFrames) + read(PresetKey::paraRefs), "");
+    } else {
+      EXPECT_TRUE(profile == "baseline" || profile == "main" || profile == "high") << profile;
+      const int bframes = Integer(read(PresetKey::paraBFrames)).value_or(-1);
+      const int refs = Integer(read(PresetKey::paraRefs)).value_or(-1);
+      EXPECT_TRUE(bframes >= 0 && bframes <= 16) << bframes;
+      EXPECT_TRUE(refs >= 1 && refs <= 16) << refs;
+      if (profile == "baseline") {
+        EXPECT_EQ(read(PresetKey::paraCoder), "0") << "Baseline has no CABAC";
+        EXPECT_EQ(bframes, 0) << "Baseline has no B-frames";
+      }
+      app::TH264Stream limits;
+      limits.Profile = profile;
+      limits.Width = limits.Height = 16;
+      limits.FrameRate = 1;
+      limits.MaxRate = Integer(read(PresetKey::paraMaxBitrate)).value_or(0) * 1000;
+      limits.BufferSize = Integer(read(PresetKey::paraBufferSize)).value_or(0) * 1000;
+      EXPECT_LE(app::H264LevelFor(limits), Integer(read(PresetKey::paraLevel)).value_or(0))
+          << "the rate limits need a higher level than the device's";
+    }
+    // MPEG-4 in AVI under a FourCC players know.
+    const std::string tag = read(PresetKey::paraVideoTag);
+    if (app::ReadPresetText(presets, entry.Code, PresetKey::Format) == "avi" && offers("MPEG-4")) {
+      EXPECT_TRUE(tag == "XVID" || tag == "DIVX" || tag == "DX50") << tag;
+    } else {
+      EXPECT_EQ(tag, "");
     }
   }
 }

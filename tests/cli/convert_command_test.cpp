@@ -99,16 +99,33 @@ TEST_F(ConvertCommand, FormatAndFolderFromTheSettingsWithTrimCropAndTheSizeQuest
   EXPECT_NEAR(testsupport::ProbeDuration(file), 1.5, 0.15);
 }
 
-TEST_F(ConvertCommand, AnUnavailableFormatFailsWithItsMissingPart) {
-  std::string out, err;
-  EXPECT_EQ(
-      Run({"--format", "2707", "--output-dir", out_, testsupport::Mpeg4Aac640x480()}, &out, &err),
-      1);
-  EXPECT_NE(err.find("vvc-cli: convert: format 2707 \"Amr Audio Codec (*.amr)\" is unavailable: "
-                     "missing encoder libopencore_amrnb\n"),
-            std::string::npos)
-      << err;
-  EXPECT_FALSE(fs::exists(out_));
+TEST_F(ConvertCommand, AnUnavailableFormatFailsWithTheReasonFormatsGives) {
+  // A preset file of the settings folder without a section for code 2.
+  std::ofstream(config_ + "/veyvideoformat.ini")
+      << "[formatInfo2604]\nFormat=avi\nFileExt=avi\nVideoEncoder=MPEG-4\nAudioEncoder=MP3\n";
+  struct Row {
+    const char* code;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"2",
+       "format 2 \"iPod MPEG-4 Excellent (320 x 240)(*.mp4)\" is unavailable: no section "
+       "formatInfo2\n"},
+      {"2707",
+       "format 2707 \"Amr Audio Codec (*.amr)\" is unavailable: missing encoder "
+       "libopencore_amrnb\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    // The shipped preset file for the entry the libraries cannot serve.
+    if (std::string(row.code) == "2707") fs::remove(config_ + "/veyvideoformat.ini");
+    std::string out, err;
+    EXPECT_EQ(Run({"--format", row.code, "--output-dir", out_, testsupport::Mpeg4Aac640x480()},
+                  &out, &err),
+              1);
+    EXPECT_NE(err.find(std::string("vvc-cli: convert: ") + row.reason), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(out_));
+  }
 }
 
 TEST_F(ConvertCommand, RefusesUnusableArguments) {
