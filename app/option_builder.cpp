@@ -256,13 +256,16 @@ TSourceProperties ReadSourceProperties(media::TCustomAVProbe& probe) {
 
 namespace {
 
-// Relative difference below which two display aspects count as equal.
-constexpr long double kSameAspect = 1e-9L;
+// Relative difference below which two display aspects count as equal (the
+// probe gives a source's display aspect in single precision).
+constexpr long double kSameAspect = 1e-5L;
+// What a pixel count may fall short of a whole number by rounding noise.
+constexpr long double kPixelNoise = 0.01L;
 
 // An even number of pixels not above `value` (a hair of rounding noise
 // below a whole number still counts as that number).
 int EvenDown(long double value) {
-  return 2 * (Trunc(value + 1e-6L) / 2);
+  return 2 * (Trunc(value + kPixelNoise) / 2);
 }
 
 }  // namespace
@@ -309,13 +312,18 @@ std::string ApplyZoom(const std::string& zoom, const TZoomGeometry& g,
   }
 
   if (zoom == kZoomLetterbox) {
-    // The picture as large as fits, bars of even height (or width) on both
-    // sides.
-    int padTop = 0, padLeft = 0;
-    if (wider) padTop = 2 * ((H - EvenDown(H * frame / shown)) / 4);
-    if (taller) padLeft = 2 * ((W - EvenDown(W * shown / frame)) / 4);
-    const int iw = W - 2 * padLeft;
-    const int ih = H - 2 * padTop;
+    // The picture as large as fits (an even number of pixels, at least 2),
+    // in the middle: the bar before it of even size, the one after it
+    // takes the rest.
+    int padTop = 0, padLeft = 0, iw = W, ih = H;
+    if (wider) {
+      ih = std::max(EvenDown(H * frame / shown), 2);
+      padTop = 2 * ((H - ih) / 4);
+    }
+    if (taller) {
+      iw = std::max(EvenDown(W * shown / frame), 2);
+      padLeft = 2 * ((W - iw) / 4);
+    }
     output.FrameAspectRatio = frameAspect;
     const std::string pad = "pad=" + std::to_string(W) + ":" + std::to_string(H) + ":" +
                             std::to_string(padLeft) + ":" + std::to_string(padTop) + "," + setSar;
@@ -357,8 +365,8 @@ std::string ApplyZoom(const std::string& zoom, const TZoomGeometry& g,
     // proportions; then the whole is scaled to the frame. The engine leaves
     // the (cropped) picture at its own size for this text.
     int padX = 0, padY = 0;
-    if (wider) padY = 2 * ((Trunc(A * sourcePixel / frame + 1e-6L) - B) / 4);
-    if (taller) padX = 2 * ((Trunc(B * frame / sourcePixel + 1e-6L) - A) / 4);
+    if (wider) padY = 2 * ((Trunc(A * sourcePixel / frame + kPixelNoise) - B) / 4);
+    if (taller) padX = 2 * ((Trunc(B * frame / sourcePixel + kPixelNoise) - A) / 4);
     output.FrameSize = SizeText(A, B);
     output.FrameAspectRatio = frameAspect;
     return "pad=" + std::to_string(A + 2 * padX) + ":" + std::to_string(B + 2 * padY) + ":" +
@@ -447,6 +455,12 @@ std::string FrameRateOption(const std::string& text) {
   return text;
 }
 
+// Adds option lines to the output's own.
+void AppendOptionLines(media::TOutputOptions& output, const std::string& lines) {
+  if (lines.empty()) return;
+  output.ExtOptions = output.ExtOptions.empty() ? lines : output.ExtOptions + "\n" + lines;
+}
+
 // Frames per second of the output: its rate option, else the source's.
 double OutputFrameRate(const std::string& option, const TSourceProperties& source) {
   const size_t slash = option.find('/');
@@ -533,7 +547,7 @@ void ApplyH264Settings(const platform::IniFile& presets, int code, int width, in
   if (bframes >= 0) line("bf", std::to_string(profile == "baseline" ? 0 : bframes));
   if (refs > 0)
     line("refs", std::to_string(std::min(refs, H264MaxReferences(level, width, height))));
-  output.ExtOptions = output.ExtOptions.empty() ? lines : output.ExtOptions + "\n" + lines;
+  AppendOptionLines(output, lines);
 }
 
 }  // namespace
@@ -671,6 +685,10 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     ChoosePixelShape(output.Target, format, output.VideoCodec, record.Zoom, geometry);
     if (!geometry.FixedAspect.empty()) output.FrameAspectRatio = geometry.FixedAspect;
     filterText = ApplyZoom(record.Zoom, geometry, output);
+
+    // DV of 480 lines is 4:1:1 whatever size the picture is scaled to inside
+    // the frame (the engine would go by that size).
+    if (output.VideoCodec == "dvvideo" && H == 480) AppendOptionLines(output, "pix_fmt=yuv411p");
 
     if (output.VideoCodec == "libx264")
       ApplyH264Settings(presets, code, W, H, OutputFrameRate(output.FrameRate, source), output);

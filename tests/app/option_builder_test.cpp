@@ -382,6 +382,17 @@ TEST_F(BuilderTest, DiscTargetsSetTargetNormAndTheNearerDisplayAspect) {
     EXPECT_EQ(output_.Target, row.target);
     EXPECT_EQ(output_.TargetNorm, row.norm);
   }
+  // DV shows 4:3 or 16:9 too; at 480 lines it is 4:1:1 even when the
+  // picture inside the frame is smaller.
+  source_.Width = 1280;
+  source_.Height = 544;
+  record_.Zoom = "lbox";
+  Sections("paraVideoEncoder=dvvideo\nparaVideoSize=720x480\n", "Format=dv\n");
+  Build();
+  EXPECT_EQ(output_.Target, 0);
+  EXPECT_EQ(output_.FrameAspectRatio, "16:9");
+  EXPECT_EQ(output_.FrameSize, "720x362");
+  EXPECT_EQ(output_.ExtOptions, "pix_fmt=yuv411p");
 }
 
 TEST_F(BuilderTest, VideoCodecsPresetsAndContainers) {
@@ -778,6 +789,16 @@ TEST(Zoom, Letterbox) {
        0,
        0,
        0},
+      // 270 rows of 272: the bar above is even (0), the one below takes 2.
+      {"lbox",
+       {1280, 720, 480, 272},
+       "480x270",
+       "480:272",
+       "pad=480:272:0:0,setsar=1/1",
+       0,
+       0,
+       0,
+       0},
       // Equal ratios pad nothing.
       {"lbox",
        {640, 480, 320, 240},
@@ -859,12 +880,12 @@ TEST(Zoom, Letterbox) {
        0,
        0},
       // With a crop: the engine cuts the margins, the text scales and pads;
-      // 1220 x 680 gives 178.4 rows, 180 between bars of 30.
+      // 1220 x 680 gives 178.4 rows: 178, below a bar of 30.
       {"lbox",
        {1280, 720, 320, 240, 10, 20, 30, 40},
        "",
        "320:240",
-       "scale=320:180,pad=320:240:0:30,setsar=1/1",
+       "scale=320:178,pad=320:240:0:30,setsar=1/1",
        10,
        20,
        30,

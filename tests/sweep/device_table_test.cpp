@@ -203,7 +203,7 @@ std::string Source(const TShape& shape) {
 struct TProbe {
   std::map<std::string, std::string> Values;
   int VideoPackets = 0;
-  int64_t VideoBytes = 0;       // all packets but the first
+  int64_t VideoBytes = 0;  // all packets but the first
   int64_t FirstPacketBytes = 0;
   std::vector<std::string> Codecs;  // of every stream
 
