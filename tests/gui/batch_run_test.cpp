@@ -5,11 +5,13 @@
 // task has finished. Outputs are checked with the ffmpeg tools.
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -209,6 +211,10 @@ class TBatchRunTest : public QObject {
   }
 
   void trimOfFiveAndTenSecondsConvertsTenSecondsFromFive() {
+    // No inhibitor is granted here: the hidden log says so.
+    int releases = 0;
+    app::SetSystemHandlers({[] { return true; }, [] { return false; }, [&releases] { ++releases; },
+                            [](const app::TBatchNotice&) { return false; }});
     Add({RedThenBlue()});
     app::TlvFilesRecord record = Jobs().Record(0);
     record.TrimStart = 5000000;
@@ -220,6 +226,9 @@ class TBatchRunTest : public QObject {
     QVERIFY2(seconds > 9.8 && seconds < 10.2, std::to_string(seconds).c_str());
     const auto first = FirstPixel(Output(0), 160, 120, 320);
     QVERIFY2(first[2] > 150 && first[0] < 80, "the first picture is blue, not red");
+    const auto* log = window_->findChild<QPlainTextEdit*>("mmoLog");
+    QVERIFY(log->toPlainText().contains("sleep"));
+    QCOMPARE(releases, 0);
   }
 
   void theHookRunsOnlyForAJobWithEffects() {
@@ -261,6 +270,8 @@ class TBatchRunTest : public QObject {
 
   void pauseHoldsTheOutputAndResumeFinishesIt() {
     Add(Copies(Clip20s(), 1));
+    const std::string snaps = testsupport::TempFolder("gui_batch_snaps");
+    platform::IniFile(settings_->SettingsFile()).WriteString("settings", "SnapOutPutDir", snaps);
     int64_t atPause = -1, afterWaiting = -2;
     OnCounter("[1/1]", [&, this] {
       Progress()->btnPause->click();
@@ -270,10 +281,15 @@ class TBatchRunTest : public QObject {
       atPause = FolderBytes(out_);
       QTest::qWait(1500);
       afterWaiting = FolderBytes(out_);
+      Progress()->imgbtnSnap->click();  // the latest frame and the fitted preview
       Progress()->btnResume->click();
     });
     window_->StartClick();
     QCOMPARE(afterWaiting, atPause);
+    QCOMPARE(testsupport::FfprobeEntries(snaps + "/Snapshot_full.bmp", "stream=width,height"),
+             std::string("width=320\nheight=240\n"));
+    QCOMPARE(testsupport::FfprobeEntries(snaps + "/Snapshot_small.jpg", "stream=width,height"),
+             std::string("width=372\nheight=210\n"));
     QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
     const double seconds = testsupport::ProbeDuration(Output(0), "v:0");
     QVERIFY2(seconds > 19.8 && seconds < 20.2, std::to_string(seconds).c_str());
