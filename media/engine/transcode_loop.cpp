@@ -486,13 +486,14 @@ void StartAwaitedVideo(TCustomTranscoder& task, TOutputStream& ost, const TInput
 
 // The earliest time on the task's time line from which the decoded data of
 // `ist` is handed on: its input's seek target or the output's start time,
-// whichever is later; INT64_MIN when neither is set.
+// whichever is later, and never before 0 (an encoder given negative times
+// makes muxers without edit lists shift every stream; itsoffset can move
+// an input before 0).
 int64_t HandOnFrom(TCustomTranscoder& task, const TInputStream& ist) {
-  int64_t from = INT64_MIN;
+  int64_t from = 0;
   const int64_t inputStart = task.Files().Inputs[ist.FileIndex].StartPts;
-  if (inputStart != AV_NOPTS_VALUE) from = inputStart;
-  if (task.State().StartTime != 0) from = std::max(from, task.State().StartTime);
-  return from;
+  if (inputStart != AV_NOPTS_VALUE) from = std::max(from, inputStart);
+  return std::max(from, task.State().StartTime);
 }
 
 // Drops the first `count` samples of a decoded audio frame (its buffers

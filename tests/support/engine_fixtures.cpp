@@ -20,12 +20,14 @@ std::string AvClip(const std::string& name, int seconds) {
                         "mpeg4", "-q:v", "5", "-c:a", "aac"});
 }
 
-// The stepping clip's sources and encoders before the output name.
-std::string SteppingClip(const std::string& name, std::vector<std::string> encoding) {
+// The stepping clip's sources (and further inputs), then its encoders.
+std::string SteppingClip(const std::string& name, const std::vector<std::string>& encoding,
+                         const std::vector<std::string>& moreInputs = {}) {
   std::vector<std::string> args = {
-      "-f", "lavfi", "-i",       "testsrc=size=320x240:rate=1,fps=25",
-      "-f", "lavfi", "-i",       "aevalsrc=0.1*(1+floor(t))*sin(2*PI*440*t):s=48000:c=stereo",
-      "-t", "6",     "-pix_fmt", "yuv420p"};
+      "-f", "lavfi", "-i", "testsrc=size=320x240:rate=1,fps=25",
+      "-f", "lavfi", "-i", "aevalsrc=0.1*(1+floor(t))*sin(2*PI*440*t):s=48000:c=stereo"};
+  args.insert(args.end(), moreInputs.begin(), moreInputs.end());
+  args.insert(args.end(), {"-t", "6", "-pix_fmt", "yuv420p"});
   args.insert(args.end(), encoding.begin(), encoding.end());
   return Fixture(name, args);
 }
@@ -43,8 +45,13 @@ std::string ClipSteppingTsKeyEvery2s() {
                        "keyint=50:min-keyint=50:scenecut=0", "-c:a", "mp2"});
 }
 std::string ClipSteppingMpeg4KeyEvery2s() {
-  return SteppingClip("engine_stepping_key2s.mp4",
-                      {"-c:v", "mpeg4", "-q:v", "3", "-g", "50", "-c:a", "aac"});
+  const std::string srt = WriteOnce("engine_stepping.srt",
+                                    "1\n00:00:01,000 --> 00:00:02,000\nBefore\n\n"
+                                    "2\n00:00:04,000 --> 00:00:05,000\nAfter\n\n");
+  return SteppingClip("engine_stepping_key2s_subs.mkv",
+                      {"-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4", "-q:v", "3", "-g",
+                       "50", "-c:a", "mp2", "-c:s", "srt"},
+                      {"-i", srt});
 }
 
 std::string Clip30sAv() {

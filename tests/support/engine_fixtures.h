@@ -20,7 +20,10 @@ std::string Clip4sGrey25fps();  // 160x120 flat grey 25 fps MPEG-4, 4 s, no audi
 // seconds)), so that where a cut lies can be told from content.
 std::string ClipSteppingOneKeyFrame();   // MP4, H.264 with B-frames, one key frame at 0; AAC
 std::string ClipSteppingTsKeyEvery2s();  // MPEG-TS, H.264 with B-frames, a key frame every 2 s; MP2
-std::string ClipSteppingMpeg4KeyEvery2s();  // MP4, MPEG-4 part 2 key frame every 2 s; AAC
+// MKV, MPEG-4 part 2 with a key frame every 2 s, MP2 (which starts at 0,
+// unlike AAC with its priming), and SRT subtitles
+// "Before" (1-2 s) and "After" (4-5 s).
+std::string ClipSteppingMpeg4KeyEvery2s();
 
 // Option lines for one side of a task.
 struct TaskFiles {

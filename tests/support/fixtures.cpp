@@ -92,6 +92,18 @@ std::string TempFolder(const std::string& tag) {
   return dir.string();
 }
 
+std::string WriteOnce(const std::string& name, const std::string& content) {
+  fs::path path = fs::path(VVC_TEST_FIXTURE_DIR) / name;
+  fs::create_directories(path.parent_path());
+  if (!fs::exists(path)) {
+    fs::path partial = path;
+    partial += ".part" + std::to_string(::getpid());
+    { std::ofstream(partial, std::ios::binary) << content; }
+    fs::rename(partial, path);
+  }
+  return path.string();
+}
+
 std::string Fixture(const std::string& name, const std::vector<std::string>& ffmpegArgs) {
   fs::path dir = VVC_TEST_FIXTURE_DIR;
   fs::create_directories(dir);

@@ -14,6 +14,9 @@ namespace testsupport {
 // test when ffmpeg fails. Creation is safe when tests run in parallel.
 std::string Fixture(const std::string& name, const std::vector<std::string>& ffmpegArgs);
 
+// Returns the path of fixture `name`, a file written once with `content`.
+std::string WriteOnce(const std::string& name, const std::string& content);
+
 // A fresh empty folder for one test, below the build tree.
 std::string TempFolder(const std::string& tag);
 

@@ -10,22 +10,6 @@
 namespace testsupport {
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string WriteOnce(const std::string& name, const std::string& content) {
-  fs::path path = fs::path(VVC_TEST_FIXTURE_DIR) / name;
-  fs::create_directories(path.parent_path());
-  if (!fs::exists(path)) {
-    fs::path partial = path;
-    partial += ".part" + std::to_string(::getpid());
-    { std::ofstream(partial, std::ios::binary) << content; }
-    fs::rename(partial, path);
-  }
-  return path.string();
-}
-
-}  // namespace
-
 std::string Mp4H264Aac() {
   return Fixture("h264-aac.mp4",
                  {"-f",       "lavfi",     "-i",       "testsrc=size=320x240:rate=25:duration=2",

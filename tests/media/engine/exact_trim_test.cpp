@@ -123,28 +123,66 @@ TEST_F(ExactTrimTest, TrimBetweenKeyFramesOfATransportStream) {
   ExpectFirstSecondOfSoundFrom(out, 3);
 }
 
-// A start time among the output's options cuts copied streams too: each
-// begins with its first packet at or after the start (video: the key
-// frame at 4 s), lasts to the end of the recording time, and no stream
-// gets a time before 0.
-TEST_F(ExactTrimTest, OutputStartTimeOnCopiedStreams) {
+// A start time among the output's options, on copied and on encoded
+// streams: audio and subtitles begin with what is at or after the start
+// (the cue at 1-2 s is dropped, the one at 4 s comes at 1 s), copied video
+// with the key frame at or after it (4 s), encoded video with the picture
+// at 3 s; everything ends with the recording time and no stream gets a
+// time before 0.
+TEST_F(ExactTrimTest, OutputStartTimeOnCopiedAndEncodedStreams) {
   const std::string source = testsupport::ClipSteppingMpeg4KeyEvery2s();
-  const std::string out = Out("copied.mkv");
+  const struct {
+    const char* name;
+    const char* options;
+    int firstPicture;  // the source second the first picture shows
+  } cases[] = {
+      {"copied.mkv", "vcodec=copy<CRLF>acodec=copy<CRLF>scodec=copy", 4},
+      {"encoded.mkv", "vcodec=mpeg4<CRLF>qscale=2<CRLF>acodec=mp2<CRLF>scodec=srt", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = Out(c.name);
+    ASSERT_EQ(
+        testsupport::RunTask({{source}, "", out, std::string("ss=3<CRLF>t=3<CRLF>") + c.options}),
+        "");
+    const auto video = ProbeSpan(out, "v:0");
+    const auto audio = ProbeSpan(out, "a:0");
+    EXPECT_NEAR(audio.Start, 0.0, 0.025);
+    EXPECT_NEAR(audio.End, 3.0, 2 * 1152 / 48000.0 + 0.001);
+    // Times within 25 ms: the source's video and subtitles lie 10 ms after
+    // its sound, and an MP2 encoder's first packet comes 10 ms before its
+    // first sample, which the muxer makes up by moving the other streams.
+    EXPECT_NEAR(video.Start, c.firstPicture - 3.0, 0.025);
+    EXPECT_NEAR(video.End, 3.0, 0.041 + 0.025);
+    const auto cue = ProbeSpan(out, "s:0");
+    EXPECT_NEAR(cue.Start, 1.0, 0.025);
+    EXPECT_NEAR(cue.End, 2.0, 0.025);  // one cue only: "After", 4-5 s
+    for (const std::string stream : {"v:0", "a:0", "s:0"})
+      EXPECT_GE(std::atof(FfprobeEntries(out, "stream=start_time", stream).substr(11).c_str()), 0.0)
+          << stream;
+    EXPECT_LT(PictureDifference(GreyPicture(out), GreyPicture(source, c.firstPicture)), 3.0);
+    ExpectFirstSecondOfSoundFrom(out, 3);
+  }
+}
+
+// itsoffset can move an input before 0: what falls before 0 is dropped
+// rather than handed to the encoders with negative times (which made the
+// muxer shift the audio and the video apart).
+TEST_F(ExactTrimTest, InputMovedBeforeZeroKeepsStreamsTogether) {
+  const std::string source = testsupport::ClipSteppingMpeg4KeyEvery2s();
+  const std::string out = Out("moved.mkv");
   ASSERT_EQ(
-      testsupport::RunTask({{source}, "", out, "ss=3<CRLF>t=3<CRLF>vcodec=copy<CRLF>acodec=copy"}),
+      testsupport::RunTask(
+          {{source}, "itsoffset=-0.5", out, "vcodec=mpeg4<CRLF>qscale=2<CRLF>acodec=libvorbis"}),
       "");
   const auto video = ProbeSpan(out, "v:0");
   const auto audio = ProbeSpan(out, "a:0");
-  EXPECT_NEAR(audio.Start, 0.0, 0.025);
-  EXPECT_NEAR(audio.End, 3.0, 0.05);
-  EXPECT_NEAR(video.Start, 1.0, 0.001);
-  EXPECT_NEAR(video.End, 3.0, 0.041);
-  for (const std::string stream : {"v:0", "a:0"})
-    EXPECT_GE(std::atof(FfprobeEntries(out, "stream=start_time", stream).substr(11).c_str()), 0.0)
-        << stream;
-  const std::string first = GreyPicture(out);
-  EXPECT_LT(PictureDifference(first, GreyPicture(source, 4)), 3.0);
-  ExpectFirstSecondOfSoundFrom(out, 3);
+  EXPECT_NEAR(audio.Start, 0.0, 0.001);
+  EXPECT_NEAR(video.Start, 0.02, 0.025);  // the source's picture at 0.52 s (see above)
+  EXPECT_NEAR(audio.End, 5.5, 2 * 2048 / 48000.0);
+  // Sound from the source's second 1 begins 0.5 s in.
+  EXPECT_NEAR(MeanVolume(out, 0.05, 0.45), SecondLevel(0), 0.7);
+  EXPECT_NEAR(MeanVolume(out, 0.55, 0.95), SecondLevel(1), 0.7);
 }
 
 // The progress total is what will be converted: the recording time when
