@@ -97,7 +97,8 @@ bool AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& i
 
   int dropSamples = 0;
   if (state.AudioSyncMethod != 0) {
-    const double delta = inputSeconds * outRate - static_cast<double>(ost.SyncCounter) - queued;
+    const double delta = inputSeconds * outRate - ost.Audio.SkippedSamples -
+                         static_cast<double>(ost.SyncCounter) - queued;
     if (std::fabs(delta) > 50) {
       if (ist.AtStart || std::fabs(delta) > state.AudioDriftThreshold * outRate) {
         if (delta < 0) {
@@ -105,7 +106,11 @@ bool AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& i
           if (state.Verbose > 2)
             EngineLog().LogFormat(&task, llVerbose, "discarding %d audio samples", dropSamples);
         } else {
-          const int silence = static_cast<int>(delta);
+          // At most dts_delta_threshold of silence: a longer gap is a time
+          // stamp jump, not a pause, and the samples after it follow on.
+          const double most = static_cast<double>(state.DtsDeltaThreshold) * outRate;
+          if (delta > most) ost.Audio.SkippedSamples += delta - most;
+          const int silence = static_cast<int>(std::min(delta, most));
           if (state.Verbose > 2)
             EngineLog().LogFormat(&task, llVerbose, "adding %d audio samples of silence", silence);
           std::vector<uint8_t*> planes(channels, nullptr);

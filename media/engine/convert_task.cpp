@@ -183,7 +183,7 @@ void TConvertTask::StopTask(bool wait) {
   claimed_ = true;
   terminateDelivered_.Reset();
   terminateThread_ = std::thread([this] {
-    // It will never run: its outputs, created empty, go now.
+    // It will never run: its files are closed now (no output was created).
     FreeFiles();
     EndOfTask();
     terminateDelivered_.Set();

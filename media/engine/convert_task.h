@@ -103,10 +103,10 @@ class TConvertTaskList {
   void PauseAll();
   void ResumeAll();
   void StopAll(bool wait);
-
- private:
+  // The tasks in list order, for a walk over them outside the lock.
   std::vector<TConvertTask*> Snapshot() const;
 
+ private:
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<TConvertTask>> tasks_;
 };

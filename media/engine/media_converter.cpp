@@ -5,6 +5,7 @@
 
 #include "media/binding/library_loader.h"
 #include "media/engine/engine_exception.h"
+#include "media/engine/file_identity.h"
 #include "media/engine/option_state.h"
 #include "media/engine/preview_window.h"
 #include "media/engine/record_options.h"
@@ -83,6 +84,25 @@ class TStreamDefaults {
 
 }  // namespace
 
+std::string TCustomMediaConverter::FileConflict(const std::string& fileName, bool output) const {
+  const TFileIdentity identity = IdentifyFile(fileName);
+  for (TConvertTask* task : tasks_.Snapshot()) {
+    TTranscodeFiles& files = task->Files();
+    if (output)
+      for (const auto& input : files.Inputs)
+        if (SameFile(identity, input.Identity))
+          return "Output file " + fileName + " is the same file as the input " + input.FileName +
+                 "; choose another output name";
+    for (const auto& other : files.Outputs)
+      if (SameFile(identity, other.Identity))
+        return output ? "Output file " + fileName + " is already the output " + other.FileName +
+                            " of this batch; choose another output name"
+                      : "Input file " + fileName + " is the output " + other.FileName +
+                            " of this batch";
+  }
+  return {};
+}
+
 TCustomMediaConverter::TCustomMediaConverter() : TMediaComponent("CCAVC") {}
 
 TCustomMediaConverter::~TCustomMediaConverter() {
@@ -127,6 +147,12 @@ int TCustomMediaConverter::AddTask(const std::string& fileName, TInputOptions* i
       task->PreviewBitmap = previewBitmap_.load();
       task->Preview = preview_.load();
     }
+    // A file of this batch is never read while it is written.
+    const std::string conflict = FileConflict(fileName, false);
+    if (!conflict.empty()) {
+      lastErrMsg_ = conflict;
+      return -1;
+    }
     TConvertTask* raw = task.get();
     task->OnPreviewBitmap = [this, raw](const TPreviewInfo& info) { DoPreviewBitmap(*raw, info); };
     const int fileIndex = task->InputFileCount();
@@ -164,6 +190,13 @@ bool TCustomMediaConverter::SetOutputFile(int taskIndex, const std::string& file
   const int fileIndex = task->OutputFileCount();
   if (fileIndex >= TConvertTask::kMaxFiles) {
     lastErrMsg_ = "max output files " + std::to_string(TConvertTask::kMaxFiles) + " reached";
+    return false;
+  }
+  // An output never replaces a file of the batch: refused before any option
+  // is applied or anything is created.
+  const std::string conflict = FileConflict(fileName, true);
+  if (!conflict.empty()) {
+    lastErrMsg_ = conflict;
     return false;
   }
   try {

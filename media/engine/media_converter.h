@@ -89,6 +89,10 @@ class TCustomMediaConverter : public TMediaComponent {
 
  private:
   void CheckNotWorking(const char* operation) const;
+  // The refusal text when `fileName` (an output when `output`, else an
+  // input) is the same file as an input or output of a task in the list;
+  // "" otherwise.
+  std::string FileConflict(const std::string& fileName, bool output) const;
   void StartNextTask();
   void FireTerminate(const TTerminateInfo& info);
   void JoinDeliveries();

@@ -47,12 +47,13 @@ int FindSource(TTranscodeFiles& files, AVMediaType type, int fileIndex) {
   for (size_t f = 0; f < files.Inputs.size(); ++f) {
     if (fileIndex >= 0 && static_cast<int>(f) != fileIndex) continue;
     AVFormatContext* context = files.Inputs[f].Context.get();
+    const int count = files.Inputs[f].StreamCount;
     const int found = lib::av_find_best_stream(context, type, -1, -1, nullptr, 0);
-    if (found >= 0 && context->streams[found]->discard != AVDISCARD_ALL) {
+    if (found >= 0 && found < count && context->streams[found]->discard != AVDISCARD_ALL) {
       best = files.Inputs[f].FirstStream + found;
       break;
     }
-    for (unsigned s = 0; s < context->nb_streams && best < 0; ++s)
+    for (int s = 0; s < count && best < 0; ++s)
       if (context->streams[s]->codecpar->codec_type == type &&
           context->streams[s]->discard != AVDISCARD_ALL)
         best = files.Inputs[f].FirstStream + static_cast<int>(s);
@@ -226,7 +227,7 @@ void WriteHeaderWhenReady(TCustomTranscoder& task, int file) {
   }
   output.HeaderWritten = true;
   if (task.State().Verbose >= 0)
-    lib::av_dump_format(output.Context.get(), file, output.Context->url, 1);
+    lib::av_dump_format(output.Context.get(), file, output.FileName.c_str(), 1);
   std::vector<TOutputFile::TPendingPacket> pending;
   pending.swap(output.Pending);
   output.PendingBytes = 0;
@@ -298,7 +299,7 @@ void SetUp(TCustomTranscoder& task) {
       if (!state.StreamMaps.empty()) {
         const TStreamMap& map = state.StreamMaps[mapIndex++];
         if (map.FileIndex >= static_cast<int>(files.Inputs.size()) ||
-            map.StreamIndex >= static_cast<int>(files.Inputs[map.FileIndex].Context->nb_streams))
+            map.StreamIndex >= files.Inputs[map.FileIndex].StreamCount)
           throw EngineException::Format("Could not find input stream #%d.%d", map.FileIndex,
                                         map.StreamIndex);
         const int source = files.Inputs[map.FileIndex].FirstStream + map.StreamIndex;
@@ -309,8 +310,7 @@ void SetUp(TCustomTranscoder& task) {
               map.StreamIndex, MediaTypeName(type).c_str(), ost.FileIndex, ost.Index,
               MediaTypeName(ost.Type).c_str());
         if (map.SyncFileIndex >= static_cast<int>(files.Inputs.size()) ||
-            map.SyncStreamIndex >=
-                static_cast<int>(files.Inputs[map.SyncFileIndex].Context->nb_streams))
+            map.SyncStreamIndex >= files.Inputs[map.SyncFileIndex].StreamCount)
           throw EngineException::Format("Could not find sync stream #%d.%d", map.SyncFileIndex,
                                         map.SyncStreamIndex);
         const int sync = files.Inputs[map.SyncFileIndex].FirstStream + map.SyncStreamIndex;
@@ -710,32 +710,45 @@ void Report(TCustomTranscoder& task, int fileIndex) {
   }
 }
 
-// Formats that allow timestamp discontinuities (MPEG-TS and the like) may
-// jump in time, for instance where two recordings were joined: a jump of
-// more than dts_delta_threshold from where the stream's next packet was
-// expected, or any step back, moves the input's offset so that time keeps
-// growing (not with copyts).
+// Time stamps that jump are moved back onto the input's time line (not
+// with copyts): the packet's input offset changes so that time keeps
+// growing. Formats that allow discontinuities (MPEG-TS and the like) are
+// checked per stream: a jump of more than dts_delta_threshold from where
+// the stream's next packet was expected, or any step back. Every other
+// format is checked against the file's last audio or video packet, for a
+// jump of more than the threshold either way (a corrupt time stamp; a
+// stream that is merely quiet for a while keeps pace with the others).
 void FixTimestampDiscontinuity(TCustomTranscoder& task, TInputFile& input, TInputStream& ist,
                                AVPacket* packet) {
   const TOptionState& state = task.State();
   if (packet->dts == AV_NOPTS_VALUE) return;
   const AVRational timeBase = ist.Stream->time_base;
+  const AVMediaType type = ist.Stream->codecpar->codec_type;
+  const bool timed = type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO;
   int64_t dts = lib::av_rescale_q(packet->dts, timeBase, AV_TIME_BASE_Q);
-  if (ist.NextDts != AV_NOPTS_VALUE && (input.Context->iformat->flags & AVFMT_TS_DISCONT) &&
-      !state.CopyTs) {
-    const int64_t delta = dts - ist.NextDts;
-    if (std::llabs(delta) > static_cast<int64_t>(state.DtsDeltaThreshold * AV_TIME_BASE) ||
-        dts + 1 < ist.LastDts) {
-      input.TsOffset -= delta;
-      const int64_t shift = lib::av_rescale_q(delta, AV_TIME_BASE_Q, timeBase);
-      packet->dts -= shift;
-      if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
-      dts -= delta;
-      if (state.Verbose >= 3)
-        EngineLog().LogFormat(&task, llVerbose, "timestamp discontinuity %lld, new offset= %lld",
-                              static_cast<long long>(delta),
-                              static_cast<long long>(input.TsOffset));
+  const int64_t threshold = static_cast<int64_t>(state.DtsDeltaThreshold * AV_TIME_BASE);
+  int64_t delta = 0;
+  bool jumped = false;
+  if (!state.CopyTs) {
+    if (input.Context->iformat->flags & AVFMT_TS_DISCONT) {
+      if (ist.NextDts != AV_NOPTS_VALUE) {
+        delta = dts - ist.NextDts;
+        jumped = std::llabs(delta) > threshold || dts + 1 < ist.LastDts;
+      }
+    } else if (timed && input.LastDts != AV_NOPTS_VALUE) {
+      delta = dts - input.LastDts;
+      jumped = std::llabs(delta) > threshold;
     }
+  }
+  if (jumped) {
+    input.TsOffset -= delta;
+    const int64_t shift = lib::av_rescale_q(delta, AV_TIME_BASE_Q, timeBase);
+    packet->dts -= shift;
+    if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
+    dts -= delta;
+    if (state.Verbose >= 3)
+      EngineLog().LogFormat(&task, llVerbose, "timestamp discontinuity %lld, new offset= %lld",
+                            static_cast<long long>(delta), static_cast<long long>(input.TsOffset));
   }
   // Where the next packet should be: one packet duration on, else one
   // audio or video frame.
@@ -748,6 +761,7 @@ void FixTimestampDiscontinuity(TCustomTranscoder& task, TInputFile& input, TInpu
     duration = lib::av_rescale_q(1, av_inv_q(ist.Stream->avg_frame_rate), AV_TIME_BASE_Q);
   ist.LastDts = dts;
   ist.NextDts = dts + duration;
+  if (timed) input.LastDts = dts;
 }
 
 void RunLoop(TCustomTranscoder& task) {
@@ -808,8 +822,7 @@ void RunLoop(TCustomTranscoder& task) {
       if (files.Join) {
         // End of one block: flush its decoders, then carry on from where
         // its streams ended.
-        for (unsigned s = 0; s < input.Context->nb_streams; ++s)
-          FlushInputStream(task, input.FirstStream + static_cast<int>(s));
+        for (int s = 0; s < input.StreamCount; ++s) FlushInputStream(task, input.FirstStream + s);
         if (current + 1 >= files.Inputs.size()) break;
         double end = 0;
         for (auto& ost : files.Outputs[0].Streams) end = std::max(end, ost.EndTime);
@@ -826,8 +839,8 @@ void RunLoop(TCustomTranscoder& task) {
     if (state.DoPktDump)
       lib::av_log(nullptr, AV_LOG_INFO, "packet stream %d size %d\n", packet->stream_index,
                   packet->size);
-    if (packet->stream_index < 0 ||
-        packet->stream_index >= static_cast<int>(input.Context->nb_streams)) {
+    // Streams that appeared after the input was opened have no record.
+    if (packet->stream_index < 0 || packet->stream_index >= input.StreamCount) {
       lib::av_packet_unref(packet.get());
       continue;
     }
@@ -974,6 +987,7 @@ void TCustomTranscoder::Transcode() {
   std::string pending;  // the first error; the outputs are still finished
   bool setUpDone = false;
   try {
+    OpenOutputFiles(files);
     SetUp(*this);
     setUpDone = true;
     RunLoop(*this);
@@ -1008,9 +1022,22 @@ void TCustomTranscoder::Transcode() {
     if (pb != nullptr && pb->error < 0 && pending.empty())
       pending = LibraryErrorText(output.FileName, pb->error);
     output.HeaderWritten = false;
+    int64_t packets = 0;
+    for (const auto& ost : output.Streams) packets += ost.FramesWritten;
+    if (packets == 0 && pending.empty() && !StopRequested()) {
+      pending = FormatText("no frame could be decoded from %s",
+                           files.Inputs.empty() ? "the input" : files.Inputs[0].FileName.c_str());
+      EngineLog().LogMessage(this, llError, pending);
+    }
+    output.Keep = packets > 0;
   }
+  // Only a task that ends without an error (finished or stopped) puts its
+  // files in place.
+  if (!pending.empty())
+    for (auto& output : files.Outputs) output.Keep = false;
   if (setUpDone && !files.Outputs.empty()) Report(*this, -1);
-  CloseCodecsAndOutputs(files);
+  const std::string settled = CloseCodecsAndOutputs(files);
+  if (pending.empty()) pending = settled;
   SetFinished(pending.empty() && !StopRequested());
   if (!pending.empty()) {
     SetErrorText(pending);

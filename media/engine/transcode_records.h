@@ -13,6 +13,7 @@
 
 #include "media/binding/bitmap_converter.h"
 #include "media/binding/entry_table.h"
+#include "media/engine/file_identity.h"
 #include "media/engine/frame_hook_plugin.h"
 #include "media/engine/option_state.h"
 #include "media/engine/preview_window.h"
@@ -70,6 +71,7 @@ struct TInputStream {
   CodecContextPtr Decoder;                 // opened when some output encodes from it
   bool Decoding = false;
   bool Used = false;                 // some output stream maps to it
+  bool Ignored = false;              // cover art, or impossible parameters: never read
   int64_t Pts = 0;                   // microseconds on the task's time line
   int64_t NextPts = AV_NOPTS_VALUE;  // microseconds
   bool AtStart = true;               // no audio block handed on yet (async)
@@ -85,12 +87,17 @@ struct TInputStream {
 struct TInputFile {
   InputContextPtr Context;
   std::string FileName;
+  TFileIdentity Identity;
   int64_t TsOffset = 0;  // microseconds added to every time stamp
   // Where the seek target (ss given before the input) lies on the task's
   // time line; AV_NOPTS_VALUE without one. Nothing decoded before it is
   // handed on.
   int64_t StartPts = AV_NOPTS_VALUE;
   int FirstStream = 0;  // index into TTranscodeFiles::InputStreams
+  // Streams known when the input was opened; streams a file announces
+  // later (an MPEG-TS program update) have no record and are not read.
+  int StreamCount = 0;
+  int64_t LastDts = AV_NOPTS_VALUE;  // microseconds: the last audio or video packet read
   bool Ended = false;
   bool NoPacket = false;  // the last read said to try again
 };
@@ -107,6 +114,10 @@ struct TVideoState {
   // sequence header): the graph and the encoder are set up on the first
   // decoded picture, and the file's header waits for that.
   bool AwaitingPicture = false;
+  // Output frames left out of the frame-rate sync where one input picture
+  // would have been repeated for longer than dts_delta_threshold (a time
+  // stamp jump): later pictures follow on without the gap.
+  double SkippedFrames = 0;
 };
 
 struct TAudioState {
@@ -115,6 +126,7 @@ struct TAudioState {
   int InRate = 0;
   AVSampleFormat InFormat = AV_SAMPLE_FMT_NONE;
   AVChannelLayout InLayout{};
+  double SkippedSamples = 0;  // a time stamp jump not filled with silence
 };
 
 struct TOutputFile;
@@ -155,6 +167,13 @@ struct TOutputStream {
 struct TOutputFile {
   OutputContextPtr Context;
   std::string FileName;
+  TFileIdentity Identity;
+  // The file is written under a temporary name in its folder (created when
+  // the task starts) and renamed to FileName when the task ends with a
+  // readable file; otherwise the temporary file is removed. An existing
+  // file of the real name is never touched before that.
+  std::string WorkName;
+  bool Keep = false;
   TOptionState Settings;  // the option state as the output was opened
   bool Join = false;
   bool HeaderWritten = false;
@@ -215,9 +234,20 @@ void PreProcessPicture(TCustomTranscoder& task, const TInputStream& ist, AVFrame
                        int64_t pts);
 void ReleaseFrameHooks(TTranscodeFiles& files);
 // Releases the frame hooks, closes every codec (under the codec lock,
-// through the deleters) and every output file; output files left empty
-// are removed. The inputs stay open.
-void CloseCodecsAndOutputs(TTranscodeFiles& files);
+// through the deleters) and every output file, then settles the output
+// files (SettleOutputFiles); returns an error text when a finished file
+// could not be put in place. The inputs stay open.
+std::string CloseCodecsAndOutputs(TTranscodeFiles& files);
+// Output files (output_files.cpp). CheckOutputWritable: 0, or a negative
+// error code when no file can be created under `fileName` (a missing or
+// read-only folder, a folder of that name). OpenOutputFiles: creates the
+// temporary file of every output that writes one and opens it for the
+// muxer (raises EngineException). SettleOutputFiles, once the outputs are
+// closed: kept outputs are renamed into place, the others' temporary
+// files removed; returns an error text when a rename failed.
+int CheckOutputWritable(const std::string& fileName);
+void OpenOutputFiles(TTranscodeFiles& files);
+std::string SettleOutputFiles(TTranscodeFiles& files);
 // Container metadata (map_meta_data, else the first input's) and chapters
 // of the outputs (output_metadata.cpp); logMapping runs before a map error
 // is raised.

@@ -54,26 +54,20 @@ TTranscodeFiles::~TTranscodeFiles() {
     for (auto& ost : file.Streams) lib::av_channel_layout_uninit(&ost.Audio.InLayout);
 }
 
-void CloseCodecsAndOutputs(TTranscodeFiles& files) {
+std::string CloseCodecsAndOutputs(TTranscodeFiles& files) {
   ReleaseFrameHooks(files);
   for (auto& ist : files.InputStreams) ist.Decoder.reset();
-  std::vector<std::string> names;
   for (auto& output : files.Outputs) {
     for (auto& ost : output.Streams) {
       ost.EncoderContext.reset();
       ost.Video.Graph.reset();
       ost.Filters.clear();
     }
-    if (output.Context && !(output.Context->oformat->flags & AVFMT_NOFILE))
-      names.push_back(output.FileName);
     output.Context.reset();
   }
+  std::string error = SettleOutputFiles(files);
   files.Outputs.clear();
-  for (const auto& name : names) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(name, ec) && std::filesystem::file_size(name, ec) == 0)
-      std::filesystem::remove(name, ec);
-  }
+  return error;
 }
 
 TCustomTranscoder::TCustomTranscoder()
@@ -155,6 +149,34 @@ const AVCodec* LookUpDecoder(const std::string& name, AVMediaType type, const Op
 
 void SetDictionaryInt(AVDictionary** dictionary, const char* key, int64_t value) {
   lib::av_dict_set_int(dictionary, key, value, 0);
+}
+
+// Limits of what a stream may declare before anything is allocated for it.
+constexpr int kMaxSampleRate = 1000000;  // Hz
+constexpr int kMaxChannels = 64;         // the resampler's own limit
+constexpr int kMaxPictureSide = 16384;   // pixels
+
+// Why a stream cannot be converted ("" when it can): an attached picture
+// (cover art), or a sample rate, channel count or picture size that no
+// real stream has.
+std::string UnusableStreamText(const AVStream* stream) {
+  const AVCodecParameters* par = stream->codecpar;
+  if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+    if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) return "is an attached picture";
+    if (par->width < 0 || par->height < 0 || par->width > kMaxPictureSide ||
+        par->height > kMaxPictureSide)
+      return FormatText("declares an impossible picture size %dx%d", par->width, par->height);
+  }
+  if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+    // No rate or no channels: the stream's parameters were never found
+    // (it starts after the part of the file that was examined).
+    if (par->sample_rate <= 0 || par->sample_rate > kMaxSampleRate)
+      return FormatText("declares an impossible sample rate of %d Hz", par->sample_rate);
+    if (par->ch_layout.nb_channels <= 0 || par->ch_layout.nb_channels > kMaxChannels)
+      return FormatText("declares an impossible number of channels (%d)",
+                        par->ch_layout.nb_channels);
+  }
+  return {};
 }
 
 }  // namespace
@@ -269,9 +291,13 @@ bool TCustomTranscoder::OpenInput(const std::string& fileName) {
   }
   state_.StartTime = 0;
 
+  std::string unusable;  // the first stream left out for its parameters
+  bool usable = false;   // an audio or video stream that can be read
   TInputFile input;
   input.FileName = fileName;
+  input.Identity = IdentifyFile(fileName);
   input.FirstStream = static_cast<int>(files.InputStreams.size());
+  input.StreamCount = static_cast<int>(raw->nb_streams);
   const int fileIndex = static_cast<int>(files.Inputs.size());
   for (unsigned i = 0; i < raw->nb_streams; ++i) {
     AVStream* stream = raw->streams[i];
@@ -280,6 +306,23 @@ bool TCustomTranscoder::OpenInput(const std::string& fileName) {
     ist.FileIndex = fileIndex;
     ist.Stream = stream;
     if (i < static_cast<unsigned>(kMaxStreams)) ist.TsScale = state_.InputTsScale[i];
+    // Cover art is a picture attached to the file, not video to convert;
+    // a stream with impossible parameters (a broken header) would make the
+    // decoder or resampler allocate without bound. Neither is read.
+    const std::string problem = UnusableStreamText(stream);
+    if (!problem.empty()) {
+      ist.Ignored = true;
+      stream->discard = AVDISCARD_ALL;
+      if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        EngineLog().LogFormat(this, llWarning, "%s: stream #%u %s; it is left out",
+                              fileName.c_str(), i, problem.c_str());
+        if (unusable.empty()) unusable = FormatText("stream #%u %s", i, problem.c_str());
+      }
+      files.InputStreams.push_back(std::move(ist));
+      continue;
+    }
+    const AVMediaType type = par->codec_type;
+    usable |= type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO;
     switch (par->codec_type) {
       case AVMEDIA_TYPE_VIDEO: {
         state_.FrameWidth = par->width;
@@ -320,6 +363,10 @@ bool TCustomTranscoder::OpenInput(const std::string& fileName) {
         break;
     }
     files.InputStreams.push_back(std::move(ist));
+  }
+  if (!usable && !unusable.empty()) {
+    files.InputStreams.resize(static_cast<size_t>(input.FirstStream));
+    return fail(fileName + ": " + unusable);
   }
   // What will be converted: the part after the start time, or the
   // recording time when one is set.
@@ -374,6 +421,7 @@ int TCustomTranscoder::OpenOutput(const std::string& fileName, bool join) {
   TOutputFile output;
   output.Context.reset(raw);
   output.FileName = fileName;
+  output.Identity = IdentifyFile(fileName);
   const int fileIndex = static_cast<int>(files.Outputs.size());
 
   // Which streams to create.
@@ -387,7 +435,7 @@ int TCustomTranscoder::OpenOutput(const std::string& fileName, bool join) {
     bool hasVideo = false, hasAudio = false, hasSubtitle = false;
     const size_t last = join ? std::min<size_t>(1, files.Inputs.size()) : files.Inputs.size();
     for (const auto& ist : files.InputStreams) {
-      if (static_cast<size_t>(ist.FileIndex) >= last) continue;
+      if (static_cast<size_t>(ist.FileIndex) >= last || ist.Ignored) continue;
       const AVMediaType type = ist.Stream->codecpar->codec_type;
       hasVideo |= type == AVMEDIA_TYPE_VIDEO;
       hasAudio |= type == AVMEDIA_TYPE_AUDIO;
@@ -442,7 +490,9 @@ int TCustomTranscoder::OpenOutput(const std::string& fileName, bool join) {
     return -1;
   }
   if (!(format->flags & AVFMT_NOFILE)) {
-    const int result = OpenLibraryIo(&raw->pb, libraryName, AVIO_FLAG_WRITE);
+    // The file itself is created when the task starts (OpenOutputFiles);
+    // a folder it cannot be written to fails now.
+    const int result = CheckOutputWritable(fileName);
     if (result < 0) {
       errorText_ = LibraryErrorText(fileName, result);
       dropOutput();
@@ -601,6 +651,21 @@ void SetLanguage(AVStream* stream, std::string& language) {
   language.clear();
 }
 
+// A profile set on the encoder (an H.264 preset's "profile=main") that only
+// allows 8-bit 4:2:0 pictures decides the picture format, whatever the
+// source's was (a 4:4:4 JPEG, say).
+AVPixelFormat ProfilePixelFormat(AVCodecContext* enc, AVPixelFormat chosen) {
+  if (enc->priv_data == nullptr || chosen == AV_PIX_FMT_YUV420P || chosen == AV_PIX_FMT_YUVJ420P ||
+      chosen == AV_PIX_FMT_NV12)
+    return chosen;
+  uint8_t* value = nullptr;
+  if (lib::av_opt_get(enc->priv_data, "profile", 0, &value) < 0 || value == nullptr) return chosen;
+  const std::string profile = reinterpret_cast<const char*>(value);
+  lib::av_free(value);
+  return profile == "baseline" || profile == "main" || profile == "high" ? AV_PIX_FMT_YUV420P
+                                                                         : chosen;
+}
+
 AVRational AspectToSar(double aspect, int width, int height) {
   const double sar = width * height != 0 ? aspect * height / width : aspect * 3.0 / 4.0;
   return lib::av_d2q(sar, 255);
@@ -641,6 +706,7 @@ void TCustomTranscoder::NewVideoStream(int file) {
         ost.Encoder,
         state_.FramePixFmt == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : state_.FramePixFmt,
         state_.FrameHeight, enc->strict_std_compliance);
+    enc->pix_fmt = ProfilePixelFormat(enc, enc->pix_fmt);
     if (state_.IntraOnly) enc->gop_size = 0;
     if (state_.VideoQScale > 0 || state_.SameQuality) {
       enc->flags |= AV_CODEC_FLAG_QSCALE;

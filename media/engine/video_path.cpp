@@ -152,7 +152,8 @@ void VideoOut(TCustomTranscoder& task, TOutputStream& ost, AVFrame* picture, int
   const TOptionState& settings = output.Settings;
   AVCodecContext* enc = ost.EncoderContext.get();
   const double inputFrames =
-      static_cast<double>(pts - task.State().StartTime) / 1e6 / av_q2d(enc->time_base);
+      static_cast<double>(pts - task.State().StartTime) / 1e6 / av_q2d(enc->time_base) -
+      ost.Video.SkippedFrames;
   int64_t frames = 1;
   const int vsync = settings.VideoSyncMethod;
   if (vsync != 0) {
@@ -168,6 +169,14 @@ void VideoOut(TCustomTranscoder& task, TOutputStream& ost, AVFrame* picture, int
         ost.SyncCounter = std::llrint(inputFrames);
     } else if (vdelta > 1.1) {
       frames = std::llrint(vdelta);
+      // One picture is repeated for at most dts_delta_threshold: a longer
+      // gap is a time stamp jump, and the pictures after it follow on.
+      const int64_t most = std::max<int64_t>(
+          2, std::llrint(task.State().DtsDeltaThreshold / av_q2d(enc->time_base)));
+      if (frames > most) {
+        ost.Video.SkippedFrames += static_cast<double>(frames - most);
+        frames = most;
+      }
     }
     if (frames == 0) {
       ++files.DropFrames;

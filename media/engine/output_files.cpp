@@ -1,0 +1,101 @@
+// Output files are written under a temporary name in their own folder and
+// put in place by a rename only when the task ends with a readable file,
+// so that a task that fails, never starts or is killed leaves no empty or
+// broken file behind and never touches an existing file of the real name.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "media/binding/entry_table.h"
+#include "media/binding/media_text.h"
+#include "media/binding/unicode_protocol.h"
+#include "media/engine/engine_exception.h"
+#include "media/engine/file_identity.h"
+#include "media/engine/transcode_records.h"
+
+namespace media {
+namespace {
+
+std::string FolderOf(const std::string& fileName) {
+  const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+  return folder.empty() ? std::string(".") : folder.string();
+}
+
+// Creates a new, empty file "<folder>/.<name>.<random>.part" that no one
+// else has; returns its name, or "" with errno set.
+std::string CreateWorkFile(const std::string& fileName) {
+  thread_local std::mt19937 random{std::random_device{}()};
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = std::filesystem::path(fileName).filename().string();
+  if (name.size() > 200) name.resize(200);  // the whole name must stay within NAME_MAX
+  const std::string stem = FolderOf(fileName) + "/." + name + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = stem;
+    for (int i = 0; i < 6; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
+    candidate += ".part";
+    const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
+}  // namespace
+
+int CheckOutputWritable(const std::string& fileName) {
+  if (IsUrlName(fileName)) return 0;
+  struct stat st {};
+  if (stat(fileName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return AVERROR(EISDIR);
+  const std::string folder = FolderOf(fileName);
+  if (stat(folder.c_str(), &st) != 0) return AVERROR(errno);
+  if (!S_ISDIR(st.st_mode)) return AVERROR(ENOTDIR);
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return AVERROR(errno);
+  return 0;
+}
+
+void OpenOutputFiles(TTranscodeFiles& files) {
+  for (auto& output : files.Outputs) {
+    AVFormatContext* context = output.Context.get();
+    if (context == nullptr || context->pb != nullptr || (context->oformat->flags & AVFMT_NOFILE))
+      continue;
+    std::string target = output.FileName;
+    if (!IsUrlName(output.FileName)) {
+      output.WorkName = CreateWorkFile(output.FileName);
+      if (output.WorkName.empty())
+        throw EngineException(LibraryErrorText(output.FileName, AVERROR(errno)));
+      target = output.WorkName;
+    }
+    const std::string libraryName = ToLibraryFileName(target);
+    const int result = OpenLibraryIo(&context->pb, libraryName, AVIO_FLAG_WRITE);
+    if (result < 0) throw EngineException(LibraryErrorText(output.FileName, result));
+    // Muxers that read their file back (MP4 with faststart) find it by name.
+    lib::av_free(context->url);
+    context->url = lib::av_strdup(libraryName.c_str());
+  }
+}
+
+std::string SettleOutputFiles(TTranscodeFiles& files) {
+  std::string error;
+  for (auto& output : files.Outputs) {
+    if (output.WorkName.empty()) continue;
+    if (output.Keep && std::rename(output.WorkName.c_str(), output.FileName.c_str()) != 0 &&
+        error.empty())
+      error = output.FileName + ": " + std::strerror(errno);
+    else if (output.Keep)
+      output.WorkName.clear();
+    if (!output.WorkName.empty()) unlink(output.WorkName.c_str());
+    output.WorkName.clear();
+  }
+  return error;
+}
+
+}  // namespace media
