@@ -59,7 +59,7 @@ std::string FormatUnavailableText(const platform::IniFile& presets, int code) {
 }
 
 TBatchPlan PrepareBatch(media::TMediaConverter& converter, std::vector<TBatchJob>& jobs,
-                        const TBatchOptions& options) {
+                        const TBatchOptions& options, const std::function<bool()>& cancelled) {
   TBatchPlan plan;
   ApplyPrioritySetting(options.Settings, converter);
   for (const TBatchJob& job : jobs)
@@ -77,6 +77,13 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, std::vector<TBatchJob
   try {
     for (int row = 0; row < static_cast<int>(jobs.size()); ++row) {
       if (!jobs[row].Checked) continue;
+      if (cancelled && cancelled()) {
+        converter.ClearTasks();
+        plan.TaskRows.clear();
+        plan.Tasks.clear();
+        plan.Cancelled = true;
+        return plan;
+      }
       TlvFilesRecord& record = jobs[row].Record;
       TProbeCloser closer(probe);
 
@@ -103,10 +110,17 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, std::vector<TBatchJob
                            ? *options.FormatCode
                            : settings::ReadInteger(settings, settings::Key::FormatCode);
       const std::string extension = "." + ReadPresetText(options.Presets, code, PresetKey::FileExt);
+      // Outputs are only created when their tasks run: the names of the
+      // earlier jobs count as taken.
+      const TNameReserved reserved = [&plan](const std::string& name) {
+        for (const TPreparedTask& task : plan.Tasks)
+          if (task.OutputFile == name) return true;
+        return false;
+      };
       const std::string outputFile =
           options.OutputFolder
-              ? MakeOutputFileNameIn(*options.OutputFolder, record.FileName, extension)
-              : MakeOutputFileName(settings, record.FileName, extension);
+              ? MakeOutputFileNameIn(*options.OutputFolder, record.FileName, extension, reserved)
+              : MakeOutputFileName(settings, record.FileName, extension, reserved);
       record.Zoom = ReadUserText(options.Settings, code, UserKey::paraZoom, kZoomLetterbox);
 
       media::TOutputOptions output;

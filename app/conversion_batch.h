@@ -10,6 +10,7 @@
 // ends the preparation with EConvertError and leaves no task behind.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ struct TBatchPlan {
   std::vector<int> TaskRows;
   std::vector<TPreparedTask> Tasks;
   std::vector<TSkippedJob> Skipped;
+  bool Cancelled = false;
 };
 
 // The converter's thread priority from `priority` of section "settings"
@@ -81,7 +83,11 @@ std::string FormatUnavailableText(const platform::IniFile& presets, int code);
 // CheckedCount 0; otherwise clears the converter's tasks and turns each
 // checked job, in list order, into a task. The converter must have loaded
 // its libraries.
+// `cancelled`, when given, is asked before each job: true ends the
+// preparation with no task left and the plan's Cancelled set (a user who
+// stopped during set-up). Output names already given to earlier jobs of
+// the batch count as taken (the files are only created when tasks run).
 TBatchPlan PrepareBatch(media::TMediaConverter& converter, std::vector<TBatchJob>& jobs,
-                        const TBatchOptions& options);
+                        const TBatchOptions& options, const std::function<bool()>& cancelled = {});
 
 }  // namespace app

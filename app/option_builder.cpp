@@ -21,6 +21,9 @@
 namespace app {
 namespace {
 
+// Read as the value of a key the user section does not have.
+constexpr const char* kAbsentUserKey = "\n";
+
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -167,11 +170,12 @@ double NumberValue(const std::string& text) {
 // ---------------------------------------------------------------------------
 
 std::string MakeOutputFileNameIn(const std::string& folder, const std::string& sourcePath,
-                                 const std::string& extension) {
+                                 const std::string& extension, const TNameReserved& reserved) {
   std::string base = folder;
   if (base.empty() || base.back() != '/') base += '/';
   base += std::filesystem::path(sourcePath).stem().string();
-  auto taken = [](const std::string& name) {
+  auto taken = [&reserved](const std::string& name) {
+    if (reserved && reserved(name)) return true;
     std::error_code error;
     const auto status = std::filesystem::symlink_status(name, error);
     return status.type() != std::filesystem::file_type::not_found &&
@@ -184,9 +188,9 @@ std::string MakeOutputFileNameIn(const std::string& folder, const std::string& s
 }
 
 std::string MakeOutputFileName(platform::IniFile& settings, const std::string& sourcePath,
-                               const std::string& extension) {
+                               const std::string& extension, const TNameReserved& reserved) {
   const std::string folder = ApplyWriteTimeFolderRule(settings, settings::Key::OutPutDir);
-  return MakeOutputFileNameIn(folder, sourcePath, extension);
+  return MakeOutputFileNameIn(folder, sourcePath, extension, reserved);
 }
 
 // ---------------------------------------------------------------------------
@@ -580,12 +584,19 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     output.FrameAspectRatio = "4:3";
   }
 
-  // 2. Audio-only or video output.
-  const std::string videoEncoder = ReadUserText(settings, code, UserKey::paraVideoEncoder, "");
+  // 2. Audio-only or video output. A user section without the encoder key
+  // (no section at all, or a settings file that could not be parsed) takes
+  // the preset's own encoder: a video entry must not turn audio-only.
+  const TEntryDefaults presetDefaults = ReadEntryDefaults(presets, code).Defaults;
+  std::string videoEncoder =
+      ReadUserText(settings, code, UserKey::paraVideoEncoder, kAbsentUserKey);
+  if (videoEncoder == kAbsentUserKey) videoEncoder = presetDefaults.VideoEncoder;
   if (TrimBlanks(videoEncoder).empty()) {
     result.AudioOnly = true;
     output.AudioCodec =
-        ReadUserText(settings, code, UserKey::paraAudioEncoder, kAudioOnlyEncoderAbsent);
+        ReadUserText(settings, code, UserKey::paraAudioEncoder,
+                     presetDefaults.AudioEncoder.empty() ? kAudioOnlyEncoderAbsent
+                                                         : presetDefaults.AudioEncoder);
     if (OneOf(format, kAudioContainerWords)) output.FileFormat = format;
     const std::string channels = ReadUserText(settings, code, UserKey::paraChannel, "2");
     int32_t count = 0;
@@ -700,7 +711,9 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
         output.VideoFilters.empty() ? filterText : output.VideoFilters + "," + filterText;
 
   // V11. Audio codec.
-  std::string audioEncoder = ReadUserText(settings, code, UserKey::paraAudioEncoder, "");
+  std::string audioEncoder =
+      ReadUserText(settings, code, UserKey::paraAudioEncoder, kAbsentUserKey);
+  if (audioEncoder == kAbsentUserKey) audioEncoder = presetDefaults.AudioEncoder;
   if (audioEncoder == "libamr_nb") audioEncoder = "libopencore_amrnb";
   output.AudioCodec = audioEncoder;
   if (TrimBlanks(audioEncoder).empty()) output.DisableAudio = true;

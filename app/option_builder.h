@@ -50,16 +50,18 @@ double NumberValue(const std::string& text);
 // The first free name in `folder` (a trailing "/" is added when missing):
 // the source's name without folder and extension + "_(new)" + extension,
 // else + "_(new_1)", "_(new_2)", ... A name is taken when anything of that
-// name exists there.
+// name exists there, or when `reserved` says so (names given to earlier
+// jobs of the same batch, whose files are only created when they run).
+using TNameReserved = std::function<bool(const std::string&)>;
 std::string MakeOutputFileNameIn(const std::string& folder, const std::string& sourcePath,
-                                 const std::string& extension);
+                                 const std::string& extension, const TNameReserved& reserved = {});
 
 // The same in the folder `OutPutDir` of the settings file. When that folder
 // does not exist and cannot be created, the "Warning" box of the write-time
 // folder rule is shown, the default output folder is created and stored, and
 // the name is formed there (the folder that failed could not take the file).
 std::string MakeOutputFileName(platform::IniFile& settings, const std::string& sourcePath,
-                               const std::string& extension);
+                               const std::string& extension, const TNameReserved& reserved = {});
 
 // ---------------------------------------------------------------------------
 // Range test.

@@ -6,44 +6,20 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <map>
+#include <mutex>
 #include <ostream>
 
 #include "app/batch_session.h"
+#include "cli/interrupt.h"
 #include "cli/progress_display.h"
+#include "media/binding/engine_log.h"
+#include "media/engine/convert_task.h"
 #include "platform/main_thread.h"
+#include "platform/open_file_limit.h"
 
 namespace cli {
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnSignal(int) {
-  interrupted = 1;
-}
-
-// Ctrl-C and SIGTERM ask the batch to stop; the previous handlers come
-// back when the batch is over.
-class SignalScope {
- public:
-  SignalScope() {
-    interrupted = 0;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt_);
-    sigaction(SIGTERM, &action, &oldTerm_);
-  }
-  ~SignalScope() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-
- private:
-  struct sigaction oldInt_ {
-  }, oldTerm_{};
-};
 
 // Single key presses from a terminal on standard input, without echo.
 class KeyReader {
@@ -74,6 +50,43 @@ class KeyReader {
   bool active_ = false;
 };
 
+// The error lines of the libraries, per thread, handed to the task whose
+// failure followed them on that thread: a failure that says "Please check
+// error log message" gets the lines it means printed with it.
+class TaskErrorLines {
+ public:
+  explicit TaskErrorLines(media::TMediaConverter& converter) : converter_(converter) {
+    previous_ = media::EngineLog().OnLog();
+    media::EngineLog().SetOnLog([this](media::TMediaComponent* sender, uint32_t thread,
+                                       media::TLogLevel level, const std::string& message) {
+      if (previous_) previous_(sender, thread, level, message);
+      if (level > media::llError) return;
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto* task = dynamic_cast<media::TConvertTask*>(sender);
+      if (task == nullptr) {
+        auto& lines = recent_[thread];
+        lines.push_back(message);
+        if (lines.size() > 20) lines.erase(lines.begin());
+      } else if (level == media::llQuiet) {  // the task's failure
+        byTask_[converter_.IndexOfTask(task)] = std::move(recent_[thread]);
+        recent_.erase(thread);
+      }
+    });
+  }
+  ~TaskErrorLines() { media::EngineLog().SetOnLog(previous_); }
+  std::vector<std::string> For(int taskIndex) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return byTask_[taskIndex];
+  }
+
+ private:
+  media::TMediaConverter& converter_;
+  media::TLogEvent previous_;
+  std::mutex mutex_;
+  std::map<uint32_t, std::vector<std::string>> recent_;
+  std::map<int, std::vector<std::string>> byTask_;
+};
+
 int TerminalWidth() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;
@@ -98,8 +111,8 @@ TaskOutcome SummaryOutcome(app::TTaskOutcome outcome) {
 int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostream& out) {
   const int count = converter.TaskCount();
   const bool terminal = isatty(STDOUT_FILENO) == 1;
-  SignalScope signals;
   KeyReader keys;
+  TaskErrorLines errorLines(converter);
 
   // Outcomes, start times and paused time: the batch session keeps them
   // (terminate reports come from other threads).
@@ -150,11 +163,23 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
       out << ProgressPlainLine(p) << "\n" << std::flush;
   };
   converter.OnTerminate = [&](media::TCustomMediaConverter*, const media::TTerminateInfo& info) {
-    session.NoteTerminate(info);
+    // A task stopped by the user while it was stuck may end with an error
+    // from being cut off; it still counts as stopped.
+    media::TTerminateInfo noted = info;
+    if (noted.TaskIndex >= 0 && noted.Exception && !noted.Finished && Interrupted())
+      noted.Exception = false;
+    session.NoteTerminate(noted);
     // Wake the main loop now rather than at its next poll.
     if (info.TaskIndex < 0) platform::CallInMainThread([] {});
   };
 
+  // Every task holds its input open until it has run (plus a few files of
+  // the program itself and of the running tasks).
+  const long openFileLimit = platform::RaiseOpenFileLimit();
+  if (openFileLimit > 0 && count + 64L > openFileLimit)
+    out << "note: " << count << " tasks keep their input files open and the limit of open files "
+        << "is " << openFileLimit << " (ulimit -n): tasks past it fail with \"Too many open "
+        << "files\"\n";
   if (keys.Active() && terminal) out << "(p: pause, r: resume, Ctrl-C: stop)\n";
   session.Start(parallel);
   converter.StartTask(parallel);
@@ -169,7 +194,7 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
       if (outcome != app::TTaskOutcome::NotRun && outcome != app::TTaskOutcome::Running)
         running.erase(i);
     }
-    if (interrupted && !stopping) {
+    if (Interrupted() && !stopping) {
       stopping = true;
       clearBars();
       out << "stopping...\n" << std::flush;
@@ -202,8 +227,16 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
   std::vector<TaskSummary> result;
   for (const app::TTaskState& task : session.Snapshot().Tasks)
     result.push_back({task.Name, SummaryOutcome(task.Outcome), task.Message});
+  for (size_t i = 0; i < result.size(); ++i) {
+    TaskSummary& t = result[i];
+    if (t.Outcome != TaskOutcome::Failed ||
+        t.Message.find("Please check error log message") == std::string::npos)
+      continue;
+    for (const std::string& line : errorLines.For(static_cast<int>(i)))
+      t.Message += "\n    " + line;
+  }
   out << SummaryText(result) << std::flush;
-  if (interrupted) return 130;
+  if (Interrupted()) return 130;
   for (const auto& t : result)
     if (t.Outcome != TaskOutcome::Finished) return 1;
   return 0;

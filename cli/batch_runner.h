@@ -2,7 +2,8 @@
 // starts it with N worker threads, shows each running task's progress (a
 // bar per task on a terminal, a plain line per report otherwise), lets
 // "p" pause and "r" resume on a terminal, stops with waiting on Ctrl-C or
-// SIGTERM (every output still gets its trailer), and prints the summary.
+// SIGTERM (cli/interrupt.h; every output still gets its trailer), and
+// prints the summary.
 #pragma once
 
 #include <iosfwd>

@@ -10,6 +10,7 @@
 #include "app/global_object.h"
 #include "app/settings_keys.h"
 #include "cli/batch_runner.h"
+#include "cli/interrupt.h"
 #include "cli/media_libraries.h"
 #include "cli/usage.h"
 #include "media/engine/media_converter.h"
@@ -50,8 +51,17 @@ bool ParseSeconds(const std::string& text, int64_t* microseconds) {
 
 // Returns an error text, or "" when the arguments are usable.
 std::string ParseArgs(const std::vector<std::string>& args, TConvertArgs& parsed) {
+  bool namesOnly = false;  // after "--" every argument is a file name
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (!namesOnly && arg == "--") {
+      namesOnly = true;
+      continue;
+    }
+    if (namesOnly) {
+      parsed.files.push_back(arg);
+      continue;
+    }
     const bool takesValue = arg == "--format" || arg == "--output-dir" || arg == "--trim" ||
                             arg == "--crop" || arg == "--parallel" || arg == "--library-dir";
     if (!takesValue) {
@@ -156,10 +166,14 @@ int RunConvertCommand(const std::vector<std::string>& args) {
   media::TMediaConverter converter;
   app::TBatchPlan plan;
   try {
-    plan = app::PrepareBatch(converter, jobs, options);
+    plan = app::PrepareBatch(converter, jobs, options, Interrupted);
   } catch (const std::exception& e) {
     std::cerr << "vvc-cli: convert: " << e.what() << "\n";
     return 1;
+  }
+  if (plan.Cancelled) {
+    std::cerr << "vvc-cli: convert: stopped during set-up; nothing was written\n";
+    return 130;
   }
   std::printf("format %d: %s\n", plan.FormatCode > 0 ? plan.FormatCode : code,
               app::FormatEntryName(code).c_str());

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/interrupt.h"
 #include "cli/media_libraries.h"
 #include "cli/usage.h"
 #include "media/player/media_player.h"
@@ -39,8 +40,18 @@ bool ParseSeconds(const std::string& text, double& value) {
 
 // Returns an error text, empty when the arguments are fine.
 std::string Parse(const std::vector<std::string>& args, PlayOptions& o) {
+  bool namesOnly = false;  // after "--" every argument is a file name
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (!namesOnly && a == "--") {
+      namesOnly = true;
+      continue;
+    }
+    if (namesOnly) {
+      if (!o.file.empty()) return "play takes one file";
+      o.file = a;
+      continue;
+    }
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) return false;
       out = args[++i];
@@ -149,7 +160,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
   lastPrint = began;
   const double seekAt = o.playFor > 0 ? std::min(1.0, o.playFor / 2) : 1.0;
   bool sought = !o.seekTo.has_value();
-  while (!ended && !stopped) {
+  while (!ended && !stopped && !Interrupted()) {
     const double elapsed = Seconds(Clock::now() - began);
     if (o.playFor > 0 && elapsed >= o.playFor) break;
     if (!sought && elapsed >= seekAt) {
@@ -175,6 +186,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
   const int64_t position = player.Position();
   player.Stop(true);
   std::printf("shown %d dropped %d position %.3f\n", shown, dropped, position / 1e6);
+  if (Interrupted()) return 130;
   return rc;
 }
 

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/batch_runner.h"
+#include "cli/interrupt.h"
 #include "cli/media_libraries.h"
 #include "cli/usage.h"
 #include "media/binding/engine_log.h"
@@ -63,6 +64,11 @@ int RunTranscodeCommand(const std::vector<std::string>& args) {
   BatchRun run;
   run.Parallel = parallel;
   for (const auto& job : jobs) {
+    if (Interrupted()) {
+      // Nothing is created before the tasks run.
+      std::cerr << "vvc-cli: transcode: stopped during set-up; nothing was written\n";
+      return 130;
+    }
     media::TInputOptions input;
     input.ExtOptions = job.InputOptions;
     const int index = converter.AddTask(job.Input, &input);

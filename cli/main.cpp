@@ -9,9 +9,11 @@
 #include "cli/command_formats.h"
 #include "cli/command_info.h"
 #include "cli/command_libraries.h"
-#include "cli/command_transcode.h"
 #include "cli/command_play.h"
+#include "cli/command_transcode.h"
+#include "cli/interrupt.h"
 #include "cli/usage.h"
+#include "platform/open_file_limit.h"
 
 int main(int argc, char** argv) {
   // File names are handed on in the locale's character set.
@@ -31,6 +33,11 @@ int main(int argc, char** argv) {
   if (command == "libraries") return cli::RunLibrariesCommand(rest);
   if (command == "formats") return cli::RunFormatsCommand(rest);
   if (command == "info") return cli::RunInfoCommand(rest);
+  if (command == "transcode" || command == "convert" || command == "play") {
+    cli::InstallInterruptHandlers();
+    // Each task of a batch keeps its input open until it has run.
+    platform::RaiseOpenFileLimit();
+  }
   if (command == "transcode") return cli::RunTranscodeCommand(rest);
   if (command == "convert") return cli::RunConvertCommand(rest);
   if (command == "play") return cli::RunPlayCommand(rest);

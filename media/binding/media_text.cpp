@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "media/binding/entry_table.h"
@@ -106,6 +107,18 @@ std::string LibraryErrorText(const std::string& fileName, int code) {
   };
   for (const auto& t : kTexts)
     if (t.code == code) return fileName + ": " + t.text;
+  // Any other system error in the system's own words ("Too many open
+  // files"), any other library error in the library's.
+  if (code < 0 && code > -4096) {
+    char buffer[256];
+    const char* text = strerror_r(-code, buffer, sizeof buffer);
+    if (text != nullptr && std::string_view(text).rfind("Unknown error", 0) != 0)
+      return fileName + ": " + text;
+  }
+  if (code < 0 && lib::av_strerror != nullptr) {
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (lib::av_strerror(code, buffer, sizeof buffer) == 0) return fileName + ": " + buffer;
+  }
   return fileName + ": Error number " + std::to_string(code) + " occurred";
 }
 

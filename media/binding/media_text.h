@@ -15,7 +15,9 @@ struct AVCodecContext;
 namespace media {
 
 // fileName + ": " + the text for the code ("No such file or directory" for
-// AVERROR(ENOENT), ...; "Error number %d occurred" for codes without one).
+// AVERROR(ENOENT), ...; other system errors in the system's words, other
+// library errors in the library's once it is loaded; "Error number %d
+// occurred" for codes without any text).
 std::string LibraryErrorText(const std::string& fileName, int code);
 
 // "hh:mm:ss.zzz" with hours not limited to 24; "N/A" for AV_NOPTS_VALUE.

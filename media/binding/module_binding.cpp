@@ -1,9 +1,14 @@
 #include "media/binding/module_binding.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace media {
 namespace {
@@ -48,6 +53,33 @@ void Bind(const std::string& libraryFileName, void* handle, const char* entryNam
     throw LibraryBindError(BindErrorText(format, entryName, libraryFileName));
 }
 
+// A file that is cut short or not a shared library of this machine's word
+// size: the system loader would map pages past its end and fault on first
+// touch (SIGBUS) instead of failing. Checked before it gets the file: the
+// ELF header, and every loaded segment and the program header table within
+// the file's size.
+bool LooksLoadable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;  // the system loader reports why it cannot open it
+  struct stat st {};
+  ElfW(Ehdr) header{};
+  bool ok = fstat(fd, &st) == 0 && pread(fd, &header, sizeof header, 0) == sizeof header &&
+            std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+            header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
+            header.e_type == ET_DYN && header.e_phentsize == sizeof(ElfW(Phdr));
+  const auto size = static_cast<uint64_t>(st.st_size);
+  ok = ok && uint64_t{header.e_phoff} + uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)) <= size;
+  for (unsigned i = 0; ok && i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment{};
+    ok = pread(fd, &segment, sizeof segment,
+               static_cast<off_t>(header.e_phoff + i * sizeof(ElfW(Phdr)))) == sizeof segment;
+    if (ok && segment.p_type == PT_LOAD)
+      ok = uint64_t{segment.p_offset} + uint64_t{segment.p_filesz} <= size;
+  }
+  close(fd);
+  return ok;
+}
+
 }  // namespace
 
 std::string SystemErrorText(const char* text) {
@@ -65,6 +97,10 @@ void* LoadLibraryFrom(const std::string& folder, const std::string& fileName,
     std::string dir = folder.back() == '/' ? folder : folder + "/";
     std::string full = dir + fileName;
     if (IsRegularFile(full)) {
+      if (!LooksLoadable(full)) {
+        errorText = "truncated or not a library";
+        return nullptr;
+      }
       PrependToLibraryPath(dir.substr(0, dir.size() - 1));
       handle = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (!handle) errorText = SystemErrorText(dlerror());
@@ -72,7 +108,14 @@ void* LoadLibraryFrom(const std::string& folder, const std::string& fileName,
     }
   }
   handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) errorText = SystemErrorText(dlerror());
+  if (!handle) {
+    // The text names what was really tried: the bare name, through the
+    // system's search order.
+    errorText = SystemErrorText(dlerror());
+    if (!folder.empty())
+      errorText = "not in that folder, and loading " + fileName +
+                  " through the system search order failed: " + errorText;
+  }
   return handle;
 }
 

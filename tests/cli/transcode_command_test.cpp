@@ -164,9 +164,12 @@ TEST(TranscodeCommandTest, KeysPauseAndResumeOnATerminal) {
   cli.Send("p");
   ASSERT_TRUE(cli.WaitFor("paused (r: resume)")) << cli.Output();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const auto size = std::filesystem::file_size(a);
+  // Nothing written while paused (the output has a temporary name until
+  // its task ends).
+  const auto size = testsupport::BytesInFolder(folder);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(std::filesystem::file_size(a), size);  // nothing written while paused
+  EXPECT_EQ(testsupport::BytesInFolder(folder), size);
+  EXPECT_FALSE(std::filesystem::exists(a));
   cli.Send("r");
   ASSERT_TRUE(cli.WaitFor("resumed")) << cli.Output();
   EXPECT_EQ(cli.Wait(), 0) << cli.Output();

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -30,6 +33,19 @@ std::string ReadAll(int fd) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& argv, std::string* out, std::string* err) {
+  return RunProgramWithin(0, argv, out, err);
+}
+
+uintmax_t BytesInFolder(const std::string& folder) {
+  uintmax_t bytes = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    if (entry.is_regular_file(error)) bytes += entry.file_size(error);
+  return bytes;
+}
+
+int RunProgramWithin(int limitSeconds, const std::vector<std::string>& argv, std::string* out,
+                     std::string* err) {
   // Outputs go through temporary files so that large outputs cannot block.
   fs::path dir = TempFolder("run");
   std::string outPath = (dir / "stdout").string(), errPath = (dir / "stderr").string();
@@ -48,7 +64,21 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out, std::stri
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  bool timedOut = false;
+  if (limitSeconds > 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        timedOut = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  } else {
+    waitpid(pid, &status, 0);
+  }
   auto slurp = [](const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY);
     std::string text = fd >= 0 ? ReadAll(fd) : "";
@@ -58,6 +88,7 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out, std::stri
   if (out) *out = slurp(outPath);
   if (err) *err = slurp(errPath);
   fs::remove_all(dir);
+  if (timedOut) return kTimedOut;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }

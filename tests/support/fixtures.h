@@ -2,6 +2,7 @@
 // build tree (build/fixtures), plus an ffprobe reader for checking outputs.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,9 +21,20 @@ std::string WriteOnce(const std::string& name, const std::string& content);
 // A fresh empty folder for one test, below the build tree.
 std::string TempFolder(const std::string& tag);
 
-// Runs a program (no shell) and returns its exit code; stdout in `out`.
+// Runs a program (no shell) and returns its exit code (128 + the signal
+// when a signal ended it); stdout in `out`.
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
                std::string* err = nullptr);
+
+// The same, but a program still running after `limitSeconds` is killed and
+// kTimedOut returned.
+inline constexpr int kTimedOut = -2;
+int RunProgramWithin(int limitSeconds, const std::vector<std::string>& argv,
+                     std::string* out = nullptr, std::string* err = nullptr);
+
+// The bytes of all files directly in `folder`, hidden ones too (an output
+// being written has a temporary name until its task ends).
+uintmax_t BytesInFolder(const std::string& folder);
 
 // `ffprobe -v error -show_entries <entries> -of default=nw=1 <file>` output.
 std::string FfprobeEntries(const std::string& file, const std::string& entries,

@@ -26,8 +26,11 @@ TEST(LibraryErrorTextTest, NamesTheFileAndTheCodesMeaning) {
       {AVERROR_PATCHWELCOME, "a.avi: Not yet implemented in FFmpeg"},
       {AVERROR(EISDIR), "a.avi: Is a directory"},
       {AVERROR(ENOSPC), "a.avi: No space left on device"},
-      {-7, "a.avi: Error number -7 occurred"},
-      {AVERROR(EINVAL), "a.avi: Error number -22 occurred"},
+      {-7, "a.avi: Argument list too long"},
+      {AVERROR(EINVAL), "a.avi: Invalid argument"},
+      {AVERROR(EMFILE), "a.avi: Too many open files"},
+      {AVERROR(ELOOP), "a.avi: Too many levels of symbolic links"},
+      {-4000, "a.avi: Error number -4000 occurred"},
       {0, "a.avi: Error number 0 occurred"},
   };
   for (const auto& c : cases) EXPECT_EQ(LibraryErrorText("a.avi", c.code), c.text) << c.code;

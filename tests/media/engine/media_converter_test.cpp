@@ -285,9 +285,10 @@ TEST_F(ConverterTest, PauseAndResumeGiveTheSameOutputAsAnUninterruptedRun) {
   ASSERT_TRUE(converter.Task(0)->Paused());
   // Nothing grows while paused.
   platform::WaitAndProcessMessages(std::chrono::milliseconds(100));
-  const auto before = std::filesystem::file_size(Out("paused.avi"));
+  // (The output has a temporary name until the task ends.)
+  const auto before = testsupport::BytesInFolder(folder);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_EQ(std::filesystem::file_size(Out("paused.avi")), before);
+  EXPECT_EQ(testsupport::BytesInFolder(folder), before);
   EXPECT_TRUE(Terminates().empty());
   converter.Resume();
   ASSERT_TRUE(WaitForBatch());
