@@ -1,6 +1,10 @@
 #include "cli/command_convert.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -15,6 +19,7 @@
 #include "cli/usage.h"
 #include "media/engine/media_converter.h"
 #include "platform/folders.h"
+#include "platform/ini_file.h"
 
 namespace cli {
 namespace {
@@ -107,6 +112,21 @@ std::string ParseArgs(const std::vector<std::string>& args, TConvertArgs& parsed
   return "";
 }
 
+// Why the settings file cannot serve (a folder, unreadable, or text
+// without any section); "" when it can or when it does not exist.
+std::string UnreadableSettingsText(const std::string& fileName) {
+  std::error_code error;
+  if (!std::filesystem::exists(fileName, error)) return "";
+  const std::string problem = "cannot read the settings file " + fileName + ": ";
+  if (std::filesystem::is_directory(fileName, error)) return problem + "it is a folder";
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file) return problem + std::strerror(errno);
+  if (std::filesystem::file_size(fileName, error) > 0 &&
+      platform::IniFile(fileName).ReadSections().empty())
+    return problem + "it holds no settings";
+  return "";
+}
+
 }  // namespace
 
 int RunConvertCommand(const std::vector<std::string>& args) {
@@ -117,6 +137,11 @@ int RunConvertCommand(const std::vector<std::string>& args) {
 
   if (!LoadMediaLibraries(media::ConverterLibraries, parsed.libraryDir)) return 1;
   auto global = app::TGlobalObject::CreateAtStart();
+  const std::string unreadable = UnreadableSettingsText(global->SettingsFileName());
+  if (!unreadable.empty()) {
+    std::cerr << "vvc-cli: convert: " << unreadable << "\n";
+    return 1;
+  }
   app::TBatchOptions options{platform::IniFile(global->SettingsFileName()),
                              platform::IniFile(global->FormatFileName()),
                              [](const std::string& caption, const std::string& text) {

@@ -263,22 +263,42 @@ TEST_F(BuilderTest, VideoOutputFromTheUserSection) {
   EXPECT_TRUE(questions_.empty());
 }
 
-TEST_F(BuilderTest, WithoutAUserSectionTheOutputIsAudioOnlyWithTheAbsentValues) {
-  Sections(nullptr, "Format=ipod\nFileExt=mp4\nVideoEncoder=MPEG-4\nparaSampleRate=22050\n");
-  const app::TBuildResult result = Build();
-  EXPECT_TRUE(result.AudioOnly);
-  EXPECT_FALSE(result.VideoOutput);
+TEST_F(BuilderTest, WithoutAUserSectionThePresetsOwnEncodersAreUsed) {
+  // A video entry stays a video entry: the preset's default items choose
+  // the encoders (no silent audio-only file).
+  Sections(
+      nullptr,
+      "Format=ipod\nFileExt=mp4\nVideoEncoder=MPEG-4\nAudioEncoder=AAC\nparaSampleRate=22050\n");
+  app::TBuildResult result = Build();
+  EXPECT_FALSE(result.AudioOnly);
+  EXPECT_TRUE(result.VideoOutput);
+  EXPECT_EQ(output_.VideoCodec, "mpeg4");
   EXPECT_EQ(output_.AudioCodec, "libfaac");
+  EXPECT_FALSE(output_.DisableVideo);
+  EXPECT_FALSE(output_.DisableAudio);
+  EXPECT_EQ(output_.FileFormat, "ipod");
+  EXPECT_EQ(input_.ExtOptions, "");
+
+  // An audio entry takes its own audio encoder and the absent values.
+  Sections(nullptr, "Format=mp3\nFileExt=mp3\nAudioEncoder=MP3\nparaSampleRate=22050\n");
+  result = Build();
+  EXPECT_TRUE(result.AudioOnly);
+  EXPECT_EQ(output_.AudioCodec, "libmp3lame");
   EXPECT_EQ(output_.AudioChannels, 2);
   EXPECT_EQ(output_.AudioSampleRate, 44100);
   EXPECT_EQ(output_.AudioBitrate, 128000);
   EXPECT_EQ(output_.AudioVolume, 3);
-  EXPECT_EQ(output_.FileFormat, "");  // "ipod" is no audio container
   EXPECT_EQ(input_.ExtOptions, "vn=1");
   EXPECT_TRUE(output_.DisableVideo);
   EXPECT_TRUE(output_.DisableSubtitle);
   EXPECT_EQ(output_.VideoCodec, "");
-  EXPECT_EQ(output_.VideoFilters, "");
+
+  // Without any encoder list the entry is audio-only with "libfaac".
+  Sections(nullptr, "Format=ipod\nFileExt=mp4\n");
+  result = Build();
+  EXPECT_TRUE(result.AudioOnly);
+  EXPECT_EQ(output_.AudioCodec, "libfaac");
+  EXPECT_EQ(output_.FileFormat, "");  // "ipod" is no audio container
 }
 
 TEST_F(BuilderTest, AudioOnlyContainersAndChannels) {

@@ -158,3 +158,38 @@ TEST_F(ConvertCommand, RefusesUnusableArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConvertCommand, ASettingsFileWithoutTheFormatOrUnreadableNeverGivesAnAudioOnlyFile) {
+  const std::string clip = testsupport::Mpeg4Aac640x480();
+  const std::string settings = config_ + "/veyvideoconverter.ini";
+  // The user section of the format is missing: the preset's encoders apply.
+  SetSetting("settings", "FormatCode", "2604");
+  ASSERT_TRUE(platform::IniFile(settings).EraseSection("formatInfo2604"));
+  std::string out, err;
+  ASSERT_EQ(Run({"--format", "2604", "--output-dir", out_, clip}, &out, &err), 0) << out << err;
+  EXPECT_EQ(testsupport::FfprobeEntries(out_ + "/mpeg4_aac_640x480_(new).avi", "stream=codec_type"),
+            "codec_type=video\ncodec_type=audio\n");
+
+  // A settings file that cannot be read is an error that names it.
+  const struct {
+    const char* what;
+    bool folder;
+    std::string content;
+  } cases[] = {{"a folder", true, ""}, {"binary junk", false, std::string("\0\x01\xff\xfe", 4)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(settings);
+    if (c.folder)
+      fs::create_directories(settings);
+    else
+      std::ofstream(settings, std::ios::binary) << c.content;
+    const std::string folder = root_ + "/unreadable";
+    EXPECT_EQ(Run({"--format", "2604", "--output-dir", folder, clip}, &out, &err), 1) << out << err;
+    EXPECT_NE(err.find("cannot read the settings file " + settings), std::string::npos) << err;
+    EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder));
+  }
+}
+
+}  // namespace
