@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/about_box.h"
 #include "app/batch_run.h"
@@ -30,6 +31,7 @@
 #include "app/skin.h"
 #include "app/skin_metrics.h"
 #include "dialogs/output_settings_dialog.h"
+#include "dialogs/watermark_dialog.h"
 #include "media/binding/engine_log.h"
 #include "media/binding/library_loader.h"
 #include "platform/folders.h"
@@ -426,7 +428,19 @@ void TfrmMain::TrimClick() {
 }
 
 void TfrmMain::WaterMarkClick() {
-  // Opens the watermark dialog on the selected row once it exists.
+  if (jobs_->Empty()) return;
+  const int row = std::max(0, SelectedRow());
+  // The dialog plays the file with a player of its own; only one player
+  // may have a file open at a time.
+  player_.Stop(true);
+  delete findChild<dialogs::TfrmWaterMark*>();
+  auto* dialog = new dialogs::TfrmWaterMark(this);
+  const platform::IniFile settings(SettingsFile());
+  dialog->Prepare(jobs_->Record(row), settings::ReadInteger(settings, settings::Key::Mute) == 1);
+  if (dialog->exec() != QDialog::Accepted) return;
+  TlvFilesRecord record = jobs_->Record(row);
+  record.WaterMarks = dialog->WaterMarks();
+  jobs_->SetRecord(row, record);
 }
 
 void TfrmMain::FileInfoClick() {

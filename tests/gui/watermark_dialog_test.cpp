@@ -1,0 +1,319 @@
+// The watermark dialog from the job list's context menu, on a generated
+// clip, offscreen: entries added, moved by bars and by dragging in the view
+// at several zooms, time windows set, the order changed, OK writing the
+// record and Cancel leaving it; the preview after the end of the file.
+#include <QApplication>
+#include <QCheckBox>
+#include <QGraphicsPixmapItem>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+#include "app/edit_record.h"
+#include "app/gui_application.h"
+#include "app/job_list_model.h"
+#include "app/job_list_view.h"
+#include "app/main_window.h"
+#include "dialogs/watermark_dialog.h"
+#include "dialogs/watermark_view.h"
+#include "tests/gui/support/gui_harness.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+// 320 x 240 flat grey, 25 fps, 3 s, no sound.
+std::string GreyClip() {
+  return testsupport::Fixture("wm_dialog_grey_320x240_3s.mp4",
+                              {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:duration=3",
+                               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+// A 24 x 16 picture: its left half opaque red, its right half fully
+// transparent.
+std::string HalfTransparentPng(const std::string& folder) {
+  QImage image(24, 16, QImage::Format_ARGB32);
+  image.fill(qRgba(0, 0, 0, 0));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 12; ++x) image.setPixel(x, y, qRgba(255, 0, 0, 255));
+  const std::string path = folder + "/half.png";
+  image.save(QString::fromStdString(path));
+  return path;
+}
+
+template <typename T>
+T* Control(QWidget* dialog, const char* name) {
+  T* control = dialog->findChild<T*>(name);
+  if (control == nullptr) qFatal("no control %s", name);
+  return control;
+}
+
+// Drags with the left button from one source point to another in the view.
+void Drag(dialogs::TWaterMarkView* view, QPointF fromSource, QPointF toSource) {
+  QWidget* area = view->viewport();
+  const QPoint from = view->mapFromScene(fromSource);
+  const QPoint to = view->mapFromScene(toSource);
+  QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), area->mapToGlobal(QPointF(to)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &move);
+  QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+}  // namespace
+
+class TWaterMarkDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<guitest::TScratchSettings> settings_;
+  std::unique_ptr<guitest::TScriptedMessages> messages_;
+  std::unique_ptr<guitest::TScriptedFileChoice> files_;
+  std::unique_ptr<app::TfrmMain> window_;
+  std::string folder_;
+
+  // Runs `inside` on the dialog the context-menu command opens.
+  void WithDialog(const std::function<void(dialogs::TfrmWaterMark*)>& inside) {
+    bool ran = false;
+    QTimer::singleShot(0, window_.get(), [&] {
+      auto* dialog = window_->findChild<dialogs::TfrmWaterMark*>();
+      QVERIFY(dialog != nullptr);
+      QVERIFY(dialog->isVisible());
+      ran = true;
+      inside(dialog);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    window_->WaterMarkClick();
+    QVERIFY(ran);
+  }
+
+ private slots:
+  void init() {
+    settings_ = std::make_unique<guitest::TScratchSettings>();
+    messages_ = std::make_unique<guitest::TScriptedMessages>(platform::MsgAnswer::Ok);
+    files_ = std::make_unique<guitest::TScriptedFileChoice>();
+    folder_ = testsupport::TempFolder("gui_watermark");
+    window_ = std::make_unique<app::TfrmMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->AddPaths({GreyClip()});
+    QCOMPARE(window_->Jobs().rowCount(), 1);
+  }
+
+  void cleanup() {
+    window_.reset();
+    files_.reset();
+    messages_.reset();
+    settings_.reset();
+  }
+
+  void entriesPlacedInTheViewAreWrittenOnOkInListOrder() {
+    const std::string png = HalfTransparentPng(folder_);
+    files_->Queue({png});
+    WithDialog([&](dialogs::TfrmWaterMark* dialog) {
+      QCOMPARE(dialog->size(), QSize(920, 606));
+      QCOMPARE(dialog->windowTitle(), QString("Water Mark"));
+      for (const char* name : {"btnAddText",
+                               "btnAddImage",
+                               "btnDelete",
+                               "btnUp",
+                               "btnDown",
+                               "lsbox",
+                               "trcTextHoriz",
+                               "edtTextHoriz",
+                               "trcTextVert",
+                               "edtTextVert",
+                               "trcTextTran",
+                               "edtTextTran",
+                               "trcRange",
+                               "edtStart",
+                               "edtEnd",
+                               "btnStartUp1",
+                               "btnStartUpStartDown",
+                               "btnStartUpEndUp",
+                               "btnStartUpEndDown",
+                               "suiGroupBox2",
+                               "rb1",
+                               "rb2",
+                               "suiColorBoxbackground",
+                               "suiColorBoxcmb",
+                               "suiFontCmb",
+                               "suiFontSizeCmb",
+                               "suiChkBold",
+                               "suiChkItalic",
+                               "suiChkUnderline",
+                               "suiChkStrikeOut",
+                               "ImgView",
+                               "imgbtnPlay",
+                               "imgbtnpause",
+                               "trcPreview",
+                               "lblTime",
+                               "lblPTS",
+                               "btnHelp",
+                               "btnOk",
+                               "btnCancel"})
+        QVERIFY2(dialog->findChild<QWidget*>(name) != nullptr, name);
+      QCOMPARE(dialog->FrameSize(), QSize(320, 240));
+      QTRY_VERIFY(dialog->FramesShown() > 0);
+      // Nothing to edit before the first entry.
+      QVERIFY(!Control<QSlider>(dialog, "trcTextHoriz")->isEnabled());
+      Control<QAbstractButton>(dialog, "imgbtnpause")->click();
+
+      // A new text entry: "Add Text", centred, transparent, the whole file.
+      Control<QAbstractButton>(dialog, "btnAddText")->click();
+      auto* list = Control<QListWidget>(dialog, "lsbox");
+      QCOMPARE(list->count(), 1);
+      QCOMPARE(list->item(0)->text(), QString("Add Text"));
+      QVERIFY(Control<QRadioButton>(dialog, "rb2")->isChecked());
+      QVERIFY(!Control<QWidget>(dialog, "suiColorBoxbackground")->isEnabled());
+      app::TWmRec text = dialog->WaterMarks().at(0);
+      QCOMPARE(text.TextLeft, (320 - text.TextWidth) / 2);
+      QCOMPARE(text.TextTop, (240 - text.TextHeight) / 2);
+      QCOMPARE(text.StartTime, 0);
+      QCOMPARE(text.EndTime, 3);
+      QCOMPARE(text.TextAlpha, 125);
+      QCOMPARE(dialog->Layer(0)->pos(), QPointF(text.TextLeft, text.TextTop));
+      // Inline editing renames and re-renders it; bold widens it.
+      list->item(0)->setText("Vey");
+      const int plainWidth = dialog->WaterMarks().at(0).TextWidth;
+      Control<QCheckBox>(dialog, "suiChkBold")->setChecked(true);
+      QVERIFY(dialog->WaterMarks().at(0).Font.Bold);
+      QVERIFY(dialog->WaterMarks().at(0).TextWidth >= plainWidth);
+      // Moved by the bars, shown from 0 to 1 s, opaque.
+      Control<QSlider>(dialog, "trcTextHoriz")->setValue(20);
+      Control<QSlider>(dialog, "trcTextVert")->setValue(30);
+      Control<QSlider>(dialog, "trcTextTran")->setValue(255);
+      Control<QSlider>(dialog, "trcRangeEnd")->setValue(1);
+      QCOMPARE(Control<QLineEdit>(dialog, "edtEnd")->text(), QString("0:00:01"));
+
+      // A picture, centred at its own size, then dragged so that its corner
+      // lands on (100, 50) whatever the view's size.
+      Control<QAbstractButton>(dialog, "btnAddImage")->click();
+      QCOMPARE(list->count(), 2);
+      app::TWmRec picture = dialog->WaterMarks().at(1);
+      QCOMPARE(picture.ImageFile, png);
+      QCOMPARE(QPoint(picture.ImageLeft, picture.ImageTop), QPoint(148, 112));
+      QVERIFY(!Control<QWidget>(dialog, "rb1")->isEnabled());
+      dialogs::TWaterMarkView* view = dialog->View();
+      for (const QSize size : {QSize(592, 427), QSize(300, 500), QSize(880, 560)}) {
+        view->resize(size);
+        QApplication::processEvents();
+        const app::TWmRec before = dialog->WaterMarks().at(1);
+        const QPointF grab(before.ImageLeft + 6, before.ImageTop + 8);
+        Drag(view, grab, QPointF(100 + 6, 50 + 8));
+        picture = dialog->WaterMarks().at(1);
+        QCOMPARE(QPoint(picture.ImageLeft, picture.ImageTop), QPoint(100, 50));
+        QCOMPARE(dialog->Layer(1)->pos(), QPointF(100, 50));
+        Drag(view, QPointF(106, 58), QPointF(156, 128));  // away again
+      }
+      Drag(view, QPointF(156, 128), QPointF(106, 58));
+      view->resize(592, 427);
+      // Shown in second 2 only: the start arrow twice, the end arrow once down.
+      Control<QSlider>(dialog, "trcRangeStart")->setValue(1);
+      Control<QAbstractButton>(dialog, "btnStartUp1")->click();
+      Control<QAbstractButton>(dialog, "btnStartUpEndDown")->click();
+      QCOMPARE(Control<QLineEdit>(dialog, "edtStart")->text(), QString("0:00:02"));
+      QCOMPARE(Control<QLineEdit>(dialog, "edtEnd")->text(), QString("0:00:02"));
+
+      // The later entry is drawn on top; Up puts the picture under the text.
+      QVERIFY(dialog->Layer(1)->zValue() > dialog->Layer(0)->zValue());
+      Control<QAbstractButton>(dialog, "btnUp")->click();
+      QCOMPARE(dialog->SelectedEntry(), 0);
+      QCOMPARE(list->item(0)->text(), QString::fromStdString(png));
+      QVERIFY(dialog->Layer(0)->zValue() < dialog->Layer(1)->zValue());
+      QCOMPARE(dialog->WaterMarks().at(0).ImageFile, png);
+      Control<QAbstractButton>(dialog, "btnOk")->click();
+    });
+
+    const std::vector<app::TWmRec> marks = window_->Jobs().Record(0).WaterMarks;
+    QCOMPARE(marks.size(), size_t(2));
+    QCOMPARE(marks[0].Kind, app::kWmKindImage);
+    QCOMPARE(marks[0].ImageFile, png);
+    QCOMPARE(QPoint(marks[0].ImageLeft, marks[0].ImageTop), QPoint(100, 50));
+    QCOMPARE(QSize(marks[0].ImageWidth, marks[0].ImageHeight), QSize(24, 16));
+    QCOMPARE(marks[0].ImageAlpha, 255);
+    QCOMPARE(QPoint(marks[0].StartTime, marks[0].EndTime), QPoint(2, 2));
+    QCOMPARE(marks[1].Kind, app::kWmKindText);
+    QCOMPARE(marks[1].Text, std::string("Vey"));
+    QCOMPARE(QPoint(marks[1].TextLeft, marks[1].TextTop), QPoint(20, 30));
+    QCOMPARE(marks[1].TextAlpha, 255);
+    QVERIFY(!marks[1].HasBackColor);
+    QVERIFY(marks[1].Font.Bold);
+    QCOMPARE(marks[1].Font.Color, (app::TWmColor{0, 0, 255}));
+    QCOMPARE(QPoint(marks[1].StartTime, marks[1].EndTime), QPoint(0, 1));
+  }
+
+  void cancelLeavesTheRecordAndTheEntriesComeBackOnTheNextOpening() {
+    app::TlvFilesRecord record = window_->Jobs().Record(0);
+    app::TWmRec first;
+    first.Text = "First";
+    first.Font = {"DejaVu Sans", 20, false, false, false, false, {255, 255, 0}};
+    first.TextLeft = 10;
+    first.TextTop = 12;
+    first.HasBackColor = true;
+    first.BackColor = {0, 128, 0};
+    first.EndTime = 2;
+    app::TWmRec second = first;
+    second.Text = "Second";
+    second.HasBackColor = false;
+    record.WaterMarks = {first, second};
+    window_->Jobs().SetRecord(0, record);
+
+    WithDialog([&](dialogs::TfrmWaterMark* dialog) {
+      auto* list = Control<QListWidget>(dialog, "lsbox");
+      QCOMPARE(list->count(), 2);
+      QCOMPARE(dialog->SelectedEntry(), 1);  // the last one
+      QVERIFY(Control<QRadioButton>(dialog, "rb2")->isChecked());
+      dialog->SelectEntry(0);
+      QVERIFY(Control<QRadioButton>(dialog, "rb1")->isChecked());
+      QCOMPARE(dialog->Layer(0)->pos(), QPointF(10, 12));
+      // Delete the first: the new first is selected; then the last: none.
+      Control<QAbstractButton>(dialog, "btnDelete")->click();
+      QCOMPARE(list->count(), 1);
+      QCOMPARE(dialog->SelectedEntry(), 0);
+      QCOMPARE(list->item(0)->text(), QString("Second"));
+      Control<QAbstractButton>(dialog, "btnDelete")->click();
+      QCOMPARE(list->count(), 0);
+      QCOMPARE(dialog->SelectedEntry(), -1);
+      QVERIFY(!Control<QSlider>(dialog, "trcTextHoriz")->isEnabled());
+      Control<QAbstractButton>(dialog, "btnCancel")->click();
+    });
+    QCOMPARE(window_->Jobs().Record(0).WaterMarks, record.WaterMarks);
+  }
+
+  void afterTheEndOfTheFileTheViewKeepsTheLastPicture() {
+    app::TlvFilesRecord record = window_->Jobs().Record(0);
+    app::TWmRec late;
+    late.Text = "Late";
+    late.Font.Name = "DejaVu Sans";
+    late.StartTime = 2;
+    late.EndTime = 2;
+    record.WaterMarks = {late};
+    window_->Jobs().SetRecord(0, record);
+    WithDialog([&](dialogs::TfrmWaterMark* dialog) {
+      QTRY_VERIFY_WITH_TIMEOUT(dialog->AtEnd(), 30000);
+      QVERIFY(dialog->ShownPts() >= 2'000'000);
+      QVERIFY(dialog->Layer(0)->isVisible());  // shown in its second, and kept
+      const int shown = dialog->FramesShown();
+      QVERIFY(Control<QAbstractButton>(dialog, "imgbtnPlay")->isEnabled());
+      Control<QAbstractButton>(dialog, "imgbtnPlay")->click();
+      QTest::qWait(300);
+      QCOMPARE(dialog->FramesShown(), shown);
+    });
+  }
+};
+
+int main(int argc, char** argv) {
+  app::TVeyApplication application(argc, argv);
+  TWaterMarkDialogTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "watermark_dialog_test.moc"
