@@ -39,7 +39,7 @@ std::string ReadBytes(const std::string& path) {
 // corpus is shared by the test processes; a rename makes each file appear
 // whole).
 std::string CorpusFile(const std::string& name, const std::string& bytes) {
-  const fs::path path = fs::path(VVC_TEST_FIXTURE_DIR) / "broken" / name;
+  const fs::path path = fs::path(VVC_TEST_FIXTURE_DIR) / "broken-v2" / name;
   if (fs::exists(path)) return path.string();
   fs::create_directories(path.parent_path());
   fs::path partial = path;
@@ -128,22 +128,43 @@ const std::vector<TCorpusEntry>& Corpus() {
                                                         "attached_pic",
                                                         "-id3v2_version",
                                                         "3"});
-    // Past the part a demuxer examines at open (5 MB), the program gains an
-    // audio stream.
-    const std::string videoPart =
-        Fixture("pmt-video-part.ts",
-                {"-f",       "lavfi",      "-i",       "testsrc=size=320x240:rate=25:duration=2",
-                 "-c:v",     "mpeg2video", "-q:v",     "1",
-                 "-g",       "1",          "-b:v",     "30M",
-                 "-minrate", "30M",        "-maxrate", "30M",
-                 "-bufsize", "4M",         "-f",       "mpegts"});
+    // Past the part examined at open (the first 5 MB, 5 MB more while
+    // stream parameters are looked for, and the file's end for its
+    // duration) the program gains an audio stream.
+    auto videoOnly = [](const char* name, const char* seconds, const char* offset) {
+      return Fixture(name, {"-f",
+                            "lavfi",
+                            "-i",
+                            std::string("testsrc=size=320x240:rate=25:duration=") + seconds,
+                            "-c:v",
+                            "mpeg2video",
+                            "-q:v",
+                            "1",
+                            "-g",
+                            "1",
+                            "-b:v",
+                            "80M",
+                            "-minrate",
+                            "80M",
+                            "-maxrate",
+                            "80M",
+                            "-bufsize",
+                            "8M",
+                            "-output_ts_offset",
+                            offset,
+                            "-f",
+                            "mpegts"});
+    };
+    const std::string head = videoOnly("pmt-video-head.ts", "1.2", "0");
+    const std::string tail = videoOnly("pmt-video-tail.ts", "0.4", "2.2");
     const std::string bothPart =
-        Fixture("pmt-both-part.ts", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
+        Fixture("pmt-audio-appears.ts", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
                                      "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg2video",
-                                     "-c:a", "mp2", "-output_ts_offset", "2", "-f", "mpegts"});
-    files.push_back({"program-update.ts",
-                     CorpusFile("program-update.ts", ReadBytes(videoPart) + ReadBytes(bothPart)),
-                     4});
+                                     "-c:a", "mp2", "-output_ts_offset", "1.2", "-f", "mpegts"});
+    files.push_back(
+        {"program-update.ts",
+         CorpusFile("program-update.ts", ReadBytes(head) + ReadBytes(bothPart) + ReadBytes(tail)),
+         4});
 
     const std::string flvBytes = ReadBytes(flv);
     files.push_back({"backward.flv",
@@ -335,7 +356,7 @@ TEST_F(BrokenFiles, TimeStampJumpsAndLateStreamsKeepTheInputsLength) {
   } cases[] = {{"backward.flv", 2},
                {"jump-ahead.flv", 2},
                {"one-wild-time.flv", 2},
-               {"program-update.ts", 3}};
+               {"program-update.ts", 2.6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TCorpusEntry* file = nullptr;
