@@ -137,14 +137,17 @@ void TfrmWaterMark::CreateControls() {
   button(btnDelete, "btnDelete", "Delete", 192, 43, 86);
   lsbox = new QListWidget(this);
   lsbox->setObjectName("lsbox");
-  lsbox->setGeometry(12, 71, 238, 150);
+  lsbox->setGeometry(12, 71, 220, 150);
   lsbox->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-  button(btnUp, "btnUp", "Up", 252, 71, 38);
-  button(btnDown, "btnDown", "Down", 252, 99, 38);
+  button(btnUp, "btnUp", "Up", 236, 71, 52);
+  button(btnDown, "btnDown", "Down", 236, 99, 52);
 
   auto* settings = new QGroupBox("Settings", this);
   settings->setObjectName("suiGroupBox1");
   settings->setGeometry(8, 226, 280, 372);
+  QFont small = settings->font();
+  small.setPointSize(8);
+  settings->setFont(small);
   const auto bar = [settings](QSlider*& slider, QLineEdit*& edit, const char* sliderName,
                               const char* editName, const char* caption, int y, int maximum) {
     Label(settings, caption, 8, y);
@@ -164,7 +167,7 @@ void TfrmWaterMark::CreateControls() {
   auto* rangeCaption =
       new QLabel("Set the period of time when a watermark will be \r\nshow in the video", settings);
   rangeCaption->setGeometry(8, 138, 266, 30);
-  rangeCaption->setWordWrap(true);
+  rangeCaption->setWordWrap(false);
   auto* range = new QWidget(settings);
   range->setObjectName("trcRange");
   range->setGeometry(8, 168, 262, 40);

@@ -1,7 +1,10 @@
 #include "tools/screenshots/scenarios.h"
 
+#include <QAbstractButton>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +19,7 @@
 #include "app/preference_dialog.h"
 #include "app/progress_window.h"
 #include "dialogs/output_settings_dialog.h"
+#include "dialogs/watermark_dialog.h"
 #include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/fixtures.h"
@@ -165,12 +169,51 @@ void ProgressWindowConverting(TShotContext& context) {
   if (!shot) ++context.Failures;
 }
 
+// The watermark dialog on a test picture, paused, with a text entry and a
+// half-transparent picture placed in the top-left corner.
+void WaterMark(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  const std::string clip = testsupport::Fixture(
+      "shot_watermark_640x360.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-t",
+                                     "5", "-c:v", "mpeg4", "-q:v", "4"});
+  window.AddPaths({clip});
+  QImage logo(96, 48, QImage::Format_ARGB32);
+  logo.fill(qRgba(255, 200, 0, 0));
+  for (int y = 4; y < 44; ++y)
+    for (int x = 4; x < 92; ++x) logo.setPixel(x, y, qRgba(255, 200, 0, x < 48 ? 255 : 120));
+  const std::string picture = testsupport::TempFolder("shot_watermark") + "/logo.png";
+  logo.save(QString::fromStdString(picture));
+  guitest::TScriptedFileChoice files;
+  files.Queue({picture});
+
+  auto* dialog = new dialogs::TfrmWaterMark(&window);
+  dialog->Prepare(window.Jobs().Record(0), true);
+  ShowDialog(dialog, context, "watermark-opened");
+  for (int i = 0; i < 50 && dialog->FramesShown() == 0; ++i) TShotContext::Settle(100);
+  dialog->findChild<QAbstractButton*>("imgbtnpause")->click();
+  dialog->AddText();
+  dialog->MoveSelected(380, 300);
+  dialog->AddImage();
+  dialog->MoveSelected(16, 16);
+  dialog->findChild<QSlider*>("trcTextTran")->setValue(255);
+  TShotContext::Settle(300);
+  context.Save(dialog, "watermark");
+  dialog->close();
+}
+
 constexpr TScenario kScenarios[] = {
-    {"main-window-empty", MainWindowEmpty},        {"main-window-rows", MainWindowWithRows},
-    {"main-window-drop-down", MainWindowDropDown}, {"about-box", AboutBox},
-    {"output-settings", OutputSettings},           {"preferences", Preferences},
-    {"file-information", FileInformation},         {"folder-picker", FolderPicker},
-    {"progress-window", ProgressWindowConverting}, {"job-context-menu", JobContextMenu},
+    {"main-window-empty", MainWindowEmpty},
+    {"main-window-rows", MainWindowWithRows},
+    {"main-window-drop-down", MainWindowDropDown},
+    {"about-box", AboutBox},
+    {"output-settings", OutputSettings},
+    {"preferences", Preferences},
+    {"file-information", FileInformation},
+    {"folder-picker", FolderPicker},
+    {"progress-window", ProgressWindowConverting},
+    {"job-context-menu", JobContextMenu},
+    {"watermark", WaterMark},
 };
 
 }  // namespace
