@@ -152,6 +152,7 @@ void TBatchRun::Start() {
   }
   session_ = std::make_shared<TBatchSession>(std::move(names), std::move(estimates));
   previewFrame_.SetSize(0, 0);
+  previewFresh_ = false;
   bool hook = false;
   for (const TPreparedTask& task : plan_.Tasks) hook = hook || task.Output.CustomHook;
   AttachHandlers(hook);
@@ -180,7 +181,9 @@ void TBatchRun::Start() {
     window_->OnStopAndWait = [this] { StopAndWait(); };
     window_->OnSnapshot = [this] { Snapshot(); };
     window_->PreviewFrame = [this]() -> const platform::Bitmap24* {
-      return previewFrame_.Empty() ? nullptr : &previewFrame_;
+      if (!previewFresh_ || previewFrame_.Empty()) return nullptr;
+      previewFresh_ = false;
+      return &previewFrame_;
     };
   }
   window_->OnStartBatch = [this, session = session_] {
@@ -219,6 +222,7 @@ void TBatchRun::Progress(const media::TProgressInfo& info) {
 void TBatchRun::PreviewBitmap(const media::TPreviewInfo& info) {
   if (info.Bitmap == nullptr || info.Bitmap->Width() <= 0 || info.Bitmap->Height() <= 0) return;
   previewFrame_ = *info.Bitmap;
+  previewFresh_ = true;
 }
 
 void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,

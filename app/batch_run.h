@@ -81,6 +81,7 @@ class TBatchRun : public QObject {
   TBatchPlan plan_;
   std::shared_ptr<TBatchSession> session_;
   platform::Bitmap24 previewFrame_;  // FPreviewFrame: the latest converted frame
+  bool previewFresh_ = false;        // not drawn into the preview yet
   unsigned serial_ = 0;              // batches started, to drop late reports of an old one
   bool sleepHeld_ = false;
 };

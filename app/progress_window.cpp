@@ -46,8 +46,9 @@ void TPreviewImage::Render(const platform::Bitmap24* frame) {
                         QImage::Format_BGR888);
     const TPictureRect fitted =
         FitRect({0, 0, frame->Width(), frame->Height()}, {0, 0, kPreviewWidth, kPreviewHeight});
+    // A plain stretch: smoothing a full-size frame ten times a second would
+    // take the encoders' time.
     QPainter painter(&picture_);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(fitted.Left, fitted.Top, fitted.Width(), fitted.Height()), source);
   }
   update();
@@ -112,8 +113,10 @@ TfrmProgress::TfrmProgress(QWidget* owner) : QDialog(owner) {
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
-  connect(Timer1, &QTimer::timeout, this,
-          [this] { imgPreview->Render(PreviewFrame ? PreviewFrame() : nullptr); });
+  connect(Timer1, &QTimer::timeout, this, [this] {
+    if (const platform::Bitmap24* frame = PreviewFrame ? PreviewFrame() : nullptr)
+      imgPreview->Render(frame);
+  });
   connect(btnPause, &QPushButton::clicked, this, &TfrmProgress::PauseClick);
   connect(btnResume, &QPushButton::clicked, this, &TfrmProgress::ResumeClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

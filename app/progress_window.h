@@ -74,7 +74,8 @@ class TfrmProgress : public QDialog {
   std::function<void()> OnResume;
   std::function<void()> OnStopAndWait;  // when the window closes
   std::function<void()> OnSnapshot;     // the snapshot button
-  // The frame the 100 ms repaint draws (null: none yet).
+  // The frame the 100 ms repaint draws; null when there is none, or none
+  // newer than the one drawn last (the picture would come out the same).
   std::function<const platform::Bitmap24*()> PreviewFrame;
 
   void ShowProgress(const TProgressView& view);
