@@ -17,13 +17,16 @@
 #include <functional>
 #include <memory>
 
+#include "app/batch_run.h"
 #include "app/edit_record.h"
 #include "app/gui_application.h"
 #include "app/job_list_model.h"
 #include "app/job_list_view.h"
 #include "app/main_window.h"
+#include "app/system_actions.h"
 #include "dialogs/watermark_dialog.h"
 #include "dialogs/watermark_view.h"
+#include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/fixtures.h"
 
@@ -65,6 +68,29 @@ void Drag(dialogs::TWaterMarkView* view, QPointF fromSource, QPointF toSource) {
                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(area, &move);
   QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// The picture at `seconds` of a 320 x 240 file as the ffmpeg tool decodes it
+// (RGB, row by row).
+std::string PictureAt(const std::string& file, const char* seconds) {
+  std::string rgb;
+  testsupport::RunProgram({"ffmpeg", "-v", "error", "-ss", seconds, "-i", file, "-frames:v", "1",
+                           "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                          &rgb);
+  return rgb;
+}
+
+QColor PixelOf(const std::string& rgb, int x, int y) {
+  const size_t at = (static_cast<size_t>(y) * 320 + x) * 3;
+  if (rgb.size() < at + 3) return QColor();
+  return QColor(static_cast<unsigned char>(rgb[at]), static_cast<unsigned char>(rgb[at + 1]),
+                static_cast<unsigned char>(rgb[at + 2]));
+}
+
+bool Near(const QColor& actual, const QColor& expected) {
+  return actual.isValid() && std::abs(actual.red() - expected.red()) <= 24 &&
+         std::abs(actual.green() - expected.green()) <= 24 &&
+         std::abs(actual.blue() - expected.blue()) <= 24;
 }
 
 }  // namespace
@@ -286,6 +312,72 @@ class TWaterMarkDialogTest : public QObject {
       Control<QAbstractButton>(dialog, "btnCancel")->click();
     });
     QCOMPARE(window_->Jobs().Record(0).WaterMarks, record.WaterMarks);
+  }
+
+  void convertedFramesShowEachEntryWherePlacedAndOnlyInItsWindow() {
+    app::SetSystemHandlers({[] { return true; }, [] { return true; }, [] {},
+                            [](const app::TBatchNotice&) { return true; }});
+    guitest::TRecordedDesktop desktop;
+    const std::string out = testsupport::TempFolder("gui_watermark_out");
+    platform::IniFile ini(settings_->SettingsFile());
+    ini.WriteString("settings", "FormatCode", "4");  // MPEG-4 at 320 x 240, as the source
+    ini.WriteString("settings", "OutPutDir", out);
+
+    // A blue-backed text in second 0 and the half-transparent picture in
+    // second 1, placed through the dialog and written by OK.
+    app::TlvFilesRecord record = window_->Jobs().Record(0);
+    app::TWmRec text;
+    text.Text = "Vey";
+    text.Font = {"DejaVu Sans", 20, false, false, false, false, {255, 255, 255}};
+    text.HasBackColor = true;
+    text.BackColor = {0, 0, 255};
+    text.TextAlpha = 255;
+    text.StartTime = text.EndTime = 0;
+    record.WaterMarks = {text};
+    window_->Jobs().SetRecord(0, record);
+    files_->Queue({HalfTransparentPng(folder_)});
+    WithDialog([&](dialogs::TfrmWaterMark* dialog) {
+      dialog->SelectEntry(0);
+      dialog->MoveSelected(20, 30);
+      dialog->AddImage();
+      dialog->MoveSelected(100, 50);
+      Control<QSlider>(dialog, "trcTextTran")->setValue(255);
+      Control<QSlider>(dialog, "trcRangeEnd")->setValue(1);
+      Control<QSlider>(dialog, "trcRangeStart")->setValue(1);
+      Control<QAbstractButton>(dialog, "btnOk")->click();
+    });
+    const std::vector<app::TWmRec> marks = window_->Jobs().Record(0).WaterMarks;
+    QCOMPARE(marks.size(), size_t(2));
+    QVERIFY(marks[0].TextWidth > 10 && marks[0].TextHeight > 10);
+
+    window_->StartClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->BatchRun().Plan().Tasks.empty() &&
+                                 window_->Jobs().Text(0, app::jcProgress) == "100%",
+                             60000);
+    const std::string output = window_->BatchRun().Plan().Tasks.at(0).OutputFile;
+    const QColor grey(128, 128, 128), blue(0, 0, 255), red(255, 0, 0);
+    struct Row {
+      const char* seconds;
+      QColor inText, pictureLeft, pictureRight;
+    };
+    const Row rows[] = {
+        {"0.5", blue, grey, grey},
+        {"1.5", grey, red, grey},  // transparent pixels leave the frame as it was
+        {"2.5", grey, grey, grey},
+    };
+    for (const Row& row : rows) {
+      const std::string rgb = PictureAt(output, row.seconds);
+      const QColor inText = PixelOf(rgb, 20 + 3, 30 + marks[0].TextHeight - 4);
+      const QColor left = PixelOf(rgb, 100 + 5, 50 + 8);
+      const QColor right = PixelOf(rgb, 100 + 19, 50 + 8);
+      QVERIFY2(Near(inText, row.inText),
+               qPrintable(QString(row.seconds) + " text " + inText.name()));
+      QVERIFY2(Near(left, row.pictureLeft),
+               qPrintable(QString(row.seconds) + " left " + left.name()));
+      QVERIFY2(Near(right, row.pictureRight),
+               qPrintable(QString(row.seconds) + " right " + right.name()));
+    }
+    app::SetSystemHandlers({});
   }
 
   void afterTheEndOfTheFileTheViewKeepsTheLastPicture() {
