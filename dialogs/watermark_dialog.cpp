@@ -583,21 +583,17 @@ void TfrmWaterMark::DeleteEntry() {
 }
 
 void TfrmWaterMark::MoveUp() {
-  if (selected_ < 0) return;
-  const int from = selected_;
-  const int to = MoveEntryUp(entries_, from);
-  if (to == from) return;
-  loading_ = true;
-  lsbox->insertItem(to, lsbox->takeItem(from));
-  loading_ = false;
-  RestackLayers();
-  SelectEntry(to);
+  MoveSelectedEntry(MoveEntryUp<TEntry>);
 }
 
 void TfrmWaterMark::MoveDown() {
+  MoveSelectedEntry(MoveEntryDown<TEntry>);
+}
+
+void TfrmWaterMark::MoveSelectedEntry(int (*move)(std::vector<TEntry>&, int)) {
   if (selected_ < 0) return;
   const int from = selected_;
-  const int to = MoveEntryDown(entries_, from);
+  const int to = move(entries_, from);
   if (to == from) return;
   loading_ = true;
   lsbox->insertItem(to, lsbox->takeItem(from));

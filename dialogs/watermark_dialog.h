@@ -108,6 +108,8 @@ class TfrmWaterMark : public QDialog {
   void AppendEntry(const app::TWmRec& mark);
   void RebuildLayer(int index);
   void RestackLayers();
+  // Up or Down on the selected entry: list row, layer order and selection.
+  void MoveSelectedEntry(int (*move)(std::vector<TEntry>&, int));
   void UpdateSelectionFrame();
   void LoadControls();
   void RefreshListRow(int index);
