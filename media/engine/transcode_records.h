@@ -13,6 +13,7 @@
 
 #include "media/binding/bitmap_converter.h"
 #include "media/binding/entry_table.h"
+#include "media/binding/library_handles.h"
 #include "media/engine/file_identity.h"
 #include "media/engine/frame_hook_plugin.h"
 #include "media/engine/option_state.h"
@@ -20,30 +21,11 @@
 
 namespace media {
 
-struct FrameDeleter {
-  void operator()(AVFrame* frame) const { lib::av_frame_free(&frame); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* packet) const { lib::av_packet_free(&packet); }
-};
-// Closing a codec holds the process-wide codec lock.
-struct CodecContextDeleter {
-  void operator()(AVCodecContext* context) const;
-};
-struct SwrDeleter {
-  void operator()(SwrContext* context) const { lib::swr_free(&context); }
-};
-struct FilterGraphDeleter {
-  void operator()(AVFilterGraph* graph) const { lib::avfilter_graph_free(&graph); }
-};
 struct AudioFifoDeleter {
   void operator()(AVAudioFifo* fifo) const { lib::av_audio_fifo_free(fifo); }
 };
 struct BsfDeleter {
   void operator()(AVBSFContext* bsf) const { lib::av_bsf_free(&bsf); }
-};
-struct InputContextDeleter {
-  void operator()(AVFormatContext* context) const;
 };
 // An output container with its byte stream (closed through the Unicode
 // file protocol's close).
@@ -51,14 +33,8 @@ struct OutputContextDeleter {
   void operator()(AVFormatContext* context) const;
 };
 
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
-using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 using BsfPtr = std::unique_ptr<AVBSFContext, BsfDeleter>;
-using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
 
 FramePtr NewFrame();  // raises EngineException when out of memory

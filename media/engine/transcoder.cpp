@@ -20,15 +20,6 @@
 
 namespace media {
 
-void CodecContextDeleter::operator()(AVCodecContext* context) const {
-  std::lock_guard<std::recursive_mutex> lock(CodecLock());
-  lib::avcodec_free_context(&context);
-}
-
-void InputContextDeleter::operator()(AVFormatContext* context) const {
-  CloseLibraryInput(&context);
-}
-
 void OutputContextDeleter::operator()(AVFormatContext* context) const {
   if (context->pb != nullptr && !(context->oformat->flags & AVFMT_NOFILE))
     CloseLibraryIo(&context->pb);

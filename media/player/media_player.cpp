@@ -132,14 +132,22 @@ uint32_t TCustomPlayer::EventBase() {
 }
 
 bool TCustomPlayer::PostEvent(int event, int data1, int data2) {
-  std::lock_guard lock(sdlMutex_);
-  if (!sdlUp_ || EventBase() == static_cast<uint32_t>(-1)) return false;
-  SDL_Event e{};
-  e.type = EventBase() + static_cast<uint32_t>(event);
-  e.user.code = event;
-  e.user.data1 = reinterpret_cast<void*>(static_cast<intptr_t>(data1));
-  e.user.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(data2));
-  return lib::SDL_PushEvent(&e) == 1;
+  {
+    std::lock_guard lock(sdlMutex_);
+    if (!sdlUp_ || EventBase() == static_cast<uint32_t>(-1)) return false;
+    SDL_Event e{};
+    e.type = EventBase() + static_cast<uint32_t>(event);
+    e.user.code = event;
+    e.user.data1 = reinterpret_cast<void*>(static_cast<intptr_t>(data1));
+    e.user.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(data2));
+    if (lib::SDL_PushEvent(&e) != 1) return false;
+  }
+  {
+    std::lock_guard lock(wakeMutex_);
+    wakePending_ = true;
+  }
+  wakeCond_.notify_one();
+  return true;
 }
 
 bool TCustomPlayer::PipelinePost(int event) {
@@ -210,7 +218,8 @@ bool TCustomPlayer::Open(const std::string& fileName, TVideoSurface* surface) {
   playThreadDone_.Reset();
   NotifyFileOpen(*playback);
   channel_->Thread = std::thread(&TCustomPlayer::EventThread, this, channel_);
-  playThread_ = std::thread(&TCustomPlayer::PlayThread, this, disableDisplay_ ? nullptr : surface_);
+  playThread_ = std::thread(&TCustomPlayer::PlayThread, this, disableDisplay_ ? nullptr : surface_,
+                            !disableDisplay_ && surface_ == ownSurface_.get());
   return true;
 }
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -175,7 +176,10 @@ class TCustomPlayer : public TMediaComponent, private TPlaybackHost {
   void StopSdl();
   void ReleaseActive();
   void SetState(TPlayState state);
-  void PlayThread(TVideoSurface* surface);  // surface: null when nothing is drawn
+  // surface: null when nothing is drawn; sdlWindow: the surface is SDL's
+  // own window (whose events SDL's wait delivers).
+  void PlayThread(TVideoSurface* surface, bool sdlWindow);
+  bool WaitForEvent(SDL_Event& event, bool sdlWindow);
   static uint32_t EventBase();
   void HandleEvent(TPlayback& playback, const SDL_Event& event, bool& quit);
   void CloseFile();
@@ -232,6 +236,10 @@ class TCustomPlayer : public TMediaComponent, private TPlaybackHost {
 
   std::mutex sdlMutex_;
   bool sdlUp_ = false;  // guarded by sdlMutex_: this player started SDL
+  // PostEvent wakes the play thread through these (WaitForEvent).
+  std::mutex wakeMutex_;
+  std::condition_variable wakeCond_;
+  bool wakePending_ = false;  // guarded by wakeMutex_
 
   // Used by the decode thread only (reset before a file starts).
   BitmapConverter hookConverter_;

@@ -4,22 +4,28 @@
 //
 // The player draws from its event-loop thread; any other thread may read
 // the presented picture and the counters at any time.
+//
+// Two buffers take turns: drawing goes into the back one, Update swaps them.
+// Each picture is converted once, straight into the back buffer; what the
+// back buffer lacks after a swap (the areas drawn into the other one) is
+// brought over from the front only where the next drawing does not cover
+// it, so a playing picture costs no copy.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
+#include "media/binding/library_handles.h"
 #include "media/player/video_surface.h"
 #include "platform/bitmap24.h"
-
-struct SwsContext;
 
 namespace media {
 
 class TMemorySurface : public TVideoSurface {
  public:
   TMemorySurface() = default;
-  ~TMemorySurface() override;
+  ~TMemorySurface() override = default;
 
   bool Open(int& width, int& height) override;
   void ShowPicture(const TYuvPicture& picture, const TSurfaceRect& rect) override;
@@ -43,9 +49,19 @@ class TMemorySurface : public TVideoSurface {
   TSurfaceRect LastPictureRect() const;
 
  private:
-  // Drawing state: used by the drawing thread only.
+  // Brings the areas the back buffer lacks up to date, except where the
+  // drawing about to happen in `covered` replaces them completely.
+  void CatchUp(const TSurfaceRect* covered);
+  // Clips rect to the drawing area; false when nothing is left.
+  bool Clip(TSurfaceRect& rect) const;
+  void Drawn(const TSurfaceRect& rect);
+
+  // Drawing state: used by the drawing thread only (front_ is also only
+  // swapped by it, under mutex_).
   platform::Bitmap24 back_;
-  SwsContext* scaler_ = nullptr;
+  SwsPtr scaler_;
+  std::vector<TSurfaceRect> drawn_;    // drawn into back_ since the last Update
+  std::vector<TSurfaceRect> missing_;  // drawn into front_ but not into back_
 
   mutable std::mutex mutex_;
   platform::Bitmap24 front_;  // guarded by mutex_

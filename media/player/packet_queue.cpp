@@ -4,14 +4,7 @@
 
 namespace media {
 
-TPacketQueue::~TPacketQueue() {
-  std::lock_guard lock(mutex_);
-  DropAll();
-}
-
 void TPacketQueue::DropAll() {
-  for (Entry& e : entries_)
-    if (e.packet != nullptr) lib::av_packet_free(&e.packet);
   entries_.clear();
   size_ = 0;
 }
@@ -23,22 +16,19 @@ void TPacketQueue::Start() {
 }
 
 int TPacketQueue::Put(AVPacket* packet) {
-  AVPacket* own = lib::av_packet_alloc();
-  if (own == nullptr) {
+  PacketPtr own(lib::av_packet_alloc());
+  if (!own) {
     lib::av_packet_unref(packet);
     return -1;
   }
-  lib::av_packet_move_ref(own, packet);
+  lib::av_packet_move_ref(own.get(), packet);
   // Packets from the demuxer normally own their data already; copy the rest
   // so that nothing in the queue points into the demuxer's buffers.
-  if (own->data != nullptr && lib::av_packet_make_refcounted(own) < 0) {
-    lib::av_packet_free(&own);
-    return -1;
-  }
+  if (own->data != nullptr && lib::av_packet_make_refcounted(own.get()) < 0) return -1;
   {
     std::lock_guard lock(mutex_);
-    entries_.push_back({own, serial_});
     size_ += own->size + kEntryOverhead;
+    entries_.push_back({std::move(own), serial_});
   }
   arrived_.notify_one();
   return 0;
@@ -59,16 +49,13 @@ int TPacketQueue::Get(AVPacket* packet, bool block, bool* flush, int* serial) {
   for (;;) {
     if (aborted_) return -1;
     if (!entries_.empty()) {
-      Entry e = entries_.front();
+      Entry e = std::move(entries_.front());
       entries_.pop_front();
       size_ -= (e.packet ? e.packet->size : 0) + kEntryOverhead;
       lock.unlock();
-      *flush = e.packet == nullptr;
+      *flush = !e.packet;
       if (serial) *serial = e.serial;
-      if (e.packet != nullptr) {
-        lib::av_packet_move_ref(packet, e.packet);
-        lib::av_packet_free(&e.packet);
-      }
+      if (e.packet) lib::av_packet_move_ref(packet, e.packet.get());
       return 1;
     }
     if (!block) return 0;

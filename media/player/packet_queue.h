@@ -16,7 +16,7 @@
 #include <deque>
 #include <mutex>
 
-struct AVPacket;
+#include "media/binding/library_handles.h"
 
 namespace media {
 
@@ -27,7 +27,7 @@ class TPacketQueue {
   static constexpr int kEntryOverhead = 72;
 
   TPacketQueue() = default;
-  ~TPacketQueue();
+  ~TPacketQueue() = default;
   TPacketQueue(const TPacketQueue&) = delete;
   TPacketQueue& operator=(const TPacketQueue&) = delete;
 
@@ -62,7 +62,7 @@ class TPacketQueue {
 
  private:
   struct Entry {
-    AVPacket* packet;  // owned; null for a flush marker
+    PacketPtr packet;  // null for a flush marker
     int serial;
   };
   void DropAll();  // with mutex_ held

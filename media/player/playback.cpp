@@ -87,11 +87,10 @@ void TPlayback::Close() {
   closed_.store(true);
   {
     std::lock_guard picture(pictureMutex_);
-    for (auto& slot : slots_)
-      if (slot.Frame != nullptr) lib::av_frame_free(&slot.Frame);
+    for (auto& slot : slots_) slot.Frame.reset();
   }
   std::lock_guard display(displayMutex_);
-  if (displayed_ != nullptr) lib::av_frame_free(&displayed_);
+  displayed_.reset();
 }
 
 void TPlayback::TogglePause() {
@@ -105,6 +104,7 @@ void TPlayback::TogglePause() {
     if (readPauseResult_.load() != AVERROR(ENOSYS)) picturePts_ = pictureDrift_ + now;
     pictureDrift_ = picturePts_ - now;
     paused_.store(false);
+    WakePaused();
   } else {
     if (HasVideo() && !frameReady_.WaitFor(250ms)) frameReady_.Set();
     if (closed_.load()) return;
@@ -141,8 +141,20 @@ void TPlayback::RequestSeek(int64_t target, int64_t rel, int flags) {
   seekRel_ = rel;
   seekFlags_ = flags;
   seekPending_ = true;
-  pausedAtSeek_.store(paused_.load());
   seekDone_.Reset();
+}
+
+bool TPlayback::WaitWhilePaused(const TPacketQueue& queue, const int& serialSeen) {
+  std::unique_lock lock(pauseMutex_);
+  pauseCond_.wait(lock, [&] {
+    return !paused_.load() || queue.Aborted() || queue.Serial() != serialSeen;
+  });
+  return !queue.Aborted();
+}
+
+void TPlayback::WakePaused() {
+  { std::lock_guard lock(pauseMutex_); }
+  pauseCond_.notify_all();
 }
 
 double TPlayback::AudioClock() const {
@@ -176,7 +188,7 @@ double TPlayback::MasterClock() const {
 AVFrame* TPlayback::DisplayedPicture(double& pts) const {
   std::lock_guard lock(displayMutex_);
   pts = displayedPts_;
-  return displayed_ != nullptr ? lib::av_frame_clone(displayed_) : nullptr;
+  return displayed_ ? lib::av_frame_clone(displayed_.get()) : nullptr;
 }
 
 }  // namespace media

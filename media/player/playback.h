@@ -17,9 +17,16 @@
 // - The read thread owns the format context. It demultiplexes into the three
 //   packet queues while any of them is short (and all together stay under
 //   15 MiB), carries out seek requests (flushing the queues and putting a
-//   flush marker into each, which makes every consumer flush its decoder),
-//   pauses the input, and at the end of the input feeds the video decoder
-//   empty packets so that it gives out its delayed pictures.
+//   flush marker into each, which makes every consumer flush its decoder
+//   and starts a new serial of the queue), pauses the input, and at the end
+//   of the input feeds the video decoder empty packets so that it gives out
+//   its delayed pictures.
+// - A queued picture carries the video queue's serial it was decoded in; a
+//   picture from an older serial than the queue's is from before a seek:
+//   the event loop drops it unseen, and it does not count as the picture a
+//   seek waits for. While paused the decode threads wait on a condition,
+//   except that after a seek they go on until the first picture of the new
+//   serial is queued, so a seek while paused shows the new place.
 // - The video decode thread owns the video decoder and a small filter graph
 //   (buffer -> buffersink, planar 4:2:0 out). Each kept picture is copied
 //   into the write slot of the two-slot picture queue, where the frame hook
@@ -56,21 +63,13 @@
 #include <vector>
 
 #include "media/binding/engine_log.h"
+#include "media/binding/library_handles.h"
 #include "media/player/clocks.h"
 #include "media/player/frame_timing.h"
 #include "media/player/packet_queue.h"
 #include "media/player/video_surface.h"
 #include "media/player/waveform.h"
 #include "platform/event.h"
-
-struct AVCodecContext;
-struct AVFilterContext;
-struct AVFilterGraph;
-struct AVFormatContext;
-struct AVFrame;
-struct AVStream;
-struct AVSubtitle;
-struct SwrContext;
 
 namespace media {
 
@@ -173,7 +172,7 @@ class TPlayback {
   int64_t AudioDuration() const { return audioDuration_; }  // microseconds, -1 unknown
   int CodecWidth() const { return codecWidth_; }
   int CodecHeight() const { return codecHeight_; }
-  AVFormatContext* FormatContext() const { return format_; }
+  AVFormatContext* FormatContext() const { return format_.get(); }
 
   // End of input: all queues ran empty after the end of the file.
   bool Drained() const { return drained_.load(); }
@@ -194,17 +193,18 @@ class TPlayback {
 
  private:
   struct PictureSlot {
-    AVFrame* Frame = nullptr;  // owned buffer (planar 4:2:0), event loop allocates
+    FramePtr Frame;  // planar 4:2:0 buffer; the event loop allocates it
     double Pts = 0;
     double Target = 0;
     int64_t Pos = -1;
+    int Serial = 0;  // the video queue's serial the picture was decoded in
     int Width = 0;
     int Height = 0;
     bool Allocated = false;
   };
   struct SubtitleEntry {
     double Pts = 0;
-    AVSubtitle* Sub = nullptr;  // owned
+    SubtitlePtr Sub;
   };
 
   static int InterruptCallback(void* opaque);
@@ -229,14 +229,23 @@ class TPlayback {
   // video (playback_video.cpp), video decode thread
   void VideoThread();
   int GetPicture(AVFrame* picture);
+  // Waits while paused, unless a seek made the pictures queued so far stale
+  // (then the first picture after it is decoded even while paused). False
+  // when the queue was aborted.
+  bool WaitWhilePaused(const TPacketQueue& queue, const int& serialSeen);
+  // Wakes the decode threads waiting in WaitWhilePaused.
+  void WakePaused();
+  // Whether a picture decoded in `serial` is from before the latest seek.
+  bool Stale(int serial) const { return serial != videoQueue_.Serial(); }
   bool ConfigureFilters(const AVFrame* decoded);
   void FlushVideo();
-  int OutputPicture(AVFrame* picture, double pts, int64_t pos);
-  int QueuePicture(AVFrame* picture, double pts, int64_t pos);
+  int OutputPicture(AVFrame* picture, double pts, int64_t pos, int serial);
+  int QueuePicture(AVFrame* picture, double pts, int64_t pos, int serial);
 
   // subtitles (playback_subtitle.cpp), subtitle thread
   void SubtitleThread();
   void FreeSubtitles();  // with subtitleMutex_ held
+  void DropFirstSubtitle();  // with subtitleMutex_ held
 
   // event loop (playback_display.cpp)
   void ShowPicture();
@@ -265,7 +274,7 @@ class TPlayback {
   std::mutex closeMutex_;  // serialises Close
 
   // --- written by the read thread before openState_ becomes 1, then fixed --
-  AVFormatContext* format_ = nullptr;  // read thread
+  InputContextPtr format_;  // read thread
   int audioStream_ = -1, videoStream_ = -1, subtitleStream_ = -1;
   AVStream* audioSt_ = nullptr;
   AVStream* videoSt_ = nullptr;
@@ -296,9 +305,10 @@ class TPlayback {
 
   // --- flags shared by several threads ---------------------------------------
   std::atomic<bool> paused_{false};
-  std::atomic<bool> pausedAtSeek_{false};
-  std::atomic<bool> afterSeek_{false};
-  std::atomic<bool> flushSeen_{false};
+  // Decode threads wait on pauseCond_ while paused; a resume, a seek and
+  // closing wake them (WakePaused).
+  std::mutex pauseMutex_;
+  std::condition_variable pauseCond_;
   std::atomic<bool> drained_{false};
   std::atomic<bool> endSignalled_{false};
   std::atomic<bool> refreshPending_{false};
@@ -314,12 +324,12 @@ class TPlayback {
 
   // --- audio: the decoder side belongs to SDL's audio thread -----------------
   uint32_t audioDevice_ = 0;  // read thread opens, closing closes
-  AVCodecContext* audioCodec_ = nullptr;
-  SwrContext* resampler_ = nullptr;
+  CodecContextPtr audioCodec_;
+  SwrPtr resampler_;
   int resamplerFormat_ = -1, resamplerRate_ = 0, resamplerChannels_ = 0;
   int failedFormat_ = -2;
-  AVFrame* audioFrame_ = nullptr;
-  AVPacket* audioPacket_ = nullptr;
+  FramePtr audioFrame_;
+  PacketPtr audioPacket_;
   std::vector<uint8_t> audioBuffer_;
   const uint8_t* audioData_ = nullptr;
   int audioRate_ = 0, audioChannels_ = 0;  // the device's, fixed after opening
@@ -335,14 +345,15 @@ class TPlayback {
   std::vector<std::pair<TLogLevel, std::string>> audioLog_;
 
   // --- video: the decoder side belongs to the video decode thread ------------
-  AVCodecContext* videoCodec_ = nullptr;
-  AVFilterGraph* graph_ = nullptr;
+  CodecContextPtr videoCodec_;
+  FilterGraphPtr graph_;
   AVFilterContext* source_ = nullptr;
   AVFilterContext* sink_ = nullptr;
   int graphWidth_ = 0, graphHeight_ = 0, graphFormat_ = -1;
   bool draining_ = false;
-  AVFrame* decoded_ = nullptr;
-  AVPacket* videoPacket_ = nullptr;
+  int decoderSerial_ = 0;  // the serial of the latest flush marker taken
+  FramePtr decoded_;
+  PacketPtr videoPacket_;
   TFrameSkipper skipper_;                              // guarded by pictureMutex_
   std::atomic<int> wantedWidth_{0}, wantedHeight_{0};  // the latest picture size (even)
 
@@ -359,7 +370,7 @@ class TPlayback {
   int64_t picturePos_ = -1;
 
   // --- subtitles: guarded by subtitleMutex_ ----------------------------------
-  AVCodecContext* subtitleCodec_ = nullptr;  // subtitle thread
+  CodecContextPtr subtitleCodec_;  // subtitle thread
   std::mutex subtitleMutex_;
   std::condition_variable subtitleCond_;
   SubtitleEntry subtitles_[4];
@@ -372,7 +383,7 @@ class TPlayback {
   int windowWidth_ = 0, windowHeight_ = 0;
   // the picture on screen: guarded by displayMutex_ (CaptureFrame reads it)
   mutable std::mutex displayMutex_;
-  AVFrame* displayed_ = nullptr;
+  FramePtr displayed_;
   double displayedPts_ = 0;
 
   std::atomic<int> framesShown_{0};

@@ -68,24 +68,24 @@ int TPlayback::DecodeAudio(double& pts) {
     audioGate_.store(false);
   }
   for (;;) {
-    int rc = lib::avcodec_receive_frame(audioCodec_, audioFrame_);
+    int rc = lib::avcodec_receive_frame(audioCodec_.get(), audioFrame_.get());
     if (rc >= 0) {
       const int64_t stamp = audioFrame_->best_effort_timestamp;
-      const int bytes = ConvertAudio(audioFrame_);
-      lib::av_frame_unref(audioFrame_);
+      const int bytes = ConvertAudio(audioFrame_.get());
+      lib::av_frame_unref(audioFrame_.get());
       if (bytes <= 0) continue;
       if (stamp != AV_NOPTS_VALUE) pts = stamp * av_q2d(audioSt_->time_base);
       return bytes;
     }
     if (paused_.load() || audioQueue_.Aborted()) return -1;
     bool flush = false;
-    if (audioQueue_.Get(audioPacket_, false, &flush) <= 0) return -1;
+    if (audioQueue_.Get(audioPacket_.get(), false, &flush) <= 0) return -1;
     if (flush) {
-      lib::avcodec_flush_buffers(audioCodec_);
+      lib::avcodec_flush_buffers(audioCodec_.get());
       continue;
     }
-    rc = lib::avcodec_send_packet(audioCodec_, audioPacket_);
-    lib::av_packet_unref(audioPacket_);
+    rc = lib::avcodec_send_packet(audioCodec_.get(), audioPacket_.get());
+    lib::av_packet_unref(audioPacket_.get());
     if (rc < 0 && rc != AVERROR(EAGAIN)) {
       std::lock_guard lock(audioMutex_);
       audioLog_.emplace_back(llInfo, "avcodec_decode_audio2() failed");
@@ -99,18 +99,20 @@ int TPlayback::ConvertAudio(AVFrame* frame) {
     lib::av_channel_layout_default(&in, std::max(frame->ch_layout.nb_channels, 1));
   else
     lib::av_channel_layout_copy(&in, &frame->ch_layout);
-  const bool same = resampler_ != nullptr && frame->format == resamplerFormat_ &&
+  const bool same = resampler_ && frame->format == resamplerFormat_ &&
                     frame->sample_rate == resamplerRate_ && in.nb_channels == resamplerChannels_;
-  const bool failedBefore = resampler_ == nullptr && frame->format == failedFormat_;
+  const bool failedBefore = !resampler_ && frame->format == failedFormat_;
   if (!same && !failedBefore) {
-    if (resampler_ != nullptr) lib::swr_free(&resampler_);
+    resampler_.reset();
     AVChannelLayout out{};
     lib::av_channel_layout_default(&out, audioChannels_);
-    int rc = CreateResampler(&resampler_, &out, AV_SAMPLE_FMT_S16, audioRate_, &in,
+    SwrContext* made = nullptr;
+    int rc = CreateResampler(&made, &out, AV_SAMPLE_FMT_S16, audioRate_, &in,
                              static_cast<AVSampleFormat>(frame->format), frame->sample_rate);
+    resampler_.reset(made);
     lib::av_channel_layout_uninit(&out);
     if (rc < 0) {
-      if (resampler_ != nullptr) lib::swr_free(&resampler_);
+      resampler_.reset();
       failedFormat_ = frame->format;
       const char* from = lib::av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
       std::lock_guard lock(audioMutex_);
@@ -124,15 +126,15 @@ int TPlayback::ConvertAudio(AVFrame* frame) {
     }
   }
   lib::av_channel_layout_uninit(&in);
-  if (resampler_ == nullptr) return -1;
+  if (!resampler_) return -1;
 
-  const int capacity = lib::swr_get_out_samples(resampler_, frame->nb_samples);
+  const int capacity = lib::swr_get_out_samples(resampler_.get(), frame->nb_samples);
   if (capacity <= 0) return -1;
   const size_t needed = static_cast<size_t>(capacity) * audioChannels_ * 2;
   if (audioBuffer_.size() < needed) audioBuffer_.resize(needed);
   uint8_t* out = audioBuffer_.data();
   const int samples =
-      lib::swr_convert(resampler_, &out, capacity,
+      lib::swr_convert(resampler_.get(), &out, capacity,
                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
   if (samples < 0) {
     std::lock_guard lock(audioMutex_);

@@ -53,7 +53,7 @@ void TPlayback::Redraw() {
 
 void TPlayback::ShowPicture() {
   // Only this thread changes displayed_, so reading it needs no lock.
-  const AVFrame* picture = displayed_;
+  const AVFrame* picture = displayed_.get();
   if (picture == nullptr) return;
   const double aspect = DisplayAspect(
       controls_.AspectRatio.load(), windowWidth_, windowHeight_, picture->sample_aspect_ratio.num,
@@ -102,15 +102,15 @@ void TPlayback::AllocatePicture() {
     height = wantedHeight_.load();
   }
   // While not allocated the slot belongs to this thread.
-  if (slot->Frame == nullptr)
-    slot->Frame = lib::av_frame_alloc();
+  if (!slot->Frame)
+    slot->Frame.reset(lib::av_frame_alloc());
   else
-    lib::av_frame_unref(slot->Frame);
-  if (slot->Frame != nullptr) {
+    lib::av_frame_unref(slot->Frame.get());
+  if (slot->Frame) {
     slot->Frame->format = AV_PIX_FMT_YUV420P;
     slot->Frame->width = width;
     slot->Frame->height = height;
-    if (lib::av_frame_get_buffer(slot->Frame, 0) < 0) lib::av_frame_free(&slot->Frame);
+    if (lib::av_frame_get_buffer(slot->Frame.get(), 0) < 0) slot->Frame.reset();
   }
   {
     std::lock_guard lock(pictureMutex_);
@@ -141,7 +141,8 @@ void TPlayback::Refresh(bool advance) {
       const double nextTarget = pictureCount_ == 2 ? slots_[(pictureRead_ + 1) % 2].Target
                                                    : slot.Target + videoClock_ - slot.Pts;
       const bool late = now > nextTarget && !captureDevice_;
-      const bool stale = afterSeek_.load();
+      // Pictures decoded before the latest seek are dropped unseen.
+      const bool stale = Stale(slot.Serial);
       if (late || stale) {
         skipper_.Late();
         if (pictureCount_ == 2 || now > nextTarget + 0.5 || stale) {
@@ -155,17 +156,16 @@ void TPlayback::Refresh(bool advance) {
         }
       }
       // Counted slots are not touched by the decode thread.
-      AVFrame* frame = slot.Frame;
+      AVFrame* frame = slot.Frame.get();
       const double pts = slot.Pts;
       lock.unlock();
       ExpireSubtitles(pts);
       if (frame != nullptr) {
         BlendSubtitles(frame, pts);
-        AVFrame* shown = lib::av_frame_clone(frame);
+        FramePtr shown(lib::av_frame_clone(frame));
         {
           std::lock_guard display(displayMutex_);
-          if (displayed_ != nullptr) lib::av_frame_free(&displayed_);
-          displayed_ = shown;
+          displayed_.swap(shown);
           displayedPts_ = pts;
         }
         Redraw();
@@ -200,12 +200,7 @@ void TPlayback::ExpireSubtitles(double pts) {
         expired = pts > next.Pts + next.Sub->start_display_time / 1000.0;
       }
       if (!expired) return;
-      SubtitleEntry& e = subtitles_[subtitleRead_];
-      lib::avsubtitle_free(e.Sub);
-      delete e.Sub;
-      e.Sub = nullptr;
-      subtitleRead_ = (subtitleRead_ + 1) % 4;
-      --subtitleCount_;
+      DropFirstSubtitle();
     } else {
       return;
     }

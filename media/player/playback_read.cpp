@@ -49,11 +49,11 @@ void TPlayback::ReadThread() {
     ReadLoop();
     while (!abort_.load()) std::this_thread::sleep_for(100ms);
   }
-  if (audioCodec_ != nullptr) CloseStream(audioStream_);
-  if (videoCodec_ != nullptr) CloseStream(videoStream_);
-  if (subtitleCodec_ != nullptr) CloseStream(subtitleStream_);
+  if (audioCodec_) CloseStream(audioStream_);
+  if (videoCodec_) CloseStream(videoStream_);
+  if (subtitleCodec_) CloseStream(subtitleStream_);
   if (opened) host_.PipelineAttach(nullptr);
-  if (format_ != nullptr) CloseLibraryInput(&format_);
+  format_.reset();
   if (!opened) FinishOpening(-1);
   readDone_.Set();
 }
@@ -71,27 +71,27 @@ bool TPlayback::OpenInput() {
     host_.PipelineError(e.what());
     return false;
   }
-  format_ = lib::avformat_alloc_context();
-  if (format_ == nullptr) {
+  AVFormatContext* format = lib::avformat_alloc_context();
+  if (format == nullptr) {
     host_.PipelineError(LibraryErrorText(fileName, AVERROR(ENOMEM)));
     return false;
   }
-  format_->interrupt_callback.callback = &TPlayback::InterruptCallback;
-  format_->interrupt_callback.opaque = this;
+  format->interrupt_callback.callback = &TPlayback::InterruptCallback;
+  format->interrupt_callback.opaque = this;
   AVDictionary* parameters = nullptr;
   if (options_.FrameWidth > 0 && options_.FrameHeight > 0) {
     const std::string size =
         std::to_string(options_.FrameWidth) + "x" + std::to_string(options_.FrameHeight);
     lib::av_dict_set(&parameters, "video_size", size.c_str(), 0);
   }
-  int rc = OpenLibraryInput(&format_, libraryName, nullptr, &parameters);
+  int rc = OpenLibraryInput(&format, libraryName, nullptr, &parameters);
   lib::av_dict_free(&parameters);
-  if (rc < 0) {
-    format_ = nullptr;  // freed by the failed open
+  if (rc < 0) {  // the failed open freed the context
     host_.PipelineError(LibraryErrorText(fileName, rc));
     return false;
   }
-  rc = lib::avformat_find_stream_info(format_, nullptr);
+  format_.reset(format);
+  rc = lib::avformat_find_stream_info(format_.get(), nullptr);
   if (rc < 0) {
     host_.PipelineError(fileName + ": could not find codec parameters");
     return false;
@@ -108,23 +108,23 @@ bool TPlayback::OpenInput() {
   for (unsigned i = 0; i < format_->nb_streams; ++i) format_->streams[i]->discard = AVDISCARD_ALL;
   int video = -1, audio = -1, subtitle = -1;
   if (!options_.DisableVideo)
-    video = lib::av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    video = lib::av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (!options_.DisableAudio)
-    audio = lib::av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
+    audio = lib::av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
   if (!options_.DisableVideo)
-    subtitle = lib::av_find_best_stream(format_, AVMEDIA_TYPE_SUBTITLE, -1,
+    subtitle = lib::av_find_best_stream(format_.get(), AVMEDIA_TYPE_SUBTITLE, -1,
                                         audio >= 0 ? audio : video, nullptr, 0);
   if (video >= 0 && audio >= 0) CloseAudioGate();
   if (audio >= 0) OpenStream(audio);
   if (video >= 0) OpenStream(video);
-  if (videoCodec_ == nullptr) audioGate_.store(false);
+  if (!videoCodec_) audioGate_.store(false);
   if (subtitle >= 0) OpenStream(subtitle);
-  if (videoCodec_ == nullptr && !options_.DisableDisplay) displayMode_ = 2;
-  if (audioCodec_ == nullptr && videoCodec_ == nullptr) {
+  if (!videoCodec_ && !options_.DisableDisplay) displayMode_ = 2;
+  if (!audioCodec_ && !videoCodec_) {
     host_.PipelineError(fileName + ": could not open codecs, no stream to play.");
     return false;
   }
-  host_.PipelineAttach(format_);
+  host_.PipelineAttach(format_.get());
   FinishOpening(1);
   return true;
 }
@@ -132,9 +132,8 @@ bool TPlayback::OpenInput() {
 int TPlayback::OpenStream(int index) {
   AVStream* st = format_->streams[index];
   const AVMediaType type = st->codecpar->codec_type;
-  AVCodecContext* codec = lib::avcodec_alloc_context3(nullptr);
-  if (codec == nullptr || lib::avcodec_parameters_to_context(codec, st->codecpar) < 0) {
-    lib::avcodec_free_context(&codec);
+  CodecContextPtr codec(lib::avcodec_alloc_context3(nullptr));
+  if (!codec || lib::avcodec_parameters_to_context(codec.get(), st->codecpar) < 0) {
     host_.PipelineLog(llError, "avcodec_open() failed.");
     return -1;
   }
@@ -152,11 +151,9 @@ int TPlayback::OpenStream(int index) {
   int rc = -1;
   if (decoder != nullptr) {
     std::lock_guard lock(CodecLock());
-    rc = lib::avcodec_open2(codec, decoder, nullptr);
+    rc = lib::avcodec_open2(codec.get(), decoder, nullptr);
   }
   if (rc < 0) {
-    std::lock_guard lock(CodecLock());
-    lib::avcodec_free_context(&codec);
     host_.PipelineLog(llError, "avcodec_open() failed.");
     return -1;
   }
@@ -175,15 +172,13 @@ int TPlayback::OpenStream(int index) {
     audioDevice_ = lib::SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (audioDevice_ == 0) {
       host_.PipelineLog(llError, std::string("SDL_OpenAudio() failed: ") + lib::SDL_GetError());
-      std::lock_guard lock(CodecLock());
-      lib::avcodec_free_context(&codec);
       return -1;
     }
     audioRate_ = obtained.freq;
     audioChannels_ = obtained.channels;
     audioHardwareBytes_ = static_cast<int>(obtained.size);
-    audioFrame_ = lib::av_frame_alloc();
-    audioPacket_ = lib::av_packet_alloc();
+    audioFrame_.reset(lib::av_frame_alloc());
+    audioPacket_.reset(lib::av_packet_alloc());
     audioBuffer_.assign(288000, 0);
   }
   st->discard = AVDISCARD_DEFAULT;
@@ -192,10 +187,10 @@ int TPlayback::OpenStream(int index) {
     case AVMEDIA_TYPE_VIDEO: {
       videoStream_ = index;
       videoSt_ = st;
-      videoCodec_ = codec;
       codecWidth_ = codec->width;
       codecHeight_ = codec->height;
-      const AVRational rate = lib::av_guess_frame_rate(format_, st, nullptr);
+      videoCodec_ = std::move(codec);
+      const AVRational rate = lib::av_guess_frame_rate(format_.get(), st, nullptr);
       if (rate.num > 0 && rate.den > 0) frameDuration_ = av_q2d(AVRational{rate.den, rate.num});
       videoQueue_.Start();
       videoQueue_.PutFlush();
@@ -211,7 +206,7 @@ int TPlayback::OpenStream(int index) {
     case AVMEDIA_TYPE_AUDIO:
       audioStream_ = index;
       audioSt_ = st;
-      audioCodec_ = codec;
+      audioCodec_ = std::move(codec);
       audioDuration_ = st->duration != AV_NOPTS_VALUE
                            ? lib::av_rescale_q(st->duration, st->time_base, AVRational{1, 1000000})
                            : -1;
@@ -227,7 +222,7 @@ int TPlayback::OpenStream(int index) {
     case AVMEDIA_TYPE_SUBTITLE:
       subtitleStream_ = index;
       subtitleSt_ = st;
-      subtitleCodec_ = codec;
+      subtitleCodec_ = std::move(codec);
       subtitleQueue_.Start();
       subtitleQueue_.PutFlush();
       try {
@@ -238,35 +233,34 @@ int TPlayback::OpenStream(int index) {
         return -1;
       }
       break;
-    default: {
-      std::lock_guard lock(CodecLock());
-      lib::avcodec_free_context(&codec);
+    default:
       return -1;
-    }
   }
   return 0;
 }
 
 void TPlayback::CloseStream(int index) {
-  AVCodecContext** codec = nullptr;
-  if (index == videoStream_ && videoCodec_ != nullptr) {
+  CodecContextPtr* codec = nullptr;
+  if (index == videoStream_ && videoCodec_) {
     videoQueue_.Abort();
+    WakePaused();
     { std::lock_guard lock(pictureMutex_); }
     pictureCond_.notify_all();
     if (videoThread_.joinable()) videoThread_.join();
     videoQueue_.Flush();
     codec = &videoCodec_;
-  } else if (index == audioStream_ && audioCodec_ != nullptr) {
+  } else if (index == audioStream_ && audioCodec_) {
     audioQueue_.Abort();
     lib::SDL_CloseAudioDevice(audioDevice_);
     audioDevice_ = 0;
     audioQueue_.Flush();
-    if (resampler_ != nullptr) lib::swr_free(&resampler_);
-    lib::av_frame_free(&audioFrame_);
-    lib::av_packet_free(&audioPacket_);
+    resampler_.reset();
+    audioFrame_.reset();
+    audioPacket_.reset();
     codec = &audioCodec_;
-  } else if (index == subtitleStream_ && subtitleCodec_ != nullptr) {
+  } else if (index == subtitleStream_ && subtitleCodec_) {
     subtitleQueue_.Abort();
+    WakePaused();
     {
       std::lock_guard lock(subtitleMutex_);
       subtitleStreamChanged_ = true;
@@ -283,23 +277,24 @@ void TPlayback::CloseStream(int index) {
     return;
   }
   format_->streams[index]->discard = AVDISCARD_ALL;
-  std::lock_guard lock(CodecLock());
-  lib::avcodec_free_context(codec);
+  codec->reset();
 }
 
 void TPlayback::ReadLoop() {
-  AVPacket* packet = lib::av_packet_alloc();
+  PacketPtr owned(lib::av_packet_alloc());
+  AVPacket* packet = owned.get();
   if (packet == nullptr) return;
   const bool audio = audioCodec_ != nullptr, video = videoCodec_ != nullptr,
              subtitles = subtitleCodec_ != nullptr;
+  AVFormatContext* format = format_.get();
   while (!abort_.load()) {
     const bool paused = paused_.load();
     if (paused != lastPaused_) {
       lastPaused_ = paused;
       if (paused)
-        readPauseResult_.store(lib::av_read_pause(format_));
+        readPauseResult_.store(lib::av_read_pause(format));
       else
-        lib::av_read_play(format_);
+        lib::av_read_play(format);
     }
     CarryOutSeek();
 
@@ -327,7 +322,7 @@ void TPlayback::ReadLoop() {
     }
 
     inRead_.store(true);
-    const int rc = lib::av_read_frame(format_, packet);
+    const int rc = lib::av_read_frame(format, packet);
     inRead_.store(false);
     if (abort_.load()) break;
     if (rc < 0) {
@@ -344,9 +339,9 @@ void TPlayback::ReadLoop() {
           host_.PipelineLog(llError, "error #" + std::to_string(rc) +
                                          " while reading file: " + options_.FileName);
       }
-      if (rc == AVERROR_EOF || (format_->pb != nullptr && lib::avio_feof(format_->pb)))
+      if (rc == AVERROR_EOF || (format->pb != nullptr && lib::avio_feof(format->pb)))
         endOfInput_ = true;
-      if (format_->pb != nullptr && format_->pb->error < 0) break;
+      if (format->pb != nullptr && format->pb->error < 0) break;
       std::this_thread::sleep_for(100ms);
       continue;
     }
@@ -359,7 +354,6 @@ void TPlayback::ReadLoop() {
     else
       lib::av_packet_unref(packet);
   }
-  lib::av_packet_free(&packet);
 }
 
 void TPlayback::CarryOutSeek() {
@@ -374,15 +368,13 @@ void TPlayback::CarryOutSeek() {
   }
   TSeekCalls calls;
   calls.SeekFile = [this](int64_t min, int64_t ts, int64_t max, int f) {
-    return lib::avformat_seek_file(format_, -1, min, ts, max, f);
+    return lib::avformat_seek_file(format_.get(), -1, min, ts, max, f);
   };
-  calls.SeekFrame = [this](int64_t ts, int f) { return lib::av_seek_frame(format_, -1, ts, f); };
+  calls.SeekFrame = [this](int64_t ts, int f) {
+    return lib::av_seek_frame(format_.get(), -1, ts, f);
+  };
   const bool video = videoCodec_ != nullptr;
   const int rc = SeekWithFallbacks(calls, target, rel, flags);
-  // From here on the refresh drops what is still queued from before, until
-  // the decoder has seen the flush marker and decoded a new picture.
-  if (rc >= 0 && video) flushSeen_.store(false);
-  afterSeek_.store(true);
   if (rc < 0) {
     host_.PipelineLog(llError, options_.FileName + ": error while seeking");
     if (video) frameReady_.Set();
@@ -396,11 +388,15 @@ void TPlayback::CarryOutSeek() {
       subtitleQueue_.Flush();
       subtitleQueue_.PutFlush();
     }
+    // The flush markers start new serials: from here on the event loop
+    // drops the pictures still queued from before, and decode threads that
+    // wait while paused go on until the first picture after the seek.
     if (video) {
       videoQueue_.Flush();
       videoQueue_.PutFlush();
       frameReady_.Reset();
     }
+    WakePaused();
   }
   endReported_ = false;
   endOfInput_ = false;

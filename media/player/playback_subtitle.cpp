@@ -12,15 +12,17 @@ namespace media {
 using namespace std::chrono_literals;
 
 void TPlayback::SubtitleThread() {
-  AVPacket* packet = lib::av_packet_alloc();
-  if (packet == nullptr) return;
+  PacketPtr packet(lib::av_packet_alloc());
+  if (!packet) return;
+  // The serial of the latest flush marker taken: while paused the thread
+  // waits unless a seek started a newer serial since.
+  int serialSeen = 0;
   for (;;) {
-    while (paused_.load() && !subtitleQueue_.Aborted() && !pausedAtSeek_.load())
-      std::this_thread::sleep_for(10ms);
+    if (paused_.load() && !WaitWhilePaused(subtitleQueue_, serialSeen)) break;
     bool flush = false;
-    if (subtitleQueue_.Get(packet, true, &flush) < 0) break;
+    if (subtitleQueue_.Get(packet.get(), true, &flush, &serialSeen) < 0) break;
     if (flush) {
-      lib::avcodec_flush_buffers(subtitleCodec_);
+      lib::avcodec_flush_buffers(subtitleCodec_.get());
       continue;
     }
     {
@@ -28,15 +30,15 @@ void TPlayback::SubtitleThread() {
       subtitleCond_.wait(lock, [this] { return subtitleCount_ < 4 || subtitleQueue_.Aborted(); });
     }
     if (subtitleQueue_.Aborted()) {
-      lib::av_packet_unref(packet);
+      lib::av_packet_unref(packet.get());
       break;
     }
-    auto* sub = new AVSubtitle{};
+    SubtitlePtr sub(new AVSubtitle{});
     int got = 0;
-    const int rc = lib::avcodec_decode_subtitle2(subtitleCodec_, sub, &got, packet);
+    const int rc = lib::avcodec_decode_subtitle2(subtitleCodec_.get(), sub.get(), &got, packet.get());
     const double pts =
         packet->pts != AV_NOPTS_VALUE ? packet->pts * av_q2d(subtitleSt_->time_base) : 0;
-    lib::av_packet_unref(packet);
+    lib::av_packet_unref(packet.get());
     if (rc >= 0 && got && sub->format == 0) {
       for (unsigned i = 0; i < sub->num_rects; ++i) {
         AVSubtitleRect* r = sub->rects[i];
@@ -44,27 +46,21 @@ void TPlayback::SubtitleThread() {
           ConvertPaletteToYuva(reinterpret_cast<uint32_t*>(r->data[1]), r->nb_colors);
       }
       std::lock_guard lock(subtitleMutex_);
-      subtitles_[subtitleWrite_] = {pts, sub};
+      subtitles_[subtitleWrite_] = {pts, std::move(sub)};
       subtitleWrite_ = (subtitleWrite_ + 1) % 4;
       ++subtitleCount_;
-      sub = nullptr;
-    }
-    if (sub != nullptr) {
-      if (got) lib::avsubtitle_free(sub);
-      delete sub;
     }
   }
-  lib::av_packet_free(&packet);
+}
+
+void TPlayback::DropFirstSubtitle() {
+  subtitles_[subtitleRead_].Sub.reset();
+  subtitleRead_ = (subtitleRead_ + 1) % 4;
+  --subtitleCount_;
 }
 
 void TPlayback::FreeSubtitles() {
-  for (; subtitleCount_ > 0; --subtitleCount_) {
-    SubtitleEntry& e = subtitles_[subtitleRead_];
-    lib::avsubtitle_free(e.Sub);
-    delete e.Sub;
-    e.Sub = nullptr;
-    subtitleRead_ = (subtitleRead_ + 1) % 4;
-  }
+  while (subtitleCount_ > 0) DropFirstSubtitle();
   subtitleRead_ = subtitleWrite_ = 0;
 }
 

@@ -12,29 +12,28 @@ namespace media {
 using namespace std::chrono_literals;
 
 void TPlayback::VideoThread() {
-  AVFrame* picture = lib::av_frame_alloc();
-  decoded_ = lib::av_frame_alloc();
-  videoPacket_ = lib::av_packet_alloc();
-  if (picture != nullptr && decoded_ != nullptr && videoPacket_ != nullptr) {
+  FramePtr picture(lib::av_frame_alloc());
+  decoded_.reset(lib::av_frame_alloc());
+  videoPacket_.reset(lib::av_packet_alloc());
+  // The serial of the latest picture queued: while paused the thread waits
+  // unless a seek started a newer serial since.
+  int queuedSerial = 0;
+  if (picture && decoded_ && videoPacket_) {
     for (;;) {
-      while (paused_.load() && !videoQueue_.Aborted() && !pausedAtSeek_.load())
-        std::this_thread::sleep_for(10ms);
-      int rc = GetPicture(picture);
+      if (paused_.load() && !WaitWhilePaused(videoQueue_, queuedSerial)) break;
+      int rc = GetPicture(picture.get());
       if (rc < 0) break;
       if (rc == 0) continue;
-      if (afterSeek_.load() && flushSeen_.load()) {
-        afterSeek_.store(false);
-        pausedAtSeek_.store(false);
-      }
-      const bool current = !afterSeek_.load();
+      const int serial = decoderSerial_;
       const double pts = picture->pts == AV_NOPTS_VALUE
                              ? 0
                              : picture->pts * av_q2d(lib::av_buffersink_get_time_base(sink_));
-      rc = OutputPicture(picture, pts, picture->pkt_pos);
-      lib::av_frame_unref(picture);
+      rc = OutputPicture(picture.get(), pts, picture->pkt_pos, serial);
+      lib::av_frame_unref(picture.get());
       if (rc < 0) break;
+      queuedSerial = serial;
       // Pictures still decoded from before a seek do not count as ready.
-      if (current) {
+      if (!Stale(serial)) {
         frameReady_.Set();
         audioGate_.store(false);
       }
@@ -42,10 +41,9 @@ void TPlayback::VideoThread() {
       if (host_.PipelineStepping()) PauseForStep();
     }
   }
-  lib::av_frame_free(&picture);
-  lib::av_frame_free(&decoded_);
-  lib::av_packet_free(&videoPacket_);
-  lib::avfilter_graph_free(&graph_);
+  decoded_.reset();
+  videoPacket_.reset();
+  graph_.reset();
   source_ = sink_ = nullptr;
 }
 
@@ -55,11 +53,11 @@ int TPlayback::GetPicture(AVFrame* picture) {
       const int rc = lib::av_buffersink_get_frame(sink_, picture);
       if (rc >= 0) return 1;
       if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF) {
-        lib::avfilter_graph_free(&graph_);
+        graph_.reset();
         source_ = sink_ = nullptr;
       }
     }
-    int rc = lib::avcodec_receive_frame(videoCodec_, decoded_);
+    int rc = lib::avcodec_receive_frame(videoCodec_.get(), decoded_.get());
     if (rc >= 0) {
       decoded_->pts = decoded_->best_effort_timestamp;
       bool keep = false;
@@ -69,36 +67,38 @@ int TPlayback::GetPicture(AVFrame* picture) {
       }
       if (!keep) {
         framesDropped_.fetch_add(1);
-        lib::av_frame_unref(decoded_);
+        lib::av_frame_unref(decoded_.get());
         continue;
       }
-      if (!ConfigureFilters(decoded_) ||
-          lib::av_buffersrc_add_frame_flags(source_, decoded_, 0) < 0)
-        lib::av_frame_unref(decoded_);
+      if (!ConfigureFilters(decoded_.get()) ||
+          lib::av_buffersrc_add_frame_flags(source_, decoded_.get(), 0) < 0)
+        lib::av_frame_unref(decoded_.get());
       continue;
     }
     bool flush = false;
-    if (videoQueue_.Get(videoPacket_, true, &flush) < 0) return -1;
+    int serial = 0;
+    if (videoQueue_.Get(videoPacket_.get(), true, &flush, &serial) < 0) return -1;
     if (flush) {
       FlushVideo();
+      decoderSerial_ = serial;
       return 0;
     }
     if (videoPacket_->data == nullptr && videoPacket_->size == 0) {
       // End of input: report once (that finds the end), drain the decoder.
       if (!endSignalled_.load()) host_.PipelinePosition(*this);
       if (!draining_) {
-        lib::avcodec_send_packet(videoCodec_, nullptr);
+        lib::avcodec_send_packet(videoCodec_.get(), nullptr);
         draining_ = true;
       }
-      lib::av_packet_unref(videoPacket_);
+      lib::av_packet_unref(videoPacket_.get());
       return 0;
     }
     if (draining_) {
-      lib::avcodec_flush_buffers(videoCodec_);
+      lib::avcodec_flush_buffers(videoCodec_.get());
       draining_ = false;
     }
-    lib::avcodec_send_packet(videoCodec_, videoPacket_);
-    lib::av_packet_unref(videoPacket_);
+    lib::avcodec_send_packet(videoCodec_.get(), videoPacket_.get());
+    lib::av_packet_unref(videoPacket_.get());
   }
 }
 
@@ -106,10 +106,9 @@ bool TPlayback::ConfigureFilters(const AVFrame* decoded) {
   if (graph_ != nullptr && decoded->width == graphWidth_ && decoded->height == graphHeight_ &&
       decoded->format == graphFormat_)
     return true;
-  lib::avfilter_graph_free(&graph_);
+  graph_.reset(lib::avfilter_graph_alloc());
   source_ = sink_ = nullptr;
-  graph_ = lib::avfilter_graph_alloc();
-  if (graph_ == nullptr) return false;
+  if (!graph_) return false;
   graph_->scale_sws_opts = lib::av_strdup("flags=bicubic");
   const AVRational tb = videoSt_->time_base;
   const AVRational sar = decoded->sample_aspect_ratio;
@@ -119,16 +118,16 @@ bool TPlayback::ConfigureFilters(const AVFrame* decoded) {
                 sar.den > 0 ? sar.den : 1);
   const enum AVPixelFormat planar420[] = {AV_PIX_FMT_YUV420P};
   bool ok = lib::avfilter_graph_create_filter(&source_, lib::avfilter_get_by_name("buffer"), "src",
-                                              args, nullptr, graph_) >= 0 &&
+                                              args, nullptr, graph_.get()) >= 0 &&
             lib::avfilter_graph_create_filter(&sink_, lib::avfilter_get_by_name("buffersink"),
-                                              "out", nullptr, nullptr, graph_) >= 0;
+                                              "out", nullptr, nullptr, graph_.get()) >= 0;
   ok = ok &&
        lib::av_opt_set_bin(sink_, "pix_fmts", reinterpret_cast<const uint8_t*>(planar420),
                            sizeof planar420, AV_OPT_SEARCH_CHILDREN) >= 0 &&
        lib::avfilter_link(source_, 0, sink_, 0) >= 0 &&
-       lib::avfilter_graph_config(graph_, nullptr) >= 0;
+       lib::avfilter_graph_config(graph_.get(), nullptr) >= 0;
   if (!ok) {
-    lib::avfilter_graph_free(&graph_);
+    graph_.reset();
     source_ = sink_ = nullptr;
     return false;
   }
@@ -139,7 +138,7 @@ bool TPlayback::ConfigureFilters(const AVFrame* decoded) {
 }
 
 void TPlayback::FlushVideo() {
-  lib::avcodec_flush_buffers(videoCodec_);
+  lib::avcodec_flush_buffers(videoCodec_.get());
   draining_ = false;
   {
     std::unique_lock lock(pictureMutex_);
@@ -150,10 +149,9 @@ void TPlayback::FlushVideo() {
     timerPending_ = true;
     skipper_.Reset();
   }
-  flushSeen_.store(true);
 }
 
-int TPlayback::OutputPicture(AVFrame* picture, double pts, int64_t pos) {
+int TPlayback::OutputPicture(AVFrame* picture, double pts, int64_t pos, int serial) {
   {
     std::lock_guard lock(pictureMutex_);
     if (pts != 0)
@@ -162,10 +160,10 @@ int TPlayback::OutputPicture(AVFrame* picture, double pts, int64_t pos) {
       pts = videoClock_;
     videoClock_ += frameDuration_ + picture->repeat_pict * frameDuration_ * 0.5;
   }
-  return QueuePicture(picture, pts, pos);
+  return QueuePicture(picture, pts, pos, serial);
 }
 
-int TPlayback::QueuePicture(AVFrame* picture, double pts, int64_t pos) {
+int TPlayback::QueuePicture(AVFrame* picture, double pts, int64_t pos, int serial) {
   const int width = picture->width & ~1, height = picture->height & ~1;
   if (width <= 0 || height <= 0) return 0;
   PictureSlot* slot = nullptr;
@@ -189,7 +187,7 @@ int TPlayback::QueuePicture(AVFrame* picture, double pts, int64_t pos) {
     }
   }
   // The slot is this thread's until it is counted below.
-  AVFrame* target = slot->Frame;
+  AVFrame* target = slot->Frame.get();
   if (target != nullptr && !lib::av_frame_is_writable(target)) {
     // The picture on screen still uses this buffer: take a fresh one.
     lib::av_frame_unref(target);
@@ -197,7 +195,7 @@ int TPlayback::QueuePicture(AVFrame* picture, double pts, int64_t pos) {
     target->width = width;
     target->height = height;
     if (lib::av_frame_get_buffer(target, 0) < 0) {
-      lib::av_frame_free(&slot->Frame);  // queued, but not shown
+      slot->Frame.reset();  // queued, but not shown
       target = nullptr;
     }
   }
@@ -210,6 +208,7 @@ int TPlayback::QueuePicture(AVFrame* picture, double pts, int64_t pos) {
   std::lock_guard lock(pictureMutex_);
   slot->Pts = pts;
   slot->Pos = pos;
+  slot->Serial = serial;
   // The audio clock is the master; without audio nothing is corrected.
   const bool sync = HasAudio();
   // Decoding the first picture after a flush takes a while: the schedule

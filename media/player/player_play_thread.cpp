@@ -16,6 +16,7 @@ namespace {
 // How long the event loop waits for an event before it looks again whether
 // its file is still open (after a forced close nobody posts to it).
 constexpr int kEventWaitMs = 100;
+constexpr auto kEventWait = std::chrono::milliseconds(kEventWaitMs);
 
 // try_lock in short steps for up to `timeout` (a timed mutex would do the
 // same, but its timed lock is invisible to the thread checker).
@@ -30,12 +31,27 @@ bool TryLockFor(std::mutex& mutex, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-void TCustomPlayer::PlayThread(TVideoSurface* surface) {
+bool TCustomPlayer::WaitForEvent(SDL_Event& event, bool sdlWindow) {
+  // SDL's own wait sleeps in the window system only while it has a window;
+  // without one it polls in 1 ms steps. Every event of ours comes through
+  // PostEvent, which also wakes this condition, so without an SDL window
+  // the thread sleeps until something is posted.
+  if (sdlWindow) return lib::SDL_WaitEventTimeout(&event, kEventWaitMs) == 1;
+  if (lib::SDL_PollEvent(&event) == 1) return true;
+  {
+    std::unique_lock lock(wakeMutex_);
+    wakeCond_.wait_for(lock, kEventWait, [this] { return wakePending_; });
+    wakePending_ = false;
+  }
+  return lib::SDL_PollEvent(&event) == 1;
+}
+
+void TCustomPlayer::PlayThread(TVideoSurface* surface, bool sdlWindow) {
   SetState(psPlay);
   try {
     for (bool quit = false; !quit;) {
       SDL_Event event;
-      const bool got = lib::SDL_WaitEventTimeout(&event, kEventWaitMs) == 1;
+      const bool got = WaitForEvent(event, sdlWindow);
       std::lock_guard lock(playerLock_);
       auto playback = Current();
       if (!playback || playback->Closed()) break;

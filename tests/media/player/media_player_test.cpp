@@ -297,6 +297,23 @@ TEST_F(PlayerTest, SeekWhilePausedShowsTheNewPicture) {
   const int shown = player.FramesShown();
   Pump(0.5);
   EXPECT_EQ(player.FramesShown(), shown) << "still paused after the new picture";
+
+  // Two seeks back to back while paused: only the second place is shown,
+  // nothing decoded for the first one comes up after it.
+  player.Seek(0, false, 8 * kSecond);
+  player.Seek(0, true, 2 * kSecond);  // ignored while the first is pending, or done after it
+  player.Seek(0, true, 2 * kSecond);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        player.CaptureFrame(pts);
+        return pts < 25 * kSecond / 10;
+      },
+      3));
+  Pump(0.5);
+  player.CaptureFrame(pts);
+  EXPECT_GE(pts, 19 * kSecond / 10);
+  EXPECT_LT(pts, 25 * kSecond / 10);
+  EXPECT_TRUE(player.Paused());
 }
 
 TEST_F(PlayerTest, PositionAdvancesAtRealTimeSpeed) {

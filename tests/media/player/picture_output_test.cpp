@@ -2,6 +2,7 @@
 // blending, the waveform, and the memory surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -220,6 +221,22 @@ TEST(MemorySurfaceTest, ShowsScaledPicturesAfterUpdateOnly) {
   EXPECT_EQ(filled.ScanLine(4)[3 * 4 + 1], 20);
   EXPECT_EQ(filled.ScanLine(4)[3 * 4], 30);
   EXPECT_EQ(filled.ScanLine(5)[3 * 5], 0);
+  EXPECT_GT(filled.ScanLine(20)[3 * 20 + 1], 240) << "what an earlier frame drew stays";
+
+  // A grey picture over part of the white one, then frames with nothing
+  // drawn: every frame shows all that was drawn before it.
+  std::fill(y.begin(), y.end(), 126);
+  surface.ShowPicture(picture, {20, 20, 8, 8});
+  surface.Update();
+  for (int frame = 0; frame < 3; ++frame) {
+    const platform::Bitmap24 now = surface.Screen();
+    SCOPED_TRACE(frame);
+    EXPECT_NEAR(now.ScanLine(24)[3 * 24 + 1], 128, 4);
+    EXPECT_GT(now.ScanLine(10)[3 * 10 + 1], 240);
+    EXPECT_EQ(now.ScanLine(4)[3 * 4 + 1], 20);
+    EXPECT_EQ(now.ScanLine(20)[3 * 50], 0);
+    surface.Update();
+  }
 }
 
 }  // namespace
