@@ -3,6 +3,7 @@
 // the event-loop side in playback_display.cpp.
 #include "media/player/playback.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -59,15 +60,7 @@ bool TPlayback::Open() {
   if (!HasVideo() && !options_.DisableDisplay) displayMode_ = 1;
   refreshDone_.Reset();
   try {
-    refreshThread_ = std::thread([this] {
-      while (!abort_.load()) {
-        if (!refreshPending_.exchange(true) && !host_.PipelinePost(pvRefresh))
-          refreshPending_.store(false);
-        FlushAudioLog();
-        std::this_thread::sleep_for(HasAudio() && displayMode_ == 1 ? 20ms : 5ms);
-      }
-      refreshDone_.Set();
-    });
+    refreshThread_ = std::thread(&TPlayback::RefreshThread, this);
   } catch (const std::system_error&) {
     host_.PipelineError("SDL_CreateThread() failed.");
     host_.PipelineLog(llError, "SDL_CreateThread() failed.");
@@ -77,10 +70,42 @@ bool TPlayback::Open() {
   return true;
 }
 
+void TPlayback::RefreshThread() {
+  const auto period = HasAudio() && displayMode_ == 1 ? 20ms : 5ms;
+  while (!abort_.load()) {
+    if (!refreshPending_.exchange(true) && !host_.PipelinePost(pvRefresh))
+      refreshPending_.store(false);
+    FlushAudioLog();
+    // While the next picture is known and not yet due, sleep until it is
+    // (up to kLongestRefreshWait) instead of waking every period for
+    // nothing, sooner when it is due within the period. While paused
+    // nothing comes due: look less often.
+    auto wait = std::chrono::duration<double>(period);
+    const double due = nextDue_.load();
+    if (paused_.load())
+      wait = std::chrono::duration<double>(kLongestRefreshWait);
+    else if (due > 0)
+      wait = std::chrono::duration<double>(std::clamp(due - Now(), 0.001, kLongestRefreshWait));
+    std::unique_lock lock(refreshMutex_);
+    refreshCond_.wait_for(lock, wait, [this] { return refreshNudged_ || abort_.load(); });
+    refreshNudged_ = false;
+  }
+  refreshDone_.Set();
+}
+
+void TPlayback::NudgeRefresh() {
+  {
+    std::lock_guard lock(refreshMutex_);
+    refreshNudged_ = true;
+  }
+  refreshCond_.notify_all();
+}
+
 void TPlayback::Close() {
   std::lock_guard lock(closeMutex_);
   if (readThread_.joinable() || refreshThread_.joinable()) {
     abort_.store(true);
+    NudgeRefresh();
     JoinServing(readThread_, readDone_);
     JoinServing(refreshThread_, refreshDone_);
   }
@@ -110,6 +135,7 @@ void TPlayback::TogglePause() {
     if (closed_.load()) return;
     paused_.store(true);
   }
+  NudgeRefresh();
 }
 
 void TPlayback::CloseAudioGate() {

@@ -38,9 +38,11 @@
 //   empty queue gives 1,024 bytes of silence. It decodes, converts to 16-bit
 //   interleaved with libswresample, mixes at the volume and advances the
 //   audio clock, which is the master clock the pictures follow.
-// - The refresh thread only posts RefreshEvent (one at a time). The event
-//   loop then shows the picture whose target time has come, drops pictures
-//   that are late, and reports the position to the player.
+// - The refresh thread only posts RefreshEvent (one at a time), every 5 ms
+//   (20 ms for the waveform), or, while the next picture is queued but not
+//   yet due, when it will be. The event loop then shows the picture whose
+//   target time has come, drops pictures that are late, and reports the
+//   position to the player.
 //
 // Shared state is small and each piece says what guards it below. Lock
 // order: the player's report lock, then pictureMutex_, then audioMutex_ or
@@ -150,6 +152,8 @@ class TPlayback {
   void AllocatePicture();
   // advance: RefreshEvent (shows due pictures); otherwise only redraws.
   void Refresh(bool advance);
+  void RefreshThread();
+  void NudgeRefresh();
   void RefreshDone() { refreshPending_.store(false); }
   // The drawing area changed size (the surface is reopened at that size).
   void Resized(int width, int height);
@@ -312,6 +316,15 @@ class TPlayback {
   std::atomic<bool> drained_{false};
   std::atomic<bool> endSignalled_{false};
   std::atomic<bool> refreshPending_{false};
+  // When the picture at the head of the picture queue is due (seconds on
+  // the Now() clock), 0 when unknown; the event loop sets it, the refresh
+  // thread sleeps until then.
+  std::atomic<double> nextDue_{0};
+  static constexpr double kLongestRefreshWait = 0.04;
+  // A pause toggle or closing cuts the refresh thread's sleep short.
+  std::mutex refreshMutex_;
+  std::condition_variable refreshCond_;
+  bool refreshNudged_ = false;  // guarded by refreshMutex_
   // Sound waits (plays silence) until the first picture after the start or
   // a seek is queued, for at most kAudioGateSeconds, so that the pictures do
   // not start behind the sound.

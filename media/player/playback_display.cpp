@@ -129,12 +129,16 @@ void TPlayback::Refresh(bool advance) {
       return;
     }
     bool dropped = false;
+    nextDue_.store(0);
     for (;;) {
       std::unique_lock lock(pictureMutex_);
       if (pictureCount_ == 0) break;
       PictureSlot& slot = slots_[pictureRead_];
       const double now = Now();
-      if (now < slot.Target) return;
+      if (now < slot.Target) {
+        nextDue_.store(slot.Target);
+        return;
+      }
       picturePts_ = slot.Pts;
       pictureDrift_ = slot.Pts - now;
       picturePos_ = slot.Pos;
@@ -173,6 +177,7 @@ void TPlayback::Refresh(bool advance) {
       lock.lock();
       pictureRead_ = (pictureRead_ + 1) % 2;
       --pictureCount_;
+      if (pictureCount_ > 0) nextDue_.store(slots_[pictureRead_].Target);
       lock.unlock();
       pictureCond_.notify_all();
       if (frame != nullptr) framesShown_.fetch_add(1);

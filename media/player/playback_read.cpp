@@ -406,6 +406,7 @@ void TPlayback::CarryOutSeek() {
     seekPending_ = false;
   }
   seekDone_.Set();
+  NudgeRefresh();
 }
 
 }  // namespace media
