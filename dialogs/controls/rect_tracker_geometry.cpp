@@ -90,7 +90,8 @@ TDragStep DragStep(int zone, const TTrackerBounds& bounds, int anchorX, int anch
       break;
     case 4:
       if (canMoveLeft)
-        b = topStuck ? TTrackerBounds{l + dx, t, w - dx, h} : TTrackerBounds{l + dx, t + dy, w - dx, h - dy};
+        b = topStuck ? TTrackerBounds{l + dx, t, w - dx, h}
+                     : TTrackerBounds{l + dx, t + dy, w - dx, h - dy};
       else if (canMoveTop)
         b = {l, t + dy, w, h - dy};
       break;
@@ -130,8 +131,7 @@ TTrackerBounds CompanionBounds(const TTrackerBounds& tracker) {
 
 TTrackerBounds TrackerAround(const TTrackerBounds& companion) {
   constexpr int i = kCompanionInset;
-  return {companion.Left - i, companion.Top - i, companion.Width + 2 * i,
-          companion.Height + 2 * i};
+  return {companion.Left - i, companion.Top - i, companion.Width + 2 * i, companion.Height + 2 * i};
 }
 
 }  // namespace dialogs

@@ -58,12 +58,12 @@ struct TTrackBarShape {
 };
 
 struct TTrackBarGeometry {
-  int ThumbSize = 0;    // after a pointer picture decided it
-  int Half = 0;         // thumb offset
-  int ThumbWidth = 0;   // the thumb picture
+  int ThumbSize = 0;   // after a pointer picture decided it
+  int Half = 0;        // thumb offset
+  int ThumbWidth = 0;  // the thumb picture
   int ThumbHeight = 0;
-  int Travel = 0;       // width - ThumbSize
-  int Range = 1;        // Max - Min (1 when not positive)
+  int Travel = 0;  // width - ThumbSize
+  int Range = 1;   // Max - Min (1 when not positive)
   int Height = 0;
   int TrackOffset = 0;
   TBarRect Track;

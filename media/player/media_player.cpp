@@ -270,8 +270,11 @@ void TCustomPlayer::Resume() {
 void TCustomPlayer::StepNextFrame() {
   auto playback = Current();
   if (!playback || playback->Closed()) return;
+  // The flag goes up before the decode thread is woken, so that the very
+  // next picture it queues is the one that pauses it.
+  const bool stepping = step_.exchange(true);
   if (playback->Paused()) playback->TogglePause();
-  if (!step_.exchange(true)) SetState(psStep);
+  if (!stepping) SetState(psStep);
 }
 
 bool TCustomPlayer::Paused() const {

@@ -3,20 +3,14 @@
 // Used by the tests and by `vvc-cli play --headless`.
 //
 // The player draws from its event-loop thread; any other thread may read
-// the presented picture and the counters at any time.
-//
-// Two buffers take turns: drawing goes into the back one, Update swaps them.
-// Each picture is converted once, straight into the back buffer; what the
-// back buffer lacks after a swap (the areas drawn into the other one) is
-// brought over from the front only where the next drawing does not cover
-// it, so a playing picture costs no copy.
+// the presented picture and the counters at any time. Each picture is
+// converted once, into the buffer it is shown from (TSurfaceBuffers).
 #pragma once
 
 #include <cstdint>
 #include <mutex>
-#include <vector>
 
-#include "media/binding/library_handles.h"
+#include "media/player/surface_buffers.h"
 #include "media/player/video_surface.h"
 #include "platform/bitmap24.h"
 
@@ -49,29 +43,20 @@ class TMemorySurface : public TVideoSurface {
   TSurfaceRect LastPictureRect() const;
 
  private:
-  // Brings the areas the back buffer lacks up to date, except where the
-  // drawing about to happen in `covered` replaces them completely.
-  void CatchUp(const TSurfaceRect* covered);
-  // Clips rect to the drawing area; false when nothing is left.
-  bool Clip(TSurfaceRect& rect) const;
-  void Drawn(const TSurfaceRect& rect);
-
-  // Drawing state: used by the drawing thread only (front_ is also only
-  // swapped by it, under mutex_).
-  platform::Bitmap24 back_;
-  SwsPtr scaler_;
-  std::vector<TSurfaceRect> drawn_;    // drawn into back_ since the last Update
-  std::vector<TSurfaceRect> missing_;  // drawn into front_ but not into back_
+  // Drawn by the drawing thread; Screen() is its reader.
+  mutable TSurfaceBuffers buffers_{blBgr24};
+  mutable std::mutex readerMutex_;  // one reader of buffers_ at a time
 
   mutable std::mutex mutex_;
-  platform::Bitmap24 front_;  // guarded by mutex_
-  int hostWidth_ = 0;         // guarded by mutex_
-  int hostHeight_ = 0;        // guarded by mutex_
-  int opens_ = 0;             // guarded by mutex_
-  int pictures_ = 0;          // guarded by mutex_
-  int updates_ = 0;           // guarded by mutex_
-  bool closed_ = false;       // guarded by mutex_
-  TSurfaceRect lastRect_;     // guarded by mutex_
+  int width_ = 0;          // guarded by mutex_: the size of the last Open
+  int height_ = 0;         // guarded by mutex_
+  int hostWidth_ = 0;      // guarded by mutex_
+  int hostHeight_ = 0;     // guarded by mutex_
+  int opens_ = 0;          // guarded by mutex_
+  int pictures_ = 0;       // guarded by mutex_
+  int updates_ = 0;        // guarded by mutex_
+  bool closed_ = false;    // guarded by mutex_
+  TSurfaceRect lastRect_;  // guarded by mutex_
 };
 
 }  // namespace media

@@ -172,9 +172,8 @@ void TPlayback::RequestSeek(int64_t target, int64_t rel, int flags) {
 
 bool TPlayback::WaitWhilePaused(const TPacketQueue& queue, const int& serialSeen) {
   std::unique_lock lock(pauseMutex_);
-  pauseCond_.wait(lock, [&] {
-    return !paused_.load() || queue.Aborted() || queue.Serial() != serialSeen;
-  });
+  pauseCond_.wait(
+      lock, [&] { return !paused_.load() || queue.Aborted() || queue.Serial() != serialSeen; });
   return !queue.Aborted();
 }
 

@@ -248,7 +248,7 @@ class TPlayback {
 
   // subtitles (playback_subtitle.cpp), subtitle thread
   void SubtitleThread();
-  void FreeSubtitles();  // with subtitleMutex_ held
+  void FreeSubtitles();      // with subtitleMutex_ held
   void DropFirstSubtitle();  // with subtitleMutex_ held
 
   // event loop (playback_display.cpp)

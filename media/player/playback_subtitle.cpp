@@ -35,7 +35,8 @@ void TPlayback::SubtitleThread() {
     }
     SubtitlePtr sub(new AVSubtitle{});
     int got = 0;
-    const int rc = lib::avcodec_decode_subtitle2(subtitleCodec_.get(), sub.get(), &got, packet.get());
+    const int rc =
+        lib::avcodec_decode_subtitle2(subtitleCodec_.get(), sub.get(), &got, packet.get());
     const double pts =
         packet->pts != AV_NOPTS_VALUE ? packet->pts * av_q2d(subtitleSt_->time_base) : 0;
     lib::av_packet_unref(packet.get());

@@ -29,18 +29,29 @@ TEST(RectTrackerZonesTest, HitTestOrderAndExclusiveEdges) {
     int x, y, w, h, zone;
     TTrackerCursor cursor;
   } cases[] = {
-      {0, 0, 65, 65, 4, tcSizeNWSE},    {4, 4, 65, 65, 4, tcSizeNWSE},
-      {5, 5, 65, 65, 8, tcSizeAll},     // right and bottom excluded: inside
-      {64, 64, 65, 65, 7, tcSizeNWSE},  {0, 64, 65, 65, 6, tcSizeNESW},
-      {64, 0, 65, 65, 5, tcSizeNESW},   {0, 30, 65, 65, 0, tcSizeWE},
-      {64, 32, 65, 65, 1, tcSizeWE},    {30, 0, 65, 65, 2, tcSizeNS},
-      {34, 64, 65, 65, 3, tcSizeNS},    {35, 0, 65, 65, 9, tcDefault},  {35, 2, 65, 65, 8, tcSizeAll},
-      {1, 1, 65, 65, 4, tcSizeNWSE},    {1, 20, 65, 65, 9, tcDefault},  // the frame's outer strip
-      {63, 20, 65, 65, 9, tcDefault},   {20, 63, 65, 65, 9, tcDefault},
-      {-1, 0, 65, 65, 9, tcDefault},    {65, 65, 65, 65, 9, tcDefault},
+      {0, 0, 65, 65, 4, tcSizeNWSE},
+      {4, 4, 65, 65, 4, tcSizeNWSE},
+      {5, 5, 65, 65, 8, tcSizeAll},  // right and bottom excluded: inside
+      {64, 64, 65, 65, 7, tcSizeNWSE},
+      {0, 64, 65, 65, 6, tcSizeNESW},
+      {64, 0, 65, 65, 5, tcSizeNESW},
+      {0, 30, 65, 65, 0, tcSizeWE},
+      {64, 32, 65, 65, 1, tcSizeWE},
+      {30, 0, 65, 65, 2, tcSizeNS},
+      {34, 64, 65, 65, 3, tcSizeNS},
+      {35, 0, 65, 65, 9, tcDefault},
+      {35, 2, 65, 65, 8, tcSizeAll},
+      {1, 1, 65, 65, 4, tcSizeNWSE},
+      {1, 20, 65, 65, 9, tcDefault},  // the frame's outer strip
+      {63, 20, 65, 65, 9, tcDefault},
+      {20, 63, 65, 65, 9, tcDefault},
+      {-1, 0, 65, 65, 9, tcDefault},
+      {65, 65, 65, 65, 9, tcDefault},
       // at the minimum size the corners win over the edge handles
-      {2, 2, 10, 10, 4, tcSizeNWSE},    {7, 2, 10, 10, 5, tcSizeNESW},
-      {2, 7, 10, 10, 6, tcSizeNESW},    {7, 7, 10, 10, 7, tcSizeNWSE},
+      {2, 2, 10, 10, 4, tcSizeNWSE},
+      {7, 2, 10, 10, 5, tcSizeNESW},
+      {2, 7, 10, 10, 6, tcSizeNESW},
+      {7, 7, 10, 10, 7, tcSizeNWSE},
       {5, 5, 10, 10, 7, tcSizeNWSE},
   };
   for (const Case& c : cases) {

@@ -31,25 +31,52 @@ TEST_P(TrackBarGeometryTest, OffsetsTravelAndTrack) {
   EXPECT_EQ(g.MarkerHeight, c.track.Bottom - c.track.Top + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bars, TrackBarGeometryTest,
-    ::testing::Values(
-        // 380 x 20, ThumbSize 15, user-drawn, Max 380
-        GeometryCase{"CropSeekBar", {380, 20, 0, 380, 15, 10, tsUserDrawn}, 7, 15, 15, 365, 0,
-                     {7, 5, 372, 15}, 3},
-        // 237 x 21, ThumbSize 12, rectangle thumbs, TrackSize 6
-        GeometryCase{"WatermarkRange", {237, 21, 0, 100, 12, 6, tsRectangle}, 3, 6, 12, 225, 3,
-                     {6, 7, 231, 13}, 4},
-        // the constructor's 500 x 50 bar: raised thumbs of 20, range 0..20
-        GeometryCase{"Defaults", {}, 5, 10, 20, 480, 5, {10, 20, 490, 30}, 15},
-        // positions count from 0, not from Min: the track moves right by
-        // the part of the travel that Min stands for
-        GeometryCase{"MinAboveZero", {120, 20, 10, 30, 20, 4, tsUserDrawn}, 10, 20, 20, 100, 0,
-                     {60, 8, 160, 12}, 0},
-        // pointer thumbs take their size from the picture
-        GeometryCase{"Pointer", {200, 30, 0, 10, 99, 4, tsSmallPointer, 11, 14}, 5, 11, 14, 189,
-                     0, {5, 13, 194, 17}, 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bars, TrackBarGeometryTest,
+                         ::testing::Values(
+                             // 380 x 20, ThumbSize 15, user-drawn, Max 380
+                             GeometryCase{"CropSeekBar",
+                                          {380, 20, 0, 380, 15, 10, tsUserDrawn},
+                                          7,
+                                          15,
+                                          15,
+                                          365,
+                                          0,
+                                          {7, 5, 372, 15},
+                                          3},
+                             // 237 x 21, ThumbSize 12, rectangle thumbs, TrackSize 6
+                             GeometryCase{"WatermarkRange",
+                                          {237, 21, 0, 100, 12, 6, tsRectangle},
+                                          3,
+                                          6,
+                                          12,
+                                          225,
+                                          3,
+                                          {6, 7, 231, 13},
+                                          4},
+                             // the constructor's 500 x 50 bar: raised thumbs of 20, range 0..20
+                             GeometryCase{"Defaults", {}, 5, 10, 20, 480, 5, {10, 20, 490, 30}, 15},
+                             // positions count from 0, not from Min: the track moves right by
+                             // the part of the travel that Min stands for
+                             GeometryCase{"MinAboveZero",
+                                          {120, 20, 10, 30, 20, 4, tsUserDrawn},
+                                          10,
+                                          20,
+                                          20,
+                                          100,
+                                          0,
+                                          {60, 8, 160, 12},
+                                          0},
+                             // pointer thumbs take their size from the picture
+                             GeometryCase{"Pointer",
+                                          {200, 30, 0, 10, 99, 4, tsSmallPointer, 11, 14},
+                                          5,
+                                          11,
+                                          14,
+                                          189,
+                                          0,
+                                          {5, 13, 194, 17},
+                                          8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrackBarPositionTest, CropSeekBarPressAndThumb) {
   const TTrackBarGeometry g = ComputeTrackBarGeometry({380, 20, 0, 380, 15, 10, tsUserDrawn});
@@ -81,9 +108,7 @@ TEST(TrackBarClampTest, PositionsStayInRangeAndApart) {
       {25, 10, 0, 20, false, 20, 20},  // beyond Max gives Max
       {-3, 10, 0, 20, false, 0, 11},   // below Min gives Min; upper is held above the lower
       {10, 10, 0, 20, true, 9, 11},    // the thumbs never meet
-      {12, 10, 0, 20, true, 9, 12},
-      {5, 10, 0, 20, true, 5, 11},
-      {5, 10, 0, 20, false, 5, 11},
+      {12, 10, 0, 20, true, 9, 12},   {5, 10, 0, 20, true, 5, 11}, {5, 10, 0, 20, false, 5, 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "v=" << c.v << " other=" << c.other);
