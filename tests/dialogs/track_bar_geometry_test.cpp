@@ -142,7 +142,9 @@ TEST(TrackBarPressTest, WhichThumbAndWhatAPressDoes) {
     EXPECT_EQ(p.Upper, c.expected.Upper);
     EXPECT_EQ(p.StartTracking, c.expected.StartTracking);
     EXPECT_EQ(p.SetPosition, c.expected.SetPosition);
-    if (c.expected.SetPosition) EXPECT_EQ(p.Position, c.expected.Position);
+    if (c.expected.SetPosition) {
+      EXPECT_EQ(p.Position, c.expected.Position);
+    }
   }
 }
 
