@@ -10,6 +10,7 @@
 
 #include "media/binding/entry_table.h"
 #include "media/binding/library_loader.h"
+#include "media/player/null_surface.h"
 #include "media/player/sdl_window_surface.h"
 #include "platform/main_thread.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 // The player that has a file open (SDL is process-wide: one at a time).
 std::atomic<TCustomPlayer*> gActivePlayer{nullptr};
+
+std::atomic<bool> gOwnWindowsAllowed{true};
 
 }  // namespace
 
@@ -179,7 +182,14 @@ bool TCustomPlayer::Open(const std::string& fileName, TVideoSurface* surface) {
   lib::SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
 
   if (surface == nullptr) {
-    if (!ownSurface_) ownSurface_ = std::make_unique<TSdlWindowSurface>();
+    const bool window = gOwnWindowsAllowed.load();
+    if (!ownSurface_ || ownSurfaceIsWindow_ != window) {
+      if (window)
+        ownSurface_ = std::make_unique<TSdlWindowSurface>();
+      else
+        ownSurface_ = std::make_unique<TNullSurface>();
+      ownSurfaceIsWindow_ = window;
+    }
     surface_ = ownSurface_.get();
   } else {
     surface_ = surface;
@@ -218,8 +228,9 @@ bool TCustomPlayer::Open(const std::string& fileName, TVideoSurface* surface) {
   playThreadDone_.Reset();
   NotifyFileOpen(*playback);
   channel_->Thread = std::thread(&TCustomPlayer::EventThread, this, channel_);
-  playThread_ = std::thread(&TCustomPlayer::PlayThread, this, disableDisplay_ ? nullptr : surface_,
-                            !disableDisplay_ && surface_ == ownSurface_.get());
+  playThread_ =
+      std::thread(&TCustomPlayer::PlayThread, this, disableDisplay_ ? nullptr : surface_,
+                  !disableDisplay_ && surface_ == ownSurface_.get() && ownSurfaceIsWindow_);
   return true;
 }
 
@@ -339,6 +350,10 @@ void TCustomPlayer::SetOnPosition(TPositionEvent handler) {
 void TCustomPlayer::SetOnState(TPlayStateEvent handler) {
   std::lock_guard lock(handlerMutex_);
   onState_ = std::move(handler);
+}
+
+void TCustomPlayer::AllowOwnWindows(bool allow) {
+  gOwnWindowsAllowed.store(allow);
 }
 
 void TCustomPlayer::ReleaseActive() {

@@ -74,9 +74,14 @@ class TCustomPlayer : public TMediaComponent, private TPlaybackHost {
   bool LoadLibraries(const std::string& path);
   bool LibrariesLoaded() const;
 
-  // Opens and starts playing; surface null: a window of SDL's own. False
-  // with the reason in LastErrMsg. Stops a file that is playing first.
+  // Opens and starts playing; surface null: a window of SDL's own, or no
+  // picture at all while own windows are not allowed. False with the
+  // reason in LastErrMsg. Stops a file that is playing first.
   bool Open(const std::string& fileName, TVideoSurface* surface = nullptr);
+  // Process-wide: whether a player opened without a surface may show a
+  // window of SDL's own (true by default). A program with windows of its
+  // own turns it off once at start, so hidden players never show one.
+  static void AllowOwnWindows(bool allow);
   // Asks the play thread to close the file; with waitForEnd returns when
   // all threads of the file have ended (forcing the close itself after 10
   // rounds of 100 ms while the read thread is blocked in a read, or 20).
@@ -202,6 +207,7 @@ class TCustomPlayer : public TMediaComponent, private TPlaybackHost {
   std::string fileName_;
   TVideoSurface* surface_ = nullptr;
   std::unique_ptr<TVideoSurface> ownSurface_;
+  bool ownSurfaceIsWindow_ = false;    // ownSurface_ is an SDL window
   BitmapConverter snapshotConverter_;  // CaptureFrame's
   platform::Bitmap24 snapshot_;
   std::vector<std::shared_ptr<EventChannel>> retiredChannels_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "media/binding/engine_log.h"
+#include "media/binding/entry_table.h"
 #include "media/player/media_player.h"
 #include "media/player/memory_surface.h"
 #include "platform/main_thread.h"
@@ -559,6 +560,19 @@ TEST_F(PlayerTest, DisableDisplayDrawsNothingAndDisablesVideo) {
   player.SetDisableDisplay(false);
   OpenOrFail(testsupport::PlayerClip2s());
   EXPECT_TRUE(player.DisableVideo()) << "the property keeps the value";
+}
+
+TEST_F(PlayerTest, WithoutOwnWindowsASurfacelessPlayerShowsNothingButPlays) {
+  TCustomPlayer::AllowOwnWindows(false);
+  struct Restore {
+    ~Restore() { TCustomPlayer::AllowOwnWindows(true); }
+  } restore;
+  ASSERT_TRUE(player.Open(testsupport::PlayerClip2s())) << player.LastErrMsg();
+  ASSERT_TRUE(WaitFor([&] { return player.FramesShown() > 5; }, 5));
+  EXPECT_EQ(lib::SDL_WasInit(SDL_INIT_VIDEO), 0u) << "no window system touched";
+  int64_t pts = 0;
+  EXPECT_EQ(player.CaptureFrame(pts).Width(), 320) << "snapshots still work";
+  ASSERT_TRUE(WaitFor([&] { return Count(psEnd) > 0; }, 5));
 }
 
 TEST_F(PlayerTest, OpenWhilePlayingStopsTheOldFileFirst) {
