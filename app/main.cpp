@@ -16,12 +16,16 @@
 #include "app/message_box_dialog.h"
 #include "app/skin.h"
 #include "app/splash_window.h"
+#include "media/player/media_player.h"
 
 int main(int argc, char** argv) {
   app::TVeyApplication application(argc, argv);
   QApplication::setApplicationName("veyvideoconverter");
   QGuiApplication::setDesktopFileName(app::kDesktopAppId);
   app::InstallMessageBoxDialogs();
+  // Players draw into the windows' own panels; a player given none (the
+  // dialogs' hidden ones) never opens a window of its own.
+  media::TCustomPlayer::AllowOwnWindows(false);
   app::skin::Apply(application);
 
   app::TfrmMain mainWindow;

@@ -26,6 +26,7 @@
 #include "app/job_list_rules.h"
 #include "app/job_list_view.h"
 #include "app/preference_dialog.h"
+#include "app/preview_control.h"
 #include "app/preview_panel.h"
 #include "app/settings_keys.h"
 #include "app/skin.h"
@@ -155,6 +156,11 @@ void TfrmMain::CreateControls() {
 
   preview_ = new TPreviewPanel(this);
   preview_->move(526, 112);
+  previewControl_ = new TPreviewControl(*this, *preview_, player_);
+  connect(this, &TfrmMain::FilesAdded, previewControl_, &TPreviewControl::FilesAdded);
+  connect(this, &TfrmMain::JobListEmptied, previewControl_, &TPreviewControl::StopPreview);
+  connect(lvFIles, &QAbstractItemView::clicked, previewControl_, &TPreviewControl::RowClicked);
+  connect(lvFIles, &QAbstractItemView::doubleClicked, previewControl_, &TPreviewControl::PlayClick);
 
   Caption(this, "Output Format:", 12, 500);
   edt1 = new QLineEdit(this);
@@ -286,11 +292,7 @@ void TfrmMain::FirstShow() {
   edDirectory->setText(QString::fromStdString(output));
   // Volume bar and mute button from the settings; a mute value other than
   // 0 or 1 leaves the button as designed.
-  preview_->trcVolume->setRange(0, settings::kMaxVolume);
-  preview_->trcVolume->setValue(
-      settings::VolumeForDisplay(settings::ReadInteger(settings, settings::Key::Volume)));
-  const int mute = settings::ReadInteger(settings, settings::Key::Mute);
-  if (mute == 0 || mute == 1) preview_->ShowMuted(mute == 1);
+  previewControl_->LoadVolumeAndMute();
   lvFIles->viewport()->update();
   globalObject_->SetVersionText(GetVersionText());
   lblTitle->setText(

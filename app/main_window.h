@@ -34,6 +34,7 @@ class TBatchRun;
 class TFormatDropDown;
 class TJobListModel;
 class TJobListView;
+class TPreviewControl;
 class TPreviewPanel;
 class TfrmAbout;
 
@@ -83,6 +84,9 @@ class TfrmMain : public QWidget {
   TFormatDropDown& FormatList() { return *lst1; }
   TPreviewPanel& Preview() { return *preview_; }
   TBatchRun& BatchRun() { return *batch_; }
+  // Transport, seek, volume and snapshot of the preview; StopPreview stops
+  // it (before editing dialogs and a batch, and when the list empties).
+  TPreviewControl& PreviewControl() { return *previewControl_; }
   TfrmAbout* AboutBox() { return about_; }
   QMenu& JobMenu() { return *pmJob; }
   // Enables the context menu's job commands by the enabling rule.
@@ -116,6 +120,7 @@ class TfrmMain : public QWidget {
   TJobListModel* jobs_ = nullptr;
   TJobListView* lvFIles = nullptr;
   TPreviewPanel* preview_ = nullptr;
+  TPreviewControl* previewControl_ = nullptr;
   TFormatDropDown* lst1 = nullptr;
   TfrmAbout* about_ = nullptr;
   QLabel* lblTitle = nullptr;

@@ -2,11 +2,13 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QSlider>
+#include <QPainter>
 #include <QToolButton>
 
 #include "app/skin.h"
 #include "app/skin_metrics.h"
+#include "app/video_widget.h"
+#include "dialogs/controls/track_bar2.h"
 
 namespace app {
 namespace {
@@ -24,6 +26,35 @@ QToolButton* PictureButton(QWidget* parent, const char* name, const char* pictur
   return button;
 }
 
+const QColor kBarBack(202, 229, 128);
+const QColor kPlayed(242, 145, 38);
+const QColor kRest(74, 101, 0);
+
+// A bar drawn by its owner: track, ticks and thumb are user-drawn.
+dialogs::TTrackBar2* OwnerDrawnBar(QWidget* parent, const char* name, const char* hint,
+                                   const QRect& geometry) {
+  auto* bar = new dialogs::TTrackBar2(parent);
+  bar->setObjectName(name);
+  bar->setAccessibleName(hint);
+  bar->setGeometry(geometry);
+  bar->SetTrackStyle(dialogs::trUserDrawn);
+  bar->SetTickStyle(dialogs::tiUserDrawn);
+  bar->SetThumbStyle(dialogs::tsUserDrawn);
+  return bar;
+}
+
+// The fill from (left, top) to (right, bottom), right and bottom excluded.
+void Fill(QPainter& p, int left, int top, int right, int bottom, const QColor& colour) {
+  if (right > left && bottom > top) p.fillRect(left, top, right - left, bottom - top, colour);
+}
+
+// The track picture: a sunken groove the bars' fills sit in.
+void DrawTrackPicture(QPainter& p, int x, int y, int width, int height) {
+  p.setPen(kRest.darker(150));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(x, y, width - 1, height - 1, 3, 3);
+}
+
 }  // namespace
 
 TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
@@ -37,13 +68,23 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
   QPalette black = pan1->palette();
   black.setColor(QPalette::Window, Qt::black);
   pan1->setPalette(black);
+  video = new TVideoWidget(pan1);
+  video->setObjectName("videoArea");
+  video->setGeometry(0, 0, 385, 278);
 
-  trcPreview = new QSlider(Qt::Horizontal, this);
-  trcPreview->setObjectName("trcPreview");
-  trcPreview->setAccessibleName("Position");
-  trcPreview->setGeometry(6, 284, 372, 20);
-  trcPreview->setMaximum(372);
+  const QPixmap thumb = skin::Picture(skin::kThumbPicture);
+  trcPreview = OwnerDrawnBar(this, "trcPreview", "Position", QRect(6, 284, 372, 20));
+  trcPreview->SetMax(372);
   trcPreview->setEnabled(false);
+  trcPreview->OnDrawThumb = [thumb](dialogs::TTrackBar2* bar, QPainter& p, int x, int y) {
+    const int width = bar->width();
+    Fill(p, 0, 0, width, 20, kBarBack);
+    DrawTrackPicture(p, 1, 2, width - 2, 16);
+    Fill(p, 5, 6, x + 10, y + 9, kPlayed);
+    Fill(p, x + 13, 5, width - 1, y + 9, kRest);
+    // The skin's thumb is 21 x 14: centred on the bar.
+    p.drawPixmap(x, (20 - thumb.height()) / 2, thumb);
+  };
 
   lblTime = new QLabel("00:00:00", this);
   lblTime->setObjectName("lblTime");
@@ -64,11 +105,16 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
   for (QToolButton* b : {imgbtnPause, imgbtnStop, imgbtnSnap, imgbtnPre, imgbtnNext})
     b->setEnabled(false);
 
-  trcVolume = new QSlider(Qt::Horizontal, this);
-  trcVolume->setObjectName("trcVolume");
-  trcVolume->setAccessibleName("Volume");
-  trcVolume->setGeometry(304, y + 5, 70, 20);
-  trcVolume->setRange(0, 128);
+  trcVolume = OwnerDrawnBar(this, "trcVolume", "Volume", QRect(304, y + 5, 70, 20));
+  trcVolume->SetMax(128);
+  trcVolume->OnDrawThumb = [thumb](dialogs::TTrackBar2* bar, QPainter& p, int x, int y) {
+    const int width = bar->width();
+    Fill(p, 0, 0, width, 20, bar->palette().color(QPalette::Window));
+    DrawTrackPicture(p, 1, 4, width - 2, 12);
+    Fill(p, 4, 11, x + 1, y + 8, kPlayed);
+    Fill(p, x + 13, 7, width - 1, y + 11, kRest);
+    p.drawPixmap(x, (20 - thumb.height()) / 2, thumb);
+  };
 
   imgPreview = new QLabel(this);
   imgPreview->setObjectName("imgPreview");

@@ -1,17 +1,23 @@
-// The main window's preview area: the black video panel (`pan1`) with the
-// transport buttons, snapshot and mute buttons, the volume and seek bars
-// and the two time labels below it. The controls carry their names; the
-// preview behaviour is built on them.
+// The main window's preview area: the black video panel (`pan1`, with the
+// player's drawing area over it) and the transport buttons, snapshot and
+// mute buttons, the volume and seek bars (owner-drawn in the skin's
+// colours) and the two time labels below it. The controls carry their
+// names; the preview behaviour is TPreviewControl's.
 #pragma once
 
 #include <QWidget>
 
 class QFrame;
 class QLabel;
-class QSlider;
 class QToolButton;
 
+namespace dialogs {
+class TTrackBar2;
+}
+
 namespace app {
+
+class TVideoWidget;
 
 class TPreviewPanel : public QWidget {
   Q_OBJECT
@@ -24,6 +30,7 @@ class TPreviewPanel : public QWidget {
   bool Muted() const { return muted_; }
 
   QFrame* pan1 = nullptr;
+  TVideoWidget* video = nullptr;  // covers pan1: the player draws here
   QToolButton* imgbtnPre = nullptr;
   QToolButton* imgbtnPlay = nullptr;
   QToolButton* imgbtnPause = nullptr;
@@ -31,8 +38,8 @@ class TPreviewPanel : public QWidget {
   QToolButton* imgbtnNext = nullptr;
   QToolButton* imgbtnSnap = nullptr;
   QToolButton* imgbtnMute = nullptr;
-  QSlider* trcVolume = nullptr;
-  QSlider* trcPreview = nullptr;
+  dialogs::TTrackBar2* trcVolume = nullptr;
+  dialogs::TTrackBar2* trcPreview = nullptr;
   QLabel* lblTime = nullptr;
   QLabel* lblPTS = nullptr;
   QLabel* imgPreview = nullptr;  // hidden, the panel's size

@@ -58,8 +58,8 @@ platform::Bitmap24 TMemorySurface::Screen() const {
   const TSurfaceBuffer* shown = buffers_.Acquire();
   if (shown == nullptr) return {};
   platform::Bitmap24 copy(shown->Width, shown->Height);
-  // Both use rows of width x 3 bytes padded to a multiple of 4.
-  std::memcpy(copy.Bits(), shown->Bits.data(), std::min(copy.ByteSize(), shown->Bits.size()));
+  for (int y = 0; y < shown->Height; ++y)
+    std::memcpy(copy.ScanLine(y), shown->Row(y), static_cast<size_t>(3 * shown->Width));
   return copy;
 }
 

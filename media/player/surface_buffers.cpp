@@ -13,6 +13,12 @@ namespace {
 // buffer away for longer is copied whole.
 constexpr size_t kHistory = 8;
 
+// The scaler writes whole groups of pixels and may run past the right edge
+// of the rectangle it was asked to fill by a few pixels. Rows get this many
+// pixels of room past the area's width (and the buffer as much after its
+// last row), and what lies right of a rectangle is kept and put back.
+constexpr int kSpill = 32;
+
 bool Contains(const TSurfaceRect& outer, const TSurfaceRect& inner) {
   return inner.X >= outer.X && inner.Y >= outer.Y &&
          inner.X + inner.Width <= outer.X + outer.Width &&
@@ -25,8 +31,8 @@ TSurfaceBuffers::BufferPtr TSurfaceBuffers::NewBuffer(int width, int height) con
   auto buffer = std::make_unique<TSurfaceBuffer>();
   buffer->Width = std::max(width, 0);
   buffer->Height = std::max(height, 0);
-  buffer->Stride = (buffer->Width * BytesPerPixel() + 3) & ~3;
-  buffer->Bits.assign(static_cast<size_t>(buffer->Stride) * buffer->Height, 0);
+  buffer->Stride = ((buffer->Width + kSpill) * BytesPerPixel() + 3) & ~3;
+  buffer->Bits.assign(static_cast<size_t>(buffer->Stride) * buffer->Height + kSpill * 4, 0);
   if (layout_ == blBgrx32)
     for (size_t i = 3; i < buffer->Bits.size(); i += 4) buffer->Bits[i] = 255;
   return buffer;
@@ -90,9 +96,20 @@ bool TSurfaceBuffers::ShowPicture(const TYuvPicture& picture, const TSurfaceRect
                                           SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!scaler_) return false;
   CatchUp(&rect);
-  uint8_t* dst[4] = {back_->Row(rect.Y) + BytesPerPixel() * rect.X, nullptr, nullptr, nullptr};
+  const int bpp = BytesPerPixel();
+  const int right = rect.X + rect.Width;
+  const size_t keep = static_cast<size_t>(std::min(kSpill, back_->Width - right)) * bpp;
+  if (keep > 0) {
+    kept_.resize(keep * rect.Height);
+    for (int y = 0; y < rect.Height; ++y)
+      std::memcpy(kept_.data() + keep * y, back_->Row(rect.Y + y) + bpp * right, keep);
+  }
+  uint8_t* dst[4] = {back_->Row(rect.Y) + bpp * rect.X, nullptr, nullptr, nullptr};
   int dstPitch[4] = {back_->Stride, 0, 0, 0};
   lib::sws_scale(scaler_.get(), picture.Planes, picture.Pitches, 0, picture.Height, dst, dstPitch);
+  for (size_t y = 0; keep > 0 && y < static_cast<size_t>(rect.Height); ++y)
+    std::memcpy(back_->Row(rect.Y + static_cast<int>(y)) + bpp * right, kept_.data() + keep * y,
+                keep);
   Remember(rect);
   return true;
 }

@@ -24,7 +24,7 @@
 namespace media {
 
 enum TBufferLayout {
-  blBgr24,   // blue, green, red; rows padded to a multiple of 4 bytes
+  blBgr24,   // blue, green, red
   blBgrx32,  // blue, green, red, 255 (a QImage's RGB32 on little-endian machines)
 };
 
@@ -86,6 +86,7 @@ class TSurfaceBuffers {
   std::vector<TSurfaceRect> drawing_;       // drawn into back_ since the last Present
   std::deque<Drawn> history_;               // what the latest Presents drew
   SwsPtr scaler_;
+  std::vector<uint8_t> kept_;  // what lies right of a picture while it is scaled
 
   mutable std::mutex mutex_;
   BufferPtr ready_;    // guarded by mutex_: presented, not yet acquired

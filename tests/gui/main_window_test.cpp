@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -28,6 +27,7 @@
 #include "app/main_window.h"
 #include "app/preview_panel.h"
 #include "app/splash_window.h"
+#include "dialogs/controls/track_bar2.h"
 #include "media/binding/engine_log.h"
 #include "media/engine/engine_exception.h"
 #include "platform/ini_file.h"
@@ -411,8 +411,8 @@ class TMainWindowTest : public QObject {
     ini.WriteString("settings", "volume", volume.toStdString());
     ini.WriteString("settings", "mute", mute.toStdString());
     Restart();
-    QCOMPARE(window_->Preview().trcVolume->maximum(), 128);
-    QCOMPARE(window_->Preview().trcVolume->value(), shownVolume);
+    QCOMPARE(window_->Preview().trcVolume->Max(), 128);
+    QCOMPARE(window_->Preview().trcVolume->PositionL(), shownVolume);
     QCOMPARE(window_->Preview().Muted(), muted);
     QVERIFY(window_->Preview().imgbtnPlay->isEnabled());
     QVERIFY(!window_->Preview().imgbtnStop->isEnabled());

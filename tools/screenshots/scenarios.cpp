@@ -15,9 +15,13 @@
 #include "app/format_drop_down.h"
 #include "app/global_object.h"
 #include "app/job_list_model.h"
+#include "app/job_list_view.h"
 #include "app/main_window.h"
 #include "app/preference_dialog.h"
+#include "app/preview_control.h"
+#include "app/preview_panel.h"
 #include "app/progress_window.h"
+#include "app/video_widget.h"
 #include "dialogs/output_settings_dialog.h"
 #include "dialogs/watermark_dialog.h"
 #include "platform/ini_file.h"
@@ -47,6 +51,21 @@ void MainWindowWithRows(TShotContext& context) {
   window.AddPaths(
       {guitest::VideoClip3s(), guitest::VideoClip1500ms(), guitest::AudioClip59900ms()});
   context.Save(&window, "main-window-rows");
+}
+
+// A clip playing in the preview, paused after a second.
+void MainWindowPreview(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  window.AddPaths({guitest::VideoClip3s()});
+  window.JobView().SelectRow(0);
+  window.PreviewControl().PlayClick();
+  if (!QTest::qWaitFor([&] { return window.Preview().video->PaintedCount() > 10; }, 10000))
+    ++context.Failures;
+  window.PreviewControl().PauseClick();
+  TShotContext::Settle(300);
+  context.Save(&window, "main-window-preview");
+  window.PreviewControl().StopPreview();
 }
 
 void MainWindowDropDown(TShotContext& context) {
@@ -206,6 +225,7 @@ constexpr TScenario kScenarios[] = {
     {"main-window-empty", MainWindowEmpty},
     {"main-window-rows", MainWindowWithRows},
     {"main-window-drop-down", MainWindowDropDown},
+    {"main-window-preview", MainWindowPreview},
     {"about-box", AboutBox},
     {"output-settings", OutputSettings},
     {"preferences", Preferences},

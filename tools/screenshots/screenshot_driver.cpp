@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -36,6 +37,7 @@ void TShotContext::Settle(int ms) {
 }  // namespace screenshots
 
 int main(int argc, char** argv) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);  // the preview scenario plays without a sound card
   app::TVeyApplication application(argc, argv);
   app::skin::Apply(application);
   if (argc < 2) {

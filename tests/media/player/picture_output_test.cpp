@@ -237,6 +237,14 @@ TEST(MemorySurfaceTest, ShowsScaledPicturesAfterUpdateOnly) {
     EXPECT_EQ(now.ScanLine(20)[3 * 50], 0);
     surface.Update();
   }
+
+  // A width the scaler does not fill in whole groups: nothing right of the
+  // rectangle changes (the scaler's own overrun is put back).
+  surface.ShowPicture(picture, {1, 44, 37, 4});
+  surface.Update();
+  const platform::Bitmap24 narrow = surface.Screen();
+  EXPECT_NEAR(narrow.ScanLine(45)[3 * 37 + 1], 128, 4);
+  for (int x = 38; x < 64; ++x) EXPECT_EQ(narrow.ScanLine(45)[3 * x + 1], 0) << x;
 }
 
 }  // namespace

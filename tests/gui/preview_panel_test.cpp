@@ -1,0 +1,322 @@
+// The main window's preview driven as a user would, with real playback of
+// generated clips (sound to SDL's dummy driver): the picture in the panel,
+// the transport buttons, the time labels and the seek bar through pause,
+// resume, seek, stop and the end of a file, Play with an empty list, the
+// volume and mute settings, and the snapshot files.
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/gui_application.h"
+#include "app/job_list_model.h"
+#include "app/job_list_view.h"
+#include "app/main_window.h"
+#include "app/preview_control.h"
+#include "app/preview_panel.h"
+#include "app/video_widget.h"
+#include "dialogs/controls/track_bar2.h"
+#include "platform/ini_file.h"
+#include "tests/gui/support/gui_harness.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 320 x 240: the left half red, the right half blue; a tone; 4 s.
+std::string TwoColourClip() {
+  return testsupport::Fixture(
+      "preview_two_colour.mkv",
+      {"-f", "lavfi", "-i", "color=c=red:size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
+       "sine=frequency=440:duration=4", "-vf", "drawbox=x=160:y=0:w=160:h=240:color=blue:t=fill",
+       "-c:v", "mpeg4", "-q:v", "2", "-c:a", "aac", "-shortest"});
+}
+
+// A tiny picture lasting 3725.5 s (two frames a second).
+std::string LongClip() {
+  return testsupport::Fixture(
+      "preview_3725s.mkv",
+      {"-f", "lavfi", "-i", "color=c=gray:size=16x16:rate=2:duration=3725.5", "-c:v", "mpeg4"});
+}
+
+bool Near(const QColor& c, int r, int g, int b) {
+  return std::abs(c.red() - r) < 60 && std::abs(c.green() - g) < 60 && std::abs(c.blue() - b) < 60;
+}
+
+}  // namespace
+
+class TPreviewPanelTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<guitest::TScratchSettings> settings_;
+  std::unique_ptr<guitest::TScriptedMessages> messages_;
+  std::unique_ptr<guitest::TScriptedFileChoice> files_;
+  std::unique_ptr<guitest::TRecordedDesktop> desktop_;
+  std::unique_ptr<app::TfrmMain> window_;
+
+  app::TPreviewPanel& Panel() { return window_->Preview(); }
+  app::TPreviewControl& Control() { return window_->PreviewControl(); }
+  platform::IniFile Ini() { return platform::IniFile(settings_->SettingsFile()); }
+  QString Time() { return Panel().lblTime->text(); }
+  // Which transport buttons are enabled: Previous, Play, Pause, Stop, Next, Snapshot.
+  QString Buttons() {
+    QString s;
+    for (QToolButton* b : {Panel().imgbtnPre, Panel().imgbtnPlay, Panel().imgbtnPause,
+                           Panel().imgbtnStop, Panel().imgbtnNext, Panel().imgbtnSnap})
+      s += b->isEnabled() ? '1' : '0';
+    return s;
+  }
+  void Start() {
+    window_ = std::make_unique<app::TfrmMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void PlayRow(const std::vector<std::string>& files, int row = 0) {
+    window_->AddPaths(files);
+    window_->JobView().SelectRow(row);
+    Control().PlayClick();
+    QTRY_VERIFY_WITH_TIMEOUT(Panel().video->PaintedCount() > 3, 10000);
+  }
+
+ private slots:
+  void init() {
+    settings_ = std::make_unique<guitest::TScratchSettings>();
+    messages_ = std::make_unique<guitest::TScriptedMessages>();
+    files_ = std::make_unique<guitest::TScriptedFileChoice>();
+    desktop_ = std::make_unique<guitest::TRecordedDesktop>();
+    Start();
+  }
+
+  void cleanup() {
+    window_.reset();
+    desktop_.reset();
+    files_.reset();
+    messages_.reset();
+    settings_.reset();
+  }
+
+  void playsTheClipIntoThePanel() {
+    PlayRow({TwoColourClip()});
+    QCOMPARE(Buttons(), QString("001101"));
+    QCOMPARE(Panel().lblPTS->text(), QString("0:00:04"));
+    QVERIFY(Panel().trcPreview->isEnabled());
+    QCOMPARE(Panel().trcPreview->Max(), 372);
+    // 4:3 in 385 x 278: 370 x 278 from x = 7.
+    const QImage shot = Panel().pan1->grab().toImage();
+    QCOMPARE(shot.size(), QSize(385, 278));
+    QVERIFY2(Near(shot.pixelColor(90, 139), 255, 0, 0), "left half red");
+    QVERIFY2(Near(shot.pixelColor(290, 139), 0, 0, 255), "right half blue");
+    QCOMPARE(shot.pixelColor(2, 139), QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(382, 139), QColor(Qt::black));
+    QTRY_VERIFY_WITH_TIMEOUT(Time() == "0:00:01", 5000);
+  }
+
+  void pauseResumeSeekAndStop() {
+    PlayRow({TwoColourClip()});
+    QTRY_VERIFY_WITH_TIMEOUT(Time() == "0:00:01", 5000);
+    Control().PauseClick();
+    QCOMPARE(Buttons(), QString("010101"));
+    QTest::qWait(300);
+    const QString pausedAt = Time();
+    const int pausedBar = Panel().trcPreview->PositionL();
+    QTest::qWait(700);
+    QCOMPARE(Time(), pausedAt);
+    QCOMPARE(Panel().trcPreview->PositionL(), pausedBar);
+    Control().PlayClick();
+    QCOMPARE(Buttons(), QString("001101"));
+    QTRY_VERIFY_WITH_TIMEOUT(Panel().trcPreview->PositionL() > pausedBar, 3000);
+
+    // Drag the seek bar to three quarters, release: about 3 s.
+    dialogs::TTrackBar2* bar = Panel().trcPreview;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(100, 10));
+    QVERIFY(Control().Seeking());
+    QTest::mouseMove(bar, QPoint(271, 10));
+    QCOMPARE(bar->PositionL(), 278);  // 271 / 361.5 x 372
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(271, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(Time() == "0:00:03", 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Control().Seeking(), 2000);
+    QVERIFY(bar->PositionL() >= 270);
+
+    Control().StopPreview();
+    QCOMPARE(Buttons(), QString("010000"));
+    QCOMPARE(Time(), QString("00:00:00"));
+    QCOMPARE(Panel().lblPTS->text(), QString("00:00:00"));
+    QCOMPARE(bar->PositionL(), 0);
+    QVERIFY(!bar->isEnabled());
+    QVERIFY(Control().Stopped());
+  }
+
+  void endOfFileRewindsToTheStart() {
+    PlayRow({guitest::VideoClip1500ms()});
+    QTRY_VERIFY_WITH_TIMEOUT(Control().Stopped(), 8000);
+    // Both labels are cleared; the rewind's own position report then
+    // shows the start.
+    QTRY_COMPARE_WITH_TIMEOUT(Time(), QString("0:00:00"), 3000);
+    QCOMPARE(Panel().lblPTS->text(), QString("00:00:00"));
+    // Back at the start (the rewound picture's own report may say 0.1 s).
+    QVERIFY(Panel().trcPreview->PositionL() < 40);
+    QVERIFY(!Panel().trcPreview->isEnabled());
+    // Play is the only transport button left enabled.
+    QCOMPARE(Buttons(), QString("010000"));
+    QVERIFY(window_->Player().Paused());
+    // Play opens the file again.
+    Control().PlayClick();
+    QCOMPARE(Buttons(), QString("001101"));
+    QCOMPARE(Panel().lblPTS->text(), QString("0:00:02"));
+  }
+
+  void longFileShowsItsRoundedLength() {
+    window_->AddPaths({LongClip()});
+    window_->JobView().SelectRow(0);
+    Control().PlayClick();
+    QCOMPARE(Panel().lblPTS->text(), QString("1:02:06"));  // 3725.5 s
+  }
+
+  void playWithAnEmptyListAddsFirst() {
+    files_->Queue({guitest::VideoClip3s(), guitest::VideoClip1500ms()});
+    Control().PlayClick();
+    QCOMPARE(files_->Calls(), 1);
+    QCOMPARE(window_->Jobs().RowCount(), 2);
+    QCOMPARE(window_->SelectedRow(), 0);
+    QVERIFY(window_->Player().FileOpen());
+    QCOMPARE(Panel().lblPTS->text(), QString("0:00:03"));
+    // Next: another row follows.
+    QCOMPARE(Buttons(), QString("001111"));
+
+    // Pause, select the other row, Play: the first file continues.
+    Control().PauseClick();
+    window_->JobView().SelectRow(1);
+    Control().RowClicked();
+    Control().PlayClick();
+    QCOMPARE(Panel().lblPTS->text(), QString("0:00:03"));
+    QVERIFY(!window_->Player().Paused());
+    // Next from the second row: nothing after it, it plays the second.
+    Control().StopPreview();
+    Control().PreviousClick();
+    QCOMPARE(window_->SelectedRow(), 0);
+    Control().NextClick();
+    QCOMPARE(window_->SelectedRow(), 1);
+    QCOMPARE(Panel().lblPTS->text(), QString("0:00:02"));
+  }
+
+  void volumeAndMuteLiveInTheSettings() {
+    {
+      platform::IniFile ini = Ini();
+      ini.WriteString("settings", "volume", "90");
+    }
+    window_.reset();
+    Start();
+    QCOMPARE(Panel().trcVolume->PositionL(), 90);
+    PlayRow({TwoColourClip()});
+    QCOMPARE(window_->Player().AudioVolume(), 90);
+    // A drag on the volume bar: x / 56 x 128.
+    QTest::mousePress(Panel().trcVolume, Qt::LeftButton, {}, QPoint(28, 10));
+    QTest::mouseMove(Panel().trcVolume, QPoint(28, 10));
+    QTest::mouseRelease(Panel().trcVolume, Qt::LeftButton, {}, QPoint(28, 10));
+    QCOMPARE(Panel().trcVolume->PositionL(), 64);
+    QCOMPARE(window_->Player().AudioVolume(), 64);
+    QCOMPARE(Ini().ReadString("settings", "volume", ""), std::string("64"));
+    QTest::mousePress(Panel().imgbtnMute, Qt::LeftButton);
+    QTest::mouseRelease(Panel().imgbtnMute, Qt::LeftButton);
+    QVERIFY(window_->Player().Mute());
+    QVERIFY(Panel().Muted());
+    QCOMPARE(Ini().ReadString("settings", "mute", ""), std::string("1"));
+    QTest::mousePress(Panel().imgbtnMute, Qt::LeftButton);
+    QVERIFY(!window_->Player().Mute());
+    QCOMPARE(Ini().ReadString("settings", "mute", ""), std::string("0"));
+  }
+
+  void snapshotFlagsWriteExactlyTheirFiles_data() {
+    QTest::addColumn<QString>("flags");  // snapBmp snapJpg snapFullSize snapSmallSize
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("bmp full") << "1010" << QStringList{"Snapshot_full.bmp"};
+    QTest::newRow("jpg small") << "0101" << QStringList{"Snapshot_small.jpg"};
+    QTest::newRow("everything") << "1111"
+                                << QStringList{"Snapshot_full.bmp", "Snapshot_full.jpg",
+                                               "Snapshot_small.bmp", "Snapshot_small.jpg"};
+    QTest::newRow("flags other than 1 are off") << "2121" << QStringList{"Snapshot_small.jpg"};
+  }
+
+  void snapshotFlagsWriteExactlyTheirFiles() {
+    QFETCH(QString, flags);
+    QFETCH(QStringList, expected);
+    const std::string folder = testsupport::TempFolder("preview_snap");
+    {
+      platform::IniFile ini = Ini();
+      ini.WriteString("settings", "SnapOutPutDir", folder + "/");
+      const char* keys[] = {"snapBmp", "snapJpg", "snapFullSize", "snapSmallSize"};
+      for (int i = 0; i < 4; ++i)
+        ini.WriteString("settings", keys[i], std::string(1, flags[i].toLatin1()));
+      ini.WriteString("settings", "jpgCmp", "90");
+    }
+    PlayRow({TwoColourClip()});
+    Control().PauseClick();
+    Control().SnapClick();
+    QStringList written;
+    for (const auto& entry : fs::directory_iterator(folder))
+      written << QString::fromStdString(entry.path().filename().string());
+    written.sort();
+    QCOMPARE(written, expected);
+    QCOMPARE(desktop_->Urls().size(), size_t{1});  // the folder is opened
+    QVERIFY(QString::fromStdString(desktop_->Urls()[0]).startsWith(QString::fromStdString(folder)));
+    for (const QString& name : written) {
+      const std::string path = folder + "/" + name.toStdString();
+      const bool full = name.contains("full");
+      const std::string size = testsupport::FfprobeEntries(path, "stream=width,height");
+      QCOMPARE(QString::fromStdString(size).simplified(),
+               full ? QString("width=320 height=240") : QString("width=385 height=278"));
+      if (name.endsWith(".bmp")) {
+        std::ifstream in(path, std::ios::binary);
+        char header[30] = {};
+        in.read(header, sizeof header);
+        QCOMPARE(int(uint8_t(header[28])), 24);  // bits per pixel
+      } else {
+        QImageReader reader(QString::fromStdString(path));
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+      }
+      const QImage picture(QString::fromStdString(path));
+      QVERIFY2(Near(picture.pixelColor(picture.width() / 4, picture.height() / 2), 255, 0, 0),
+               qPrintable(name));
+    }
+  }
+
+  void snapshotQualityFollowsJpgCmp() {
+    const std::string folder = testsupport::TempFolder("preview_quality");
+    qint64 sizes[2] = {0, 0};
+    {
+      platform::IniFile ini = Ini();
+      ini.WriteString("settings", "SnapOutPutDir", folder + "/");
+      ini.WriteString("settings", "snapBmp", "0");
+      ini.WriteString("settings", "snapSmallSize", "0");
+    }
+    PlayRow({guitest::VideoClip3s()});
+    Control().PauseClick();
+    QTest::qWait(300);
+    const char* qualities[] = {"5", "95"};
+    for (int i = 0; i < 2; ++i) {
+      {
+        platform::IniFile ini = Ini();
+        ini.WriteString("settings", "jpgCmp", qualities[i]);
+      }
+      Control().SnapClick();
+      sizes[i] = static_cast<qint64>(fs::file_size(folder + "/Snapshot_full.jpg"));
+    }
+    QVERIFY2(sizes[0] * 2 < sizes[1], "quality 5 is far smaller than quality 95");
+  }
+};
+
+int main(int argc, char** argv) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  app::TVeyApplication application(argc, argv);
+  TPreviewPanelTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "preview_panel_test.moc"
