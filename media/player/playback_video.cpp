@@ -139,6 +139,10 @@ bool TPlayback::ConfigureFilters(const AVFrame* decoded) {
 
 void TPlayback::FlushVideo() {
   lib::avcodec_flush_buffers(videoCodec_.get());
+  // A picture still waiting in the filter graph is from before the flush:
+  // the graph goes too and is made again for the next decoded picture.
+  graph_.reset();
+  source_ = sink_ = nullptr;
   draining_ = false;
   {
     std::unique_lock lock(pictureMutex_);
