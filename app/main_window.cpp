@@ -33,6 +33,8 @@
 #include "app/skin_metrics.h"
 #include "dialogs/output_settings_dialog.h"
 #include "dialogs/watermark_dialog.h"
+#include "dialogs/crop_dialog.h"
+#include "dialogs/trim_dialog.h"
 #include "media/binding/engine_log.h"
 #include "media/binding/library_loader.h"
 #include "platform/folders.h"
@@ -421,12 +423,35 @@ void TfrmMain::OptionsClick() {
   SettingsClick();
 }
 
+int TfrmMain::EditedRow() {
+  if (jobs_->Empty()) return -1;
+  if (lvFIles->SelectedRow() < 0) lvFIles->SelectRow(0);
+  return lvFIles->SelectedRow();
+}
+
 void TfrmMain::CropClick() {
-  // Opens the crop and effect dialog on the selected row once it exists.
+  const int row = EditedRow();
+  if (row < 0) return;
+  player_.Stop(true);  // the preview stops before the dialog plays the file
+  // A fresh dialog for every showing.
+  delete crop_;
+  crop_ = new dialogs::TfrmCrop(*jobs_, row, SettingsFile(), this);
+  crop_->exec();
+  // The dialog may have changed the volume and the mute setting.
+  platform::IniFile settings(SettingsFile());
+  preview_->trcVolume->setValue(
+      settings::VolumeForDisplay(settings::ReadInteger(settings, settings::Key::Volume)));
+  const int mute = settings::ReadInteger(settings, settings::Key::Mute);
+  if (mute == 0 || mute == 1) preview_->ShowMuted(mute == 1);
 }
 
 void TfrmMain::TrimClick() {
-  // Opens the trim dialog on the selected row once it exists.
+  const int row = EditedRow();
+  if (row < 0) return;
+  player_.Stop(true);
+  if (trim_ == nullptr) trim_ = new dialogs::TfrmTrim(*jobs_, SettingsFile(), this);
+  trim_->SetRow(row);
+  trim_->exec();
 }
 
 void TfrmMain::WaterMarkClick() {

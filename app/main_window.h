@@ -28,6 +28,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
+namespace dialogs {
+class TfrmCrop;
+class TfrmTrim;
+}  // namespace dialogs
+
 namespace app {
 
 class TBatchRun;
@@ -88,6 +93,10 @@ class TfrmMain : public QWidget {
   // it (before editing dialogs and a batch, and when the list empties).
   TPreviewControl& PreviewControl() { return *previewControl_; }
   TfrmAbout* AboutBox() { return about_; }
+  // The crop dialog of the latest showing and the trim dialog (null before
+  // their first use).
+  dialogs::TfrmCrop* CropDialog() { return crop_; }
+  dialogs::TfrmTrim* TrimDialog() { return trim_; }
   QMenu& JobMenu() { return *pmJob; }
   // Enables the context menu's job commands by the enabling rule.
   void UpdateJobCommands();
@@ -109,6 +118,9 @@ class TfrmMain : public QWidget {
   void FirstShow();
   void AddFiles(const std::vector<std::string>& files);
   std::string SettingsFile() const;
+  // The row the editing dialogs work on: the selected one, or row 0 (then
+  // selected) when none is; -1 for an empty list.
+  int EditedRow();
 
   std::unique_ptr<TGlobalObject> globalObject_;
   media::TMediaConverter converter_;
@@ -123,6 +135,8 @@ class TfrmMain : public QWidget {
   TPreviewControl* previewControl_ = nullptr;
   TFormatDropDown* lst1 = nullptr;
   TfrmAbout* about_ = nullptr;
+  dialogs::TfrmCrop* crop_ = nullptr;
+  dialogs::TfrmTrim* trim_ = nullptr;
   QLabel* lblTitle = nullptr;
   QLineEdit* edt1 = nullptr;
   QToolButton* imgbtn1 = nullptr;
