@@ -94,13 +94,13 @@ TfrmCrop::TfrmCrop(app::TJobListModel& jobs, int row, std::string settingsFile, 
   transport_->OpenFile = [this] { return OpenInPlayer(); };
   transport_->AfterStop = [this] { pan1->update(); };
 
-  player_.SetOnFileOpen([this](media::TCustomPlayer*, int64_t duration, int32_t, int32_t,
-                               int32_t&, int32_t&) {
-    transport_->FileOpened(duration);
-    player_.SetAudioVolume(trcVolume->PositionL());
-    platform::IniFile ini(settingsFile_);
-    player_.SetMute(app::settings::ReadInteger(ini, app::settings::Key::Mute, 0) == 1);
-  });
+  player_.SetOnFileOpen(
+      [this](media::TCustomPlayer*, int64_t duration, int32_t, int32_t, int32_t&, int32_t&) {
+        transport_->FileOpened(duration);
+        player_.SetAudioVolume(trcVolume->PositionL());
+        platform::IniFile ini(settingsFile_);
+        player_.SetMute(app::settings::ReadInteger(ini, app::settings::Key::Mute, 0) == 1);
+      });
   player_.SetOnPosition([this](media::TCustomPlayer*, int64_t pts) { transport_->Position(pts); });
   player_.SetOnState(
       [this](media::TCustomPlayer*, media::TPlayState state) { transport_->State(state); });
@@ -113,7 +113,9 @@ TfrmCrop::TfrmCrop(app::TJobListModel& jobs, int row, std::string settingsFile, 
   });
 }
 
-TfrmCrop::~TfrmCrop() { Close(); }
+TfrmCrop::~TfrmCrop() {
+  Close();
+}
 
 void TfrmCrop::CreateControls() {
   imgPreview = new TPictureBox(this, "imgPreview", 420, 303);
@@ -125,8 +127,8 @@ void TfrmCrop::CreateControls() {
   RectTracker->setObjectName("RectTracker");
   RectTracker->OnMouseDown = [this](TRectTracker*, Qt::MouseButtons, Qt::KeyboardModifiers, int,
                                     int) { TrackerMouseDown(); };
-  RectTracker->OnMouseMove = [this](TRectTracker*, Qt::MouseButtons buttons,
-                                    Qt::KeyboardModifiers, int, int) {
+  RectTracker->OnMouseMove = [this](TRectTracker*, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
+                                    int, int) {
     if (buttons & Qt::LeftButton) TrackerMouseMove();
   };
   RectTracker->OnMouseUp = [this](TRectTracker*, Qt::MouseButtons, Qt::KeyboardModifiers, int,
@@ -159,10 +161,11 @@ void TfrmCrop::CreateControls() {
     canvas.fillRect(QRect(QPoint(x + 13, 5), QPoint(370, y + 8)), kRest);
     DrawThumbPicture(canvas, x + 2, y - 6 + 3);
   };
-  trcPreview->OnMouseMove = [this](TTrackBar2* bar, Qt::MouseButtons buttons,
-                                   Qt::KeyboardModifiers, int x, int) {
+  trcPreview->OnMouseMove = [this](TTrackBar2* bar, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
+                                   int x, int) {
     if (buttons & Qt::LeftButton)
-      bar->SetPositionL(static_cast<int>(static_cast<double>(x) / (bar->width() - 15) * bar->Max()));
+      bar->SetPositionL(
+          static_cast<int>(static_cast<double>(x) / (bar->width() - 15) * bar->Max()));
   };
   lblTime = new QLabel("00:00:00 / ", this);
   lblTime->setObjectName("lblTime");
@@ -190,7 +193,8 @@ void TfrmCrop::CreateControls() {
   trcVolume->OnMouseMove = [](TTrackBar2* bar, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
                               int x, int) {
     if (buttons & Qt::LeftButton)
-      bar->SetPositionL(static_cast<int>(static_cast<double>(x) / (bar->width() - 20) * bar->Max()));
+      bar->SetPositionL(
+          static_cast<int>(static_cast<double>(x) / (bar->width() - 20) * bar->Max()));
   };
   trcVolume->OnChange = [this](TTrackBar2*) { VolumeChange(); };
   connect(imgbtnMute, &QToolButton::pressed, this, &TfrmCrop::MuteClick);
@@ -348,8 +352,8 @@ void TfrmCrop::FormShow() {
                   shown->Height()};
         RectTracker->SetBounds({shown_.Left, shown_.Top, shown_.Width, shown_.Height});
         updating_ = true;
-        SetSpinMargins({record.PreviewTop, record.PreviewLeft, record.PreviewBottom,
-                        record.PreviewRight});
+        SetSpinMargins(
+            {record.PreviewTop, record.PreviewLeft, record.PreviewBottom, record.PreviewRight});
         updating_ = false;
         lastAccepted_ = SpinMargins();
         const TBox tracker = TrackerFromMargins(shown_, SpinMargins());
@@ -376,7 +380,7 @@ void TfrmCrop::FormShow() {
     lblSourceName->setText(name);
   }
   for (QSpinBox* spin : {spedUp, spedDown, spedLeft, spedRight})
-    spin->lineEdit()->setReadOnly(true);
+    spin->findChild<QLineEdit*>()->setReadOnly(true);  // arrows only
   RectTracker->update();
   sourceMargins_ = {record.CropTop, record.CropLeft, record.CropBottom, record.CropRight};
 
@@ -563,8 +567,7 @@ void TfrmCrop::VolumeChange() {
 
 void TfrmCrop::ShowMuted(bool muted) {
   muted_ = muted;
-  imgbtnMute->setIcon(
-      QIcon(app::skin::Picture(app::skin::kTransportPictures[muted ? 7 : 6])));
+  imgbtnMute->setIcon(QIcon(app::skin::Picture(app::skin::kTransportPictures[muted ? 7 : 6])));
 }
 
 void TfrmCrop::MuteClick() {

@@ -19,7 +19,8 @@ void TPictureBox::Fill(const QColor& colour) {
 }
 
 std::optional<app::TPictureRect> TPictureBox::DrawFitted(const platform::Bitmap24& picture) {
-  const auto fitted = FitPicture(picture.Width(), picture.Height(), canvas_.width(), canvas_.height());
+  const auto fitted =
+      FitPicture(picture.Width(), picture.Height(), canvas_.width(), canvas_.height());
   if (!fitted) return std::nullopt;
   const QImage source(picture.Bits(), picture.Width(), picture.Height(), picture.Stride(),
                       QImage::Format_BGR888);

@@ -83,21 +83,21 @@ TfrmTrim::TfrmTrim(app::TJobListModel& jobs, std::string settingsFile, QWidget* 
   imgPreview->OnResized = [this](int width, int height) { player_.SurfaceResized(width, height); };
   imgPreview->OnExposed = [this] { player_.SurfaceExposed(); };
 
-  player_.SetOnFileOpen([this](media::TCustomPlayer*, int64_t duration, int32_t, int32_t,
-                               int32_t&, int32_t&) {
-    transport_->FileOpened(duration);
-    duration_ = RoundedSeconds(duration);
-    trcPosition->SetMax(static_cast<int>(duration_));
-    trcPosition->SetPositionU(trcPosition->Max());
-    trcPosition->SetPositionL(0);
-    handles_.DurationUs = duration;
-    handles_.UsableWidth = trcPosition->width() - kHandleWidth;
-    platform::IniFile ini(settingsFile_);
-    player_.SetMute(app::settings::ReadInteger(ini, app::settings::Key::Mute, 0) == 1);
-    transport_->SetSeeking(false);
-    trcPreview->setEnabled(true);
-    trcPreview->SetPositionL(0);
-  });
+  player_.SetOnFileOpen(
+      [this](media::TCustomPlayer*, int64_t duration, int32_t, int32_t, int32_t&, int32_t&) {
+        transport_->FileOpened(duration);
+        duration_ = RoundedSeconds(duration);
+        trcPosition->SetMax(static_cast<int>(duration_));
+        trcPosition->SetPositionU(trcPosition->Max());
+        trcPosition->SetPositionL(0);
+        handles_.DurationUs = duration;
+        handles_.UsableWidth = trcPosition->width() - kHandleWidth;
+        platform::IniFile ini(settingsFile_);
+        player_.SetMute(app::settings::ReadInteger(ini, app::settings::Key::Mute, 0) == 1);
+        transport_->SetSeeking(false);
+        trcPreview->setEnabled(true);
+        trcPreview->SetPositionL(0);
+      });
   player_.SetOnPosition([this](media::TCustomPlayer*, int64_t pts) { transport_->Position(pts); });
   player_.SetOnState(
       [this](media::TCustomPlayer*, media::TPlayState state) { transport_->State(state); });
@@ -251,7 +251,9 @@ void TfrmTrim::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-bool TfrmTrim::OpenInPlayer() { return player_.Open(fileName_, imgPreview); }
+bool TfrmTrim::OpenInPlayer() {
+  return player_.Open(fileName_, imgPreview);
+}
 
 void TfrmTrim::FormShow() {
   trcPosition->setGeometry(32, 473, 838, 20);
@@ -309,7 +311,8 @@ void TfrmTrim::NextFrame() {
 
 void TfrmTrim::StepSeconds(int seconds) {
   if (duration_ <= 0 || transport_->Stopped()) return;
-  const int position = std::clamp(trcPreview->PositionL() + seconds, 0, static_cast<int>(duration_));
+  const int position =
+      std::clamp(trcPreview->PositionL() + seconds, 0, static_cast<int>(duration_));
   trcPreview->SetPositionL(position);
   transport_->SetSeeking(true);
   transport_->SeekToBar();

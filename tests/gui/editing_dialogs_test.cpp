@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "dialogs/controls/track_bar2.h"
 #include "dialogs/crop_dialog.h"
 #include "dialogs/frame_renderer.h"
+#include "dialogs/picture_box.h"
 #include "dialogs/trim_dialog.h"
 #include "platform/ini_file.h"
 #include "platform/main_thread.h"
@@ -165,12 +167,16 @@ class TEditingDialogsTest : public QObject {
     QCOMPARE(crop->size(), QSize(920, 575));
     QCOMPARE(crop->windowTitle(), QString("Crop"));
     for (const char* name :
-         {"imgPreview", "imgOutput", "RectTracker", "pan1", "pageEdit", "tabCrop", "tabEffect",
-          "spedUp", "spedLeft", "spedRight", "spedDown", "btnCropReset", "cmbZoom", "trcContrast",
-          "spedtContrast", "trcBrightness", "spedtBrightness", "trcSaturation", "spedtSaturation",
-          "trcExposure", "spedtExposure", "btnEffectReset", "imgbtnPlay", "imgbtnpause",
-          "imgbtnStop", "trcPreview", "lblTime", "lblPTS", "trcVolume", "imgbtnMute", "btnDefault",
-          "btnOk", "btnCancel", "btnClose", "btnDetect", "chkProcessText", "chkProcessImage"})
+         {"imgPreview",      "imgOutput",      "RectTracker",     "pan1",
+          "pageEdit",        "tabCrop",        "tabEffect",       "spedUp",
+          "spedLeft",        "spedRight",      "spedDown",        "btnCropReset",
+          "cmbZoom",         "trcContrast",    "spedtContrast",   "trcBrightness",
+          "spedtBrightness", "trcSaturation",  "spedtSaturation", "trcExposure",
+          "spedtExposure",   "btnEffectReset", "imgbtnPlay",      "imgbtnpause",
+          "imgbtnStop",      "trcPreview",     "lblTime",         "lblPTS",
+          "trcVolume",       "imgbtnMute",     "btnDefault",      "btnOk",
+          "btnCancel",       "btnClose",       "btnDetect",       "chkProcessText",
+          "chkProcessImage"})
       QVERIFY2(crop->findChild<QObject*>(name) != nullptr, name);
     QCOMPARE(crop->pageEdit->currentWidget(), crop->tabEffect);
     QVERIFY(!crop->tabCrop->isEnabled());
@@ -182,10 +188,12 @@ class TEditingDialogsTest : public QObject {
     QVERIFY(crop->imgbtnpause->isEnabled());
     // Pictures reach the "after" image through the hook and the tick: with
     // nothing cut and neutral effects it shows the same picture as "before".
-    QTRY_VERIFY_WITH_TIMEOUT(crop->imgOutput->Canvas().pixelColor(210, 150) == QColor(Qt::blue) ||
-                                 crop->imgOutput->Canvas().pixelColor(210, 150).blue() > 200,
-                             10000);
-    QCOMPARE(crop->imgPreview->Canvas().pixelColor(210, 150).blue() > 200, true);
+    // (The blue of the picture has no red; the areas' own blue has 166.)
+    auto blue = [](const QColor& c) { return c.blue() > 200 && c.red() < 60; };
+    QTRY_VERIFY_WITH_TIMEOUT(blue(crop->imgPreview->Canvas().pixelColor(210, 150)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(blue(crop->imgOutput->Canvas().pixelColor(210, 150)), 10000);
+    // The red column of the source shows at the left of both.
+    QCOMPARE(crop->imgOutput->Canvas().pixelColor(10, 150).red() > 200, true);
   }
 
   void trackerDragAndOkWriteTheMarginsAndTheConversionKeepsThatRegion() {
@@ -213,8 +221,8 @@ class TEditingDialogsTest : public QObject {
     QCOMPARE(record.PreviewTop, 30);
     QCOMPARE(record.PreviewRight, 0);
     QCOMPARE(record.PreviewBottom, 40);
-    QCOMPARE(record.CropLeft, 172);   // 100 x 720 / 418 = 172.2 -> 172
-    QCOMPARE(record.CropTop, 52);     // 30 x 480 / 277 = 51.99 -> 52
+    QCOMPARE(record.CropLeft, 172);  // 100 x 720 / 418 = 172.2 -> 172
+    QCOMPARE(record.CropTop, 52);    // 30 x 480 / 277 = 51.99 -> 52
     QCOMPARE(record.CropRight, 0);
     QCOMPARE(record.CropBottom, 68);  // 40 x 480 / 277 = 69.3 -> 69 -> 68
     QCOMPARE(record.Zoom, std::string("lbox"));
@@ -229,7 +237,8 @@ class TEditingDialogsTest : public QObject {
     for (const auto& [x, y] : {std::pair{2, 2}, {2, 180}, {274, 2}, {545, 357}, {274, 180}}) {
       const uint8_t* p = &rgb[(size_t(y) * 548 + x) * 3];
       QVERIFY2(p[2] > 180 && p[0] < 70 && p[1] < 70,
-               qPrintable(QString("pixel %1,%2 = %3 %4 %5").arg(x).arg(y).arg(p[0]).arg(p[1]).arg(p[2])));
+               qPrintable(
+                   QString("pixel %1,%2 = %3 %4 %5").arg(x).arg(y).arg(p[0]).arg(p[1]).arg(p[2])));
     }
   }
 
@@ -277,10 +286,10 @@ class TEditingDialogsTest : public QObject {
   }
 
   void detectPutsTheBlackBarsIntoTheRectangle() {
-    const std::string film = testsupport::Fixture(
-        "crop_letterbox_720x480.mp4",
-        {"-f", "lavfi", "-i", "testsrc=size=720x360:rate=10:duration=2", "-vf",
-         "pad=720:480:0:60:black,format=yuv420p", "-c:v", "libx264", "-an"});
+    const std::string film =
+        testsupport::Fixture("crop_letterbox_720x480.mp4",
+                             {"-f", "lavfi", "-i", "testsrc=size=720x360:rate=10:duration=2", "-vf",
+                              "pad=720:480:0:60:black,format=yuv420p", "-c:v", "libx264", "-an"});
     AddJob(film, 2000000);
     auto crop = OpenCrop(0);
     QVERIFY(crop);
@@ -296,7 +305,8 @@ class TEditingDialogsTest : public QObject {
     const dialogs::TCropMargins source = crop->SourceMargins();
     QVERIFY(source.Top <= 60 && source.Top >= 56);
     QCOMPARE(source.Bottom, source.Top);
-    QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{30, 63 + up, 418, 277 - 2 * up}));
+    QCOMPARE(crop->RectTracker->Bounds(),
+             (dialogs::TTrackerBounds{30, 63 + up, 418, 277 - 2 * up}));
     QTest::mouseClick(crop->btnCancel, Qt::LeftButton);
     QCOMPARE(jobs_->Record(0).CropTop, 0);
   }
