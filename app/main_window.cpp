@@ -105,6 +105,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+  // The dialogs' players stop while every control of this window is still
+  // there: their waits serve queued calls, log lines for this window among
+  // them.
+  delete crop_;
+  delete trim_;
   media::EngineLog().SetOnLog(nullptr);
   converter_.OnCustomHook = nullptr;
   converter_.OnProgress = nullptr;

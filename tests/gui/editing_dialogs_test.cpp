@@ -358,16 +358,25 @@ class TEditingDialogsTest : public QObject {
     trim.trcPreview->SetPositionL(3);
     QTest::keyClick(&trim, Qt::Key_I);
     QCOMPARE(trim.Marks().Start, int64_t(3));
+    trim.trcPreview->SetPositionL(9);
+    QTest::keyClick(&trim, Qt::Key_O);
+    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{3, 9}));
+    QCOMPARE(trim.edtTrimLength->text(), QString("0:00:09"));
+    // Space plays and pauses again.
+    QTest::keyClick(&trim, Qt::Key_Space);
+    QVERIFY(!trim.imgbtnPlay->isEnabled());
+    QTest::keyClick(&trim, Qt::Key_Space);
+    QVERIFY(trim.imgbtnPlay->isEnabled());
     QTest::mouseClick(trim.btnOk, Qt::LeftButton);
     QCOMPARE(jobs_->Record(0).TrimStart, int64_t(3000000));
-    QCOMPARE(jobs_->Record(0).TrimLength, int64_t(5000000));
-    QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("5"));
+    QCOMPARE(jobs_->Record(0).TrimLength, int64_t(6000000));
+    QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("6"));
 
     const std::string output = Convert(jobs_->Record(0), "160x120");
     QVERIFY(!output.empty());
     const double seconds =
         std::stod(testsupport::FfprobeEntries(output, "format=duration").substr(9));
-    QVERIFY2(std::abs(seconds - 5.0) < 0.25, qPrintable(QString::number(seconds)));
+    QVERIFY2(std::abs(seconds - 6.0) < 0.25, qPrintable(QString::number(seconds)));
     // The first picture is the source's at 3 s, not the one a second earlier.
     const auto first = PictureRgb(output);
     QVERIFY(MeanDifference(first, PictureRgb(clip, 3.0)) < 8);
@@ -376,12 +385,12 @@ class TEditingDialogsTest : public QObject {
     // Reopened, the dialog shows the stored range; Cancel keeps the record.
     trim.show();
     QVERIFY(QTest::qWaitForWindowExposed(&trim));
-    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{3, 8}));
+    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{3, 9}));
     QTest::mouseClick(trim.btnDefault, Qt::LeftButton);
     QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{0, 10}));
     QTest::mouseClick(trim.btnCancel, Qt::LeftButton);
     QCOMPARE(jobs_->Record(0).TrimStart, int64_t(3000000));
-    QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("5"));
+    QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("6"));
   }
 
   void mainWindowOpensBothDialogsFromItsContextMenu() {
