@@ -22,6 +22,7 @@
 #include "dialogs/controls/rect_tracker.h"
 #include "dialogs/controls/track_bar2.h"
 #include "dialogs/dialog_transport.h"
+#include "dialogs/dialog_widgets.h"
 #include "dialogs/picture_box.h"
 #include "media/player/null_surface.h"
 #include "media/probe/black_bars.h"
@@ -37,30 +38,6 @@ constexpr int kFormBrightness = 256;
 constexpr int kFormSaturation = 256;
 // A spin edit without bounds.
 constexpr int kUnbounded = 1000000;
-// The played part and the rest of the seek and volume bars.
-const QColor kBarBack{32, 75, 139};
-const QColor kPlayed{118, 152, 202};
-const QColor kRest{36, 75, 123};
-
-QToolButton* PictureButton(QWidget* parent, const char* name, int picture, const char* hint, int x,
-                           int y) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(name);
-  button->setToolTip(hint);
-  button->setAccessibleName(hint);
-  button->setIcon(QIcon(app::skin::Picture(app::skin::kTransportPictures[picture])));
-  button->setIconSize(QSize(app::skin::kTransportPictureSize, app::skin::kTransportPictureSize));
-  button->setAutoRaise(true);
-  button->setGeometry(x, y, 32, 30);
-  return button;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x, int y) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setGeometry(x, y, 90, 28);
-  return button;
-}
 
 QSpinBox* Spin(QWidget* parent, const char* name, int x, int y, int min, int max) {
   auto* spin = new QSpinBox(parent);
@@ -141,9 +118,9 @@ void TfrmCrop::CreateControls() {
 
   // Transport, seek and volume bars below the pictures.
   const int y = 362;
-  imgbtnPlay = PictureButton(this, "imgbtnPlay", 0, "Play", 29, y);
-  imgbtnpause = PictureButton(this, "imgbtnpause", 1, "Pause", 63, y);
-  imgbtnStop = PictureButton(this, "imgbtnStop", 2, "Stop", 97, y);
+  imgbtnPlay = TransportButton(this, "imgbtnPlay", 0, "Play", 29, y);
+  imgbtnpause = TransportButton(this, "imgbtnpause", 1, "Pause", 63, y);
+  imgbtnStop = TransportButton(this, "imgbtnStop", 2, "Stop", 97, y);
   trcPreview = new TTrackBar2(this);
   trcPreview->setObjectName("trcPreview");
   trcPreview->setGeometry(137, y + 5, 380, 20);
@@ -153,12 +130,12 @@ void TfrmCrop::CreateControls() {
   trcPreview->SetTickStyle(tiUserDrawn);
   trcPreview->SetMax(380);
   trcPreview->OnDrawTrack = [](TTrackBar2* bar, QPainter& canvas) {
-    canvas.fillRect(QRect(1, 7, bar->width() - 2, 6), kRest);
+    canvas.fillRect(QRect(1, 7, bar->width() - 2, 6), kBarRest);
   };
   trcPreview->OnDrawThumb = [](TTrackBar2* bar, QPainter& canvas, int x, int y) {
     canvas.fillRect(QRect(0, 0, bar->width(), 20), kBarBack);
-    canvas.fillRect(QRect(QPoint(5, 6), QPoint(x + 10, y + 7)), kPlayed);
-    canvas.fillRect(QRect(QPoint(x + 13, 5), QPoint(370, y + 8)), kRest);
+    canvas.fillRect(QRect(QPoint(5, 6), QPoint(x + 10, y + 7)), kBarPlayed);
+    canvas.fillRect(QRect(QPoint(x + 13, 5), QPoint(370, y + 8)), kBarRest);
     DrawThumbPicture(canvas, x + 2, y - 6 + 3);
   };
   trcPreview->OnMouseMove = [this](TTrackBar2* bar, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
@@ -173,7 +150,7 @@ void TfrmCrop::CreateControls() {
   lblPTS = new QLabel("00:00:00", this);
   lblPTS->setObjectName("lblPTS");
   lblPTS->setGeometry(590, y + 7, 64, 16);
-  imgbtnMute = PictureButton(this, "imgbtnMute", 6, "Mute", 760, y);
+  imgbtnMute = TransportButton(this, "imgbtnMute", 6, "Mute", 760, y);
   trcVolume = new TTrackBar2(this);
   trcVolume->setObjectName("trcVolume");
   trcVolume->setGeometry(796, y + 5, 83, 20);
@@ -183,11 +160,11 @@ void TfrmCrop::CreateControls() {
   trcVolume->SetTickStyle(tiUserDrawn);
   trcVolume->SetMax(app::settings::kMaxVolume);
   trcVolume->OnDrawTrack = [](TTrackBar2* bar, QPainter& canvas) {
-    canvas.fillRect(QRect(1, 8, bar->width() - 2, 4), kRest);
+    canvas.fillRect(QRect(1, 8, bar->width() - 2, 4), kBarRest);
   };
   trcVolume->OnDrawThumb = [](TTrackBar2*, QPainter& canvas, int x, int y) {
-    canvas.fillRect(QRect(QPoint(4, 12 - 4), QPoint(x + 2, y + 9 - 4)), kPlayed);
-    canvas.fillRect(QRect(QPoint(x + 13, y + 9 - 4), QPoint(70, y + 13 - 4)), kRest);
+    canvas.fillRect(QRect(QPoint(4, 12 - 4), QPoint(x + 2, y + 9 - 4)), kBarPlayed);
+    canvas.fillRect(QRect(QPoint(x + 13, y + 9 - 4), QPoint(70, y + 13 - 4)), kBarRest);
     DrawThumbPicture(canvas, x, y + 3);
   };
   trcVolume->OnMouseMove = [](TTrackBar2* bar, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
@@ -231,7 +208,7 @@ void TfrmCrop::CreateControls() {
     connect(spin, &QSpinBox::valueChanged, this,
             [this, spin, vertical](int) { MarginChanged(spin, vertical); });
   }
-  btnCropReset = Button(tabCrop, "btnCropReset", "Reset", 380, 50);
+  btnCropReset = DialogButton(tabCrop, "btnCropReset", "Reset", 380, 50);
   connect(btnCropReset, &QPushButton::clicked, this, &TfrmCrop::CropReset);
   cmbZoom = new QComboBox(tabCrop);
   cmbZoom->setObjectName("cmbZoom");
@@ -246,7 +223,7 @@ void TfrmCrop::CreateControls() {
                   "spedtSaturation", 0, 512, kFormSaturation);
   CreateEffectRow(tabEffect, 78, "Exposure:", trcExposure, spedtExposure, "trcExposure",
                   "spedtExposure", -255, 512, 0);
-  btnEffectReset = Button(tabEffect, "btnEffectReset", "Reset", 640, 40);
+  btnEffectReset = DialogButton(tabEffect, "btnEffectReset", "Reset", 640, 40);
   connect(btnEffectReset, &QPushButton::clicked, this, &TfrmCrop::EffectReset);
   chkProcessText = new QCheckBox("Process  Added Text", tabEffect);
   chkProcessText->setObjectName("chkProcessText");
@@ -255,23 +232,17 @@ void TfrmCrop::CreateControls() {
   chkProcessImage->setObjectName("chkProcessImage");
   chkProcessImage->hide();
 
-  btnDefault = Button(this, "btnDefault", "&Default", 29, 538);
-  btnDetect = Button(this, "btnDetect", "Detect", 125, 538);
+  btnDefault = DialogButton(this, "btnDefault", "&Default", 29, 538);
+  btnDetect = DialogButton(this, "btnDetect", "Detect", 125, 538);
   btnDetect->setToolTip("Find the black bars around the picture");
-  btnOk = Button(this, "btnOk", "Ok", 697, 538);
-  btnCancel = Button(this, "btnCancel", "Cancel", 793, 538);
+  btnOk = DialogButton(this, "btnOk", "Ok", 697, 538);
+  btnCancel = DialogButton(this, "btnCancel", "Cancel", 793, 538);
   btnOk->setDefault(true);
   connect(btnDefault, &QPushButton::clicked, this, &TfrmCrop::CropReset);
   connect(btnDetect, &QPushButton::clicked, this, &TfrmCrop::DetectClick);
   connect(btnOk, &QPushButton::clicked, this, &TfrmCrop::OkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  btnClose = new QToolButton(this);
-  btnClose->setObjectName("btnClose");
-  btnClose->setText("x");
-  btnClose->setToolTip("Close");
-  btnClose->setAutoRaise(true);
-  btnClose->setGeometry(kCropClientWidth - 34, 6, 28, 24);
-  connect(btnClose, &QToolButton::clicked, this, &QDialog::reject);
+  btnClose = CloseButton(this);
 
   lblSourceName = new QLabel(this);
   lblSourceName->setObjectName("lblSourceName");

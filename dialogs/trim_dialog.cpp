@@ -15,6 +15,7 @@
 #include "app/video_widget.h"
 #include "dialogs/controls/track_bar2.h"
 #include "dialogs/dialog_transport.h"
+#include "dialogs/dialog_widgets.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 
@@ -25,32 +26,9 @@ namespace {
 // The handle pictures of the range bar and the seek bar's thumb.
 constexpr int kHandleWidth = 14;
 constexpr int kSeekThumbWidth = 13;
-const QColor kBackground{32, 75, 139};
-const QColor kPlayed{118, 152, 202};
-const QColor kRest{36, 75, 123};
 const QColor kRange{255, 153, 0};
 const QColor kStartHandle{80, 200, 80};
 const QColor kEndHandle{220, 60, 60};
-
-QToolButton* PictureButton(QWidget* parent, const char* name, int picture, const char* hint, int x,
-                           int y) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(name);
-  button->setToolTip(hint);
-  button->setAccessibleName(hint);
-  button->setIcon(QIcon(app::skin::Picture(app::skin::kTransportPictures[picture])));
-  button->setIconSize(QSize(app::skin::kTransportPictureSize, app::skin::kTransportPictureSize));
-  button->setAutoRaise(true);
-  button->setGeometry(x, y, 32, 30);
-  return button;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x, int y) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setGeometry(x, y, 90, 28);
-  return button;
-}
 
 // A handle of the range bar: a small flag standing on the bar.
 void DrawHandle(QPainter& canvas, int x, int y, const QColor& colour) {
@@ -67,7 +45,7 @@ TfrmTrim::TfrmTrim(app::TJobListModel& jobs, std::string settingsFile, QWidget* 
   setModal(true);
   setFixedSize(kTrimClientWidth, kTrimClientHeight);
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, kBackground);
+  palette.setColor(QPalette::Window, kBarBack);
   setPalette(palette);
   setAutoFillBackground(true);
   CreateControls();
@@ -123,13 +101,13 @@ void TfrmTrim::CreateControls() {
   trcPreview->SetThumbStyle(tsUserDrawn);
   trcPreview->SetTickStyle(tiUserDrawn);
   trcPreview->OnDrawTrack = [](TTrackBar2* bar, QPainter& canvas) {
-    canvas.fillRect(QRect(0, 0, bar->width(), bar->height()), kBackground);
-    canvas.fillRect(QRect(1, 7, bar->width() - 2, 5), kRest);
+    canvas.fillRect(QRect(0, 0, bar->width(), bar->height()), kBarBack);
+    canvas.fillRect(QRect(1, 7, bar->width() - 2, 5), kBarRest);
   };
   trcPreview->OnDrawThumb = [](TTrackBar2* bar, QPainter& canvas, int x, int y) {
-    canvas.fillRect(QRect(0, 0, bar->width(), 20), kBackground);
-    canvas.fillRect(QRect(QPoint(5, 6), QPoint(x + 10, y + 7)), kPlayed);
-    canvas.fillRect(QRect(QPoint(x + 13, 5), QPoint(bar->width() - 6, y + 8)), kRest);
+    canvas.fillRect(QRect(0, 0, bar->width(), 20), kBarBack);
+    canvas.fillRect(QRect(QPoint(5, 6), QPoint(x + 10, y + 7)), kBarPlayed);
+    canvas.fillRect(QRect(QPoint(x + 13, 5), QPoint(bar->width() - 6, y + 8)), kBarRest);
     canvas.drawPixmap(x + 2, y - 4 + 3, app::skin::Picture(app::skin::kThumbPicture));
   };
   trcPreview->OnMouseMove = [](TTrackBar2* bar, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
@@ -146,10 +124,10 @@ void TfrmTrim::CreateControls() {
   trcPosition->SetThumbStyle(tsUserDrawn);
   trcPosition->SetTickStyle(tiUserDrawn);
   trcPosition->OnDrawTrack = [](TTrackBar2* bar, QPainter& canvas) {
-    canvas.fillRect(QRect(0, 0, bar->width(), bar->height()), kBackground);
+    canvas.fillRect(QRect(0, 0, bar->width(), bar->height()), kBarBack);
   };
   trcPosition->OnDrawThumb = [this](TTrackBar2* bar, QPainter& canvas, int, int y) {
-    canvas.fillRect(QRect(QPoint(0, y - 6), QPoint(bar->width(), y + 10)), kBackground);
+    canvas.fillRect(QRect(QPoint(0, y - 6), QPoint(bar->width(), y + 10)), kBarBack);
     canvas.fillRect(QRect(QPoint(handles_.StartX + 10, y + 2), QPoint(handles_.EndX + 2, y + 6)),
                     kRange);
     if (handles_.EndX <= handles_.UsableWidth) DrawHandle(canvas, handles_.EndX, y - 4, kEndHandle);
@@ -183,14 +161,14 @@ void TfrmTrim::CreateControls() {
   edtTrimLength->setReadOnly(true);
   edtTrimLength->setGeometry(288, 504, 90, 24);
 
-  imgbtnPlay = PictureButton(this, "imgbtnPlay", 0, "Play", 412, 500);
-  imgbtnpause = PictureButton(this, "imgbtnpause", 1, "Pause", 446, 500);
-  imgbtnStop = PictureButton(this, "imgbtnStop", 2, "Stop", 480, 500);
-  imgbtnPreFrame = PictureButton(this, "imgbtnPreFrame", 3, "Previous frame", 0, 0);
-  imgbtnPlaySelection = PictureButton(this, "imgbtnPlaySelection", 0, "Play selection", 0, 0);
-  imgbtnNextFrame = PictureButton(this, "imgbtnNextFrame", 4, "Next frame", 0, 0);
-  imgbtnMarkIn = PictureButton(this, "imgbtnMarkIn", 3, "Mark in", 0, 0);
-  imgbtnMarkOut = PictureButton(this, "imgbtnMarkOut", 4, "Mark out", 0, 0);
+  imgbtnPlay = TransportButton(this, "imgbtnPlay", 0, "Play", 412, 500);
+  imgbtnpause = TransportButton(this, "imgbtnpause", 1, "Pause", 446, 500);
+  imgbtnStop = TransportButton(this, "imgbtnStop", 2, "Stop", 480, 500);
+  imgbtnPreFrame = TransportButton(this, "imgbtnPreFrame", 3, "Previous frame", 0, 0);
+  imgbtnPlaySelection = TransportButton(this, "imgbtnPlaySelection", 0, "Play selection", 0, 0);
+  imgbtnNextFrame = TransportButton(this, "imgbtnNextFrame", 4, "Next frame", 0, 0);
+  imgbtnMarkIn = TransportButton(this, "imgbtnMarkIn", 3, "Mark in", 0, 0);
+  imgbtnMarkOut = TransportButton(this, "imgbtnMarkOut", 4, "Mark out", 0, 0);
   for (QToolButton* hidden :
        {imgbtnPreFrame, imgbtnPlaySelection, imgbtnNextFrame, imgbtnMarkIn, imgbtnMarkOut})
     hidden->hide();
@@ -205,20 +183,14 @@ void TfrmTrim::CreateControls() {
   lblPTS->setObjectName("lblPTS");
   lblPTS->setGeometry(806, 506, 64, 20);
 
-  btnDefault = Button(this, "btnDefault", "&Default", 36, 538);
-  btnOk = Button(this, "btnOk", "Ok", 695, 538);
-  btnCancel = Button(this, "btnCancel", "Cancel", 791, 538);
+  btnDefault = DialogButton(this, "btnDefault", "&Default", 36, 538);
+  btnOk = DialogButton(this, "btnOk", "Ok", 695, 538);
+  btnCancel = DialogButton(this, "btnCancel", "Cancel", 791, 538);
   btnOk->setDefault(true);
   connect(btnDefault, &QPushButton::clicked, this, &TfrmTrim::DefaultClick);
   connect(btnOk, &QPushButton::clicked, this, &TfrmTrim::OkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  btnClose = new QToolButton(this);
-  btnClose->setObjectName("btnClose");
-  btnClose->setText("x");
-  btnClose->setToolTip("Close");
-  btnClose->setAutoRaise(true);
-  btnClose->setGeometry(kTrimClientWidth - 34, 6, 28, 24);
-  connect(btnClose, &QToolButton::clicked, this, &QDialog::reject);
+  btnClose = CloseButton(this);
 }
 
 void TfrmTrim::CreateKeys() {
