@@ -228,6 +228,7 @@ bool TfrmTrim::OpenInPlayer() {
 }
 
 void TfrmTrim::FormShow() {
+  loaded_ = false;
   trcPosition->setGeometry(32, 473, 838, 20);
   lblPTS->clear();
   lblTime->clear();
@@ -240,6 +241,7 @@ void TfrmTrim::FormShow() {
   const app::TlvFilesRecord& record = jobs_.Record(row_);
   fileName_ = record.FileName;
   if (!transport_->Open()) return;
+  loaded_ = true;
   handles_.Marks = MarksFromRecord(record.TrimStart, record.TrimLength, duration_);
   handles_.StartX = HandleX(handles_.Marks.Start, duration_, handles_.UsableWidth);
   handles_.EndX = HandleX(handles_.Marks.End, duration_, handles_.UsableWidth);
@@ -300,7 +302,8 @@ void TfrmTrim::DefaultClick() {
 }
 
 void TfrmTrim::OkClick() {
-  if (row_ >= 0 && row_ < jobs_.RowCount()) {
+  // Without an opened file the marks are not this row's: nothing is written.
+  if (loaded_ && row_ >= 0 && row_ < jobs_.RowCount()) {
     app::TlvFilesRecord record = jobs_.Record(row_);
     const TTrimResult result = TrimOnOk(handles_.Marks, duration_);
     record.TrimStart = result.TrimStart;

@@ -99,6 +99,7 @@ class TfrmTrim : public QDialog {
   media::TMediaPlayer player_;
   TDialogTransport* transport_ = nullptr;
   int64_t duration_ = 0;  // whole seconds
+  bool loaded_ = false;   // this showing opened the row's file and loaded its marks
   TRangeHandles handles_;
 };
 

@@ -393,6 +393,29 @@ class TEditingDialogsTest : public QObject {
     QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("6"));
   }
 
+  void trimOnAFileThatDoesNotOpenWritesNothing() {
+    AddJob(TestPicture10s(), 10000000);
+    AddJob(guitest::BrokenFile(), 0);
+    app::TlvFilesRecord broken = jobs_->Record(1);
+    broken.TrimStart = 4000000;
+    jobs_->SetRecord(1, broken);
+    dialogs::TfrmTrim trim(*jobs_, settings_->SettingsFile(), nullptr);
+    trim.SetRow(0);
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    QTest::mouseClick(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(667, 10));
+    QTest::mouseClick(trim.btnCancel, Qt::LeftButton);
+    // The marks still held are the first file's; they must not land on the
+    // row whose file cannot be played.
+    trim.SetRow(1);
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    const std::string column = jobs_->Text(1, app::jcTrimmedLength);
+    QTest::mouseClick(trim.btnOk, Qt::LeftButton);
+    QVERIFY(jobs_->Record(1) == broken);
+    QCOMPARE(jobs_->Text(1, app::jcTrimmedLength), column);
+  }
+
   void mainWindowOpensBothDialogsFromItsContextMenu() {
     guitest::TScriptedFileChoice files;
     app::TfrmMain window;
