@@ -31,10 +31,10 @@
 #include "app/settings_keys.h"
 #include "app/skin.h"
 #include "app/skin_metrics.h"
-#include "dialogs/output_settings_dialog.h"
-#include "dialogs/watermark_dialog.h"
 #include "dialogs/crop_dialog.h"
+#include "dialogs/output_settings_dialog.h"
 #include "dialogs/trim_dialog.h"
+#include "dialogs/watermark_dialog.h"
 #include "media/binding/engine_log.h"
 #include "media/binding/library_loader.h"
 #include "platform/folders.h"
@@ -437,23 +437,19 @@ int TfrmMain::EditedRow() {
 void TfrmMain::CropClick() {
   const int row = EditedRow();
   if (row < 0) return;
-  player_.Stop(true);  // the preview stops before the dialog plays the file
+  previewControl_->StopPreview();  // before the dialog plays the file
   // A fresh dialog for every showing.
   delete crop_;
   crop_ = new dialogs::TfrmCrop(*jobs_, row, SettingsFile(), this);
   crop_->exec();
   // The dialog may have changed the volume and the mute setting.
-  platform::IniFile settings(SettingsFile());
-  preview_->trcVolume->setValue(
-      settings::VolumeForDisplay(settings::ReadInteger(settings, settings::Key::Volume)));
-  const int mute = settings::ReadInteger(settings, settings::Key::Mute);
-  if (mute == 0 || mute == 1) preview_->ShowMuted(mute == 1);
+  previewControl_->LoadVolumeAndMute();
 }
 
 void TfrmMain::TrimClick() {
   const int row = EditedRow();
   if (row < 0) return;
-  player_.Stop(true);
+  previewControl_->StopPreview();
   if (trim_ == nullptr) trim_ = new dialogs::TfrmTrim(*jobs_, SettingsFile(), this);
   trim_->SetRow(row);
   trim_->exec();
