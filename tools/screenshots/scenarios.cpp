@@ -224,64 +224,66 @@ void WaterMark(TShotContext& context) {
   TShotContext::Settle(300);
   context.Save(dialog, "watermark");
   dialog->close();
-  // A 640 x 360 film in a 640 x 480 frame (black bars above and below), 4 s.
-  std::string LetterboxedFilm() {
-    return testsupport::Fixture(
-        "shot_letterbox_640x480.mp4",
-        {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=4", "-vf",
-         "pad=640:480:0:60:black,format=yuv420p", "-c:v", "libx264", "-an"});
-  }
+}
 
-  void CropDialog(TShotContext & context) {
-    app::TfrmMain window;
-    ShowMain(window, context);
-    window.AddPaths({LetterboxedFilm()});
-    // The dialog as the context menu shows it, not modal here so that it can
-    // be grabbed: the bars found by Detect, a little contrast.
-    auto* crop =
-        new dialogs::TfrmCrop(window.Jobs(), 0, window.GlobalObject()->SettingsFileName(), &window);
-    crop->show();
-    if (!QTest::qWaitForWindowExposed(crop)) ++context.Failures;
-    crop->DetectClick();
-    crop->spedtContrast->setValue(30);
-    TShotContext::Settle(1200);
-    context.Save(crop, "crop-dialog");
-    crop->reject();
-  }
+// A 640 x 360 film in a 640 x 480 frame (black bars above and below), 4 s.
+std::string LetterboxedFilm() {
+  return testsupport::Fixture(
+      "shot_letterbox_640x480.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=4", "-vf",
+       "pad=640:480:0:60:black,format=yuv420p", "-c:v", "libx264", "-an"});
+}
 
-  void TrimDialog(TShotContext & context) {
-    app::TfrmMain window;
-    ShowMain(window, context);
-    window.AddPaths({LetterboxedFilm()});
-    auto* trim =
-        new dialogs::TfrmTrim(window.Jobs(), window.GlobalObject()->SettingsFileName(), &window);
-    trim->SetRow(0);
-    trim->show();
-    if (!QTest::qWaitForWindowExposed(trim)) ++context.Failures;
-    // A start mark at 1 s and an end mark at 3 s.
-    QTest::mouseClick(trim->trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(630, 10));
-    QTest::mouseClick(trim->trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(220, 10));
-    TShotContext::Settle(1200);
-    context.Save(trim, "trim-dialog");
-    trim->reject();
-  }
+void CropDialog(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  window.AddPaths({LetterboxedFilm()});
+  // The dialog as the context menu shows it, not modal here so that it can
+  // be grabbed: the bars found by Detect, a little contrast.
+  auto* crop =
+      new dialogs::TfrmCrop(window.Jobs(), 0, window.GlobalObject()->SettingsFileName(), &window);
+  crop->show();
+  if (!QTest::qWaitForWindowExposed(crop)) ++context.Failures;
+  crop->DetectClick();
+  crop->spedtContrast->setValue(30);
+  TShotContext::Settle(1200);
+  context.Save(crop, "crop-dialog");
+  crop->reject();
+}
 
-  constexpr TScenario kScenarios[] = {
-      {"main-window-empty", MainWindowEmpty},
-      {"main-window-rows", MainWindowWithRows},
-      {"main-window-drop-down", MainWindowDropDown},
-      {"main-window-preview", MainWindowPreview},
-      {"about-box", AboutBox},
-      {"output-settings", OutputSettings},
-      {"preferences", Preferences},
-      {"file-information", FileInformation},
-      {"folder-picker", FolderPicker},
-      {"progress-window", ProgressWindowConverting},
-      {"job-context-menu", JobContextMenu},
-      {"watermark", WaterMark},
-      {"crop-dialog", CropDialog},
-      {"trim-dialog", TrimDialog},
-  };
+void TrimDialog(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  window.AddPaths({LetterboxedFilm()});
+  auto* trim =
+      new dialogs::TfrmTrim(window.Jobs(), window.GlobalObject()->SettingsFileName(), &window);
+  trim->SetRow(0);
+  trim->show();
+  if (!QTest::qWaitForWindowExposed(trim)) ++context.Failures;
+  // A start mark at 1 s and an end mark at 3 s.
+  QTest::mouseClick(trim->trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(630, 10));
+  QTest::mouseClick(trim->trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(220, 10));
+  TShotContext::Settle(1200);
+  context.Save(trim, "trim-dialog");
+  trim->reject();
+}
+
+constexpr TScenario kScenarios[] = {
+    {"main-window-empty", MainWindowEmpty},
+    {"main-window-rows", MainWindowWithRows},
+    {"main-window-drop-down", MainWindowDropDown},
+    {"main-window-preview", MainWindowPreview},
+    {"about-box", AboutBox},
+    {"output-settings", OutputSettings},
+    {"preferences", Preferences},
+    {"file-information", FileInformation},
+    {"folder-picker", FolderPicker},
+    {"progress-window", ProgressWindowConverting},
+    {"job-context-menu", JobContextMenu},
+    {"watermark", WaterMark},
+    {"crop-dialog", CropDialog},
+    {"trim-dialog", TrimDialog},
+};
 
 }  // namespace
 
