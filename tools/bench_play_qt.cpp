@@ -10,13 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/gui_application.h"
 #include "app/video_widget.h"
 #include "media/player/media_player.h"
 #include "platform/folders.h"
 
 int main(int argc, char** argv) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  QApplication application(argc, argv);
+  // The program's application: it serves the player's main-thread calls.
+  app::TVeyApplication application(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: vvc_bench_play_qt FILE\n");
     return 2;
