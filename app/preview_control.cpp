@@ -228,6 +228,10 @@ void TPreviewControl::PlayerFileOpen(int64_t duration, int32_t frameWidth, int32
 }
 
 void TPreviewControl::PlayerPosition(int64_t pts) {
+  // Once shown stopped (Stop, or rewound at the end) the panel shows the
+  // start; reports of pictures shown before that may still be on their way
+  // from the player's event thread and would move the label and bar back.
+  if (stopped_) return;
   panel_.lblTime->setText(QString::fromStdString(ClockText(pts)));
   if (!seeking_)
     panel_.trcPreview->SetPositionL(SeekBarPosition(panel_.trcPreview->Max(), pts, duration_));
@@ -245,6 +249,7 @@ void TPreviewControl::PlayerState(media::TPlayState state) {
   SetTransport(true, false, false, false);
   panel_.trcPreview->setEnabled(false);
   ShowStopped();
+  panel_.lblTime->setText(QString::fromStdString(ClockText(0)));
 }
 
 bool TPreviewControl::eventFilter(QObject* watched, QEvent* event) {

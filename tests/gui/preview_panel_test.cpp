@@ -156,12 +156,12 @@ class TPreviewPanelTest : public QObject {
   void endOfFileRewindsToTheStart() {
     PlayRow({guitest::VideoClip1500ms()});
     QTRY_VERIFY_WITH_TIMEOUT(Control().Stopped(), 8000);
-    // Both labels are cleared; the rewind's own position report then
-    // shows the start.
-    QTRY_COMPARE_WITH_TIMEOUT(Time(), QString("0:00:00"), 3000);
+    // The length is cleared and the time shows the start; late position
+    // reports of the pictures before the end must not move them back.
+    QTest::qWait(500);
+    QCOMPARE(Time(), QString("0:00:00"));
     QCOMPARE(Panel().lblPTS->text(), QString("00:00:00"));
-    // Back at the start (the rewound picture's own report may say 0.1 s).
-    QVERIFY(Panel().trcPreview->PositionL() < 40);
+    QCOMPARE(Panel().trcPreview->PositionL(), 0);
     QVERIFY(!Panel().trcPreview->isEnabled());
     // Play is the only transport button left enabled.
     QCOMPARE(Buttons(), QString("010000"));
