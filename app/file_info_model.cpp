@@ -1,6 +1,7 @@
 #include "app/file_info_model.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "media/engine/media_converter.h"
@@ -50,6 +51,28 @@ std::string FileInfoNameText(const std::string& path) {
   return path.substr(0, CharacterOffset(path, kFileInfoNameKept)) + ".." + Extension(path) + "  ";
 }
 
+std::string FileInfoFrameRateText(int32_t num, int32_t den) {
+  if (num <= 0 || den <= 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(num) / den);
+  std::string shown = text;
+  shown.erase(shown.find_last_not_of('0') + 1);
+  if (shown.back() == '.') shown.pop_back();
+  return shown;
+}
+
+std::string FileInfoFrameCountText(int64_t statedCount, int64_t duration, int32_t num,
+                                   int32_t den) {
+  const bool timed = duration > 0 && num > 0 && den > 0;
+  const double reckoned = timed ? static_cast<double>(duration) * num / den / 1e6 : 0;
+  // A stated count far from what the duration gives comes from a damaged
+  // or guessed header; the reckoning is nearer the truth then.
+  if (statedCount > 0 && (!timed || (statedCount >= reckoned / 2 && statedCount <= reckoned * 2)))
+    return std::to_string(statedCount);
+  if (!timed) return "";
+  return std::to_string(std::llround(reckoned));
+}
+
 std::string AudioFormatFromInfoText(const std::string& infoText) {
   const size_t audio = infoText.find("Audio:");
   if (audio == std::string::npos) return "";
@@ -92,8 +115,12 @@ void TFileInfoModel::Show(media::TMediaConverter& converter, const std::string& 
     streams->GetVideoStreamInfo(probe.FirstVideoStream(), video);
     texts_.Resolution = std::to_string(video.Width) + "x" + std::to_string(video.Height);
     texts_.VideoBitRate = std::to_string(video.BitRate);
-    texts_.FrameRate = std::to_string(video.FrameRateNum);
-    texts_.TotalFrame = std::to_string(video.FrameRateDen);
+    texts_.FrameRate = FileInfoFrameRateText(video.FrameRateNum, video.FrameRateDen);
+    // Containers such as Matroska keep no stream duration: the file's
+    // stands in.
+    const int64_t duration = video.Duration > 0 ? video.Duration : fileInfo.Duration;
+    texts_.TotalFrame =
+        FileInfoFrameCountText(video.FrameCount, duration, video.FrameRateNum, video.FrameRateDen);
   } else {
     texts_.Resolution.clear();
     texts_.VideoBitRate.clear();

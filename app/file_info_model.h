@@ -23,6 +23,14 @@ std::string FileInfoDurationText(int64_t microseconds);
 // 40 characters, "..", its extension (with the point) and two spaces.
 std::string FileInfoNameText(const std::string& path);
 bool IsShortenedFileInfoName(const std::string& path);
+// A frame rate as a decimal number with at most three decimals and no
+// trailing zeros: 25/1 gives "25", 30000/1001 "29.97", 24000/1001 "23.976";
+// "" when the rate is not known (either part 0 or below).
+std::string FileInfoFrameRateText(int32_t num, int32_t den);
+// The number of frames of a video stream: the count the container states
+// when there is one and it lies within half and twice of duration x rate,
+// otherwise duration (microseconds) x rate rounded; "" when neither is known.
+std::string FileInfoFrameCountText(int64_t statedCount, int64_t duration, int32_t num, int32_t den);
 // The audio codec name of the probe's information text: what follows the
 // first "Audio: " up to the next ","; "" when there is no "Audio:".
 std::string AudioFormatFromInfoText(const std::string& infoText);
@@ -34,7 +42,9 @@ struct TFileInfoTexts {
   bool WideName = false;  // the name was shortened: the label is made wider
   std::string Duration;   // lblFileLength
   std::string Format;     // edtFormat
-  std::string Resolution, VideoBitRate, FrameRate, TotalFrame;
+  std::string Resolution, VideoBitRate;
+  std::string FrameRate;   // frames per second, "29.97"
+  std::string TotalFrame;  // number of frames of the stream
   std::string AudioFormat, AudioBitRate, SampleRate, Channel;
 };
 

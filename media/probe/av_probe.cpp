@@ -266,6 +266,7 @@ void TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo& info) {
   info.PixelFormat = par->format;
   info.FrameRateNum = st->r_frame_rate.num;
   info.FrameRateDen = st->r_frame_rate.den;
+  if (st->nb_frames > 0) info.FrameCount = st->nb_frames;
 }
 
 std::string TCustomAVProbe::GetFileName() {

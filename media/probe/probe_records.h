@@ -50,6 +50,7 @@ struct TVideoStreamInfo {
   int32_t PixelFormat = -1;
   int32_t FrameRateNum = -1;
   int32_t FrameRateDen = -1;
+  int64_t FrameCount = -1;  // as the container states it; -1 when it does not
 };
 
 }  // namespace media

@@ -1,7 +1,9 @@
-// The file information dialog's texts: duration, name shortening, the audio
-// format from the probe's information text, and what a real file shows.
+// The file information dialog's texts: duration, name shortening, frame
+// rate and frame count, the audio format from the probe's information text,
+// and what real files show (checked against ffprobe).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "app/file_info_model.h"
@@ -45,6 +47,43 @@ TEST(FileInfoTexts, NameShortening) {
   }
 }
 
+TEST(FileInfoTexts, FrameRateAsADecimalNumber) {
+  const struct {
+    int32_t num, den;
+    const char* shown;
+  } cases[] = {
+      {25, 1, "25"}, {30000, 1001, "29.97"}, {24000, 1001, "23.976"}, {60000, 1001, "59.94"},
+      {50, 2, "25"}, {1, 3, "0.333"},        {90000, 1, "90000"},     {0, 0, ""},
+      {25, 0, ""},   {-1, -1, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(app::FileInfoFrameRateText(c.num, c.den), c.shown) << c.num << "/" << c.den;
+}
+
+TEST(FileInfoTexts, FrameCountFromTheContainerOrTheDuration) {
+  const struct {
+    int64_t stated, duration;
+    int32_t num, den;
+    const char* shown;
+  } cases[] = {
+      {30, 1001000, 30000, 1001, "30"},    // stated and plausible
+      {-1, 1001000, 30000, 1001, "30"},    // not stated: 1.001 s x 29.97
+      {-1, 3000000, 10, 1, "30"},          //
+      {-1, 2040000, 25, 1, "51"},          //
+      {-1, 1020000, 25, 1, "26"},          // 25.5 rounds up
+      {31, 1001000, 30000, 1001, "31"},    // the container's count wins
+      {9999, 1001000, 30000, 1001, "30"},  // implausible: reckoned instead
+      {7, 1001000, 30000, 1001, "30"},     //
+      {120, -1, 30000, 1001, "120"},       // no duration: the stated count
+      {120, 1001000, 0, 0, "120"},         // no rate: the stated count
+      {-1, -1, 25, 1, ""},                 // neither known
+      {-1, 1000000, 0, 0, ""},             //
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(app::FileInfoFrameCountText(c.stated, c.duration, c.num, c.den), c.shown)
+        << c.stated << " " << c.duration << " " << c.num << "/" << c.den;
+}
+
 TEST(FileInfoTexts, AudioFormatFromTheInformationText) {
   const std::pair<const char*, const char*> cases[] = {
       {"Stream #1: Audio: aac, 44100 Hz, stereo", "aac"},
@@ -71,7 +110,7 @@ TEST(FileInfoModel, RealFilesWithAndWithoutSound) {
   EXPECT_EQ(t.Format, "mov,mp4,m4a,3gp,3g2,mj2");
   EXPECT_EQ(t.Resolution, "320x240");
   EXPECT_EQ(t.FrameRate, "25");
-  EXPECT_EQ(t.TotalFrame, "1");
+  EXPECT_EQ(t.TotalFrame, "50");
   EXPECT_GT(std::stoi(t.VideoBitRate), 0);
   EXPECT_EQ(t.AudioFormat.rfind("aac", 0), 0u) << t.AudioFormat;
   EXPECT_EQ(t.SampleRate, "44100");
@@ -100,6 +139,58 @@ TEST(FileInfoModel, RealFilesWithAndWithoutSound) {
   // An empty job list shows nothing new.
   model.Show(converter, "");
   EXPECT_EQ(model.Texts().Resolution, "160x120");
+}
+
+// NTSC clips whose frame rate is 30000/1001: the rate shows as 29.97 and the
+// frame count agrees with ffprobe's, both where the container states it
+// (MP4, AVI) and where it does not (Matroska: reckoned from the duration).
+TEST(FileInfoModel, FrameRateAndTotalFrameAgreeWithFfprobe) {
+  testsupport::LoadRealLibraries();
+  media::TMediaConverter converter;
+  app::TFileInfoModel model;
+  const struct {
+    std::string file;
+    const char* rate;
+    const char* stated;  // ffprobe's nb_frames
+  } cases[] = {
+      {testsupport::Mp4H264Aac(), "25", "50"},
+      {testsupport::Fixture(
+           "ntsc_1s.mp4",
+           {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30000/1001:duration=1", "-c:v", "mpeg4"}),
+       "29.97", "30"},
+      {testsupport::Fixture(
+           "ntsc_1s.avi",
+           {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30000/1001:duration=1", "-c:v", "mpeg4"}),
+       "29.97", "30"},
+      {testsupport::Fixture(
+           "ntsc_1s.mkv",
+           {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30000/1001:duration=1", "-c:v", "mpeg4"}),
+       "29.97", "N/A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string out;
+    ASSERT_EQ(
+        testsupport::RunProgram(
+            {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+             "stream=r_frame_rate,nb_frames,nb_read_frames", "-of", "default=nw=1", c.file},
+            &out),
+        0);
+    auto value = [&](const std::string& key) {
+      const size_t at = out.find(key + "=");
+      if (at == std::string::npos) return std::string("?");
+      const size_t start = at + key.size() + 1;
+      return out.substr(start, out.find('\n', start) - start);
+    };
+    // The clip is what the case says it is, and its frames counted by
+    // decoding are the count the dialog must show.
+    EXPECT_EQ(value("r_frame_rate"), std::string(c.rate) == "25" ? "25/1" : "30000/1001");
+    EXPECT_EQ(value("nb_frames"), c.stated);
+
+    model.Show(converter, c.file);
+    EXPECT_EQ(model.Texts().FrameRate, c.rate);
+    EXPECT_EQ(model.Texts().TotalFrame, value("nb_read_frames"));
+  }
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ class TSettingsDialogsTest : public QObject {
           QVERIFY2(length.startsWith("3.0") && length.endsWith(" Second"), qPrintable(length));
           QCOMPARE(text("edtResloution"), std::string("160x120"));
           QCOMPARE(text("edtFrameRate"), std::string("10"));
-          QCOMPARE(text("edtTotalFrame"), std::string("1"));
+          QCOMPARE(text("edtTotalFrame"), std::string("30"));  // 3 s at 10 frames a second
           QCOMPARE(text("edtAudioForamt").rfind("aac", 0), size_t{0});
           QCOMPARE(text("edtSampleRate"), std::string("44100"));
           QVERIFY(dialog->findChild<QLineEdit*>("edtChannel")->isReadOnly());

@@ -101,7 +101,8 @@ TEST_P(ProbeClipTest, RecordsAgreeWithFfprobe) {
     SCOPED_TRACE("stream " + std::to_string(i));
     const std::string s = FfprobeEntries(
         file,
-        "stream=codec_name,width,height,r_frame_rate,sample_rate,channels,start_time,duration",
+        "stream=codec_name,width,height,r_frame_rate,sample_rate,channels,start_time,duration,"
+        "nb_frames",
         std::to_string(i));
     if (probe.IsVideoStream(i)) {
       TVideoStreamInfo v;
@@ -111,6 +112,8 @@ TEST_P(ProbeClipTest, RecordsAgreeWithFfprobe) {
       EXPECT_EQ(v.Height, std::stoi(Entry(s, "height")));
       EXPECT_EQ(std::to_string(v.FrameRateNum) + "/" + std::to_string(v.FrameRateDen),
                 Entry(s, "r_frame_rate"));
+      EXPECT_EQ(v.FrameCount,
+                Entry(s, "nb_frames") == "N/A" ? -1 : std::stoll(Entry(s, "nb_frames")));
       if (Entry(s, "start_time") != "N/A") {
         EXPECT_NEAR(v.StartTime, SecondsToMicro(Entry(s, "start_time")), 1);
       }
