@@ -17,8 +17,12 @@
 #include "app/skin.h"
 #include "app/splash_window.h"
 #include "media/player/media_player.h"
+#include "platform/open_file_limit.h"
 
 int main(int argc, char** argv) {
+  // Each task of a batch keeps its input open until it has run, so a batch
+  // of many files needs more than the usual soft limit of open files.
+  platform::RaiseOpenFileLimit();
   app::TVeyApplication application(argc, argv);
   QApplication::setApplicationName("veyvideoconverter");
   QGuiApplication::setDesktopFileName(app::kDesktopAppId);
