@@ -1,30 +1,9 @@
 #include "app/batch_progress.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 namespace app {
-namespace {
-
-// Byte length of the first `count` code points of a UTF-8 text.
-size_t PrefixBytes(const std::string& text, size_t count) {
-  size_t bytes = 0;
-  for (size_t seen = 0; bytes < text.size(); ++bytes) {
-    const bool lead = (static_cast<unsigned char>(text[bytes]) & 0xC0) != 0x80;
-    if (lead && seen++ == count) break;
-  }
-  return bytes;
-}
-
-size_t CodePoints(const std::string& text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
-}  // namespace
 
 int ProgressPercent(int64_t currentDuration, int64_t totalDuration) {
   if (totalDuration <= 0 || currentDuration <= 0) return 0;
@@ -36,12 +15,6 @@ int ProgressPercent(int64_t currentDuration, int64_t totalDuration) {
 
 std::string TaskCounterText(int taskIndex, int taskCount) {
   return "[" + std::to_string(taskIndex + 1) + "/" + std::to_string(taskCount) + "]";
-}
-
-std::string ShortSourceText(const std::string& path) {
-  if (CodePoints(path) < 51) return path;
-  return path.substr(0, PrefixBytes(path, 44)) + ".." +
-         std::filesystem::path(path).extension().string();
 }
 
 std::string TimeLeftText(double seconds) {

@@ -1,6 +1,6 @@
 // What the progress display of a running batch shows for a progress report:
-// the percentage of the task, the task counter, and the shortened source
-// name. Shared by the progress window and the command line.
+// the percentage of the task, the task counter, the time left and the
+// title. Shared by the progress window and the command line.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +14,6 @@ int ProgressPercent(int64_t currentDuration, int64_t totalDuration);
 
 // "[" + (taskIndex + 1) + "/" + taskCount + "]".
 std::string TaskCounterText(int taskIndex, int taskCount);
-
-// The source path as the progress window shows it: as it is when shorter
-// than 51 characters, else its first 44 characters + ".." + its extension
-// (with the point). Characters are UTF-8 code points.
-std::string ShortSourceText(const std::string& path);
 
 // Time left as the progress window shows it: hours (not padded), minutes
 // and seconds ("0:01:05"), rounded up to whole seconds; "--:--" when it

@@ -11,6 +11,7 @@
 
 #include "app/batch_progress.h"
 #include "app/fit_rect.h"
+#include "app/path_label.h"
 
 namespace app {
 namespace {
@@ -77,7 +78,9 @@ TfrmProgress::TfrmProgress(QWidget* owner) : QDialog(owner) {
   Caption(this, "Progress:", 24, 292);
   lblProgress = Value(this, "lblProgress", 124, 292, 272);
   Caption(this, "File:", 24, 312);
-  lblOutput = Value(this, "lblOutput", 124, 312, 272);
+  lblOutput = new TPathLabel(this);
+  lblOutput->setObjectName("lblOutput");
+  lblOutput->setGeometry(124, 312, 272, 18);
   Caption(this, "Time Left:", 24, 332);
   lblTimeLeft = Value(this, "lblTimeLeft", 124, 332, 272);
 
@@ -134,8 +137,8 @@ void TfrmProgress::showEvent(QShowEvent* event) {
     move(owner.center() - QPoint(width() / 2, height() / 2));
   }
   setWindowTitle(kProgressCaption);
-  for (QLabel* label : {lblTime, lblLength, lblSize, lblProgress, lblOutput, lblTimeLeft})
-    label->clear();
+  for (QLabel* label : {lblTime, lblLength, lblSize, lblProgress, lblTimeLeft}) label->clear();
+  lblOutput->SetPath({});
   ckOpen->setChecked(true);
   btnPause->setEnabled(true);
   btnResume->setEnabled(false);
@@ -188,7 +191,7 @@ void TfrmProgress::ShowProgress(const TProgressView& view) {
   lblTime->setText(QString::number(view.CurrentDuration / 1000000) + " Second");
   lblLength->setText(QString::number(view.TotalDuration / 1000000) + " Second");
   lblSize->setText(QString::number(view.CurrentSize / 1000) + " kb");
-  lblOutput->setText(QString::fromStdString(ShortSourceText(view.Source)));
+  lblOutput->SetPath(QString::fromStdString(view.Source));
   ShowTimeLeft(view.TaskSecondsLeft, view.BatchSecondsLeft, view.BatchPercent);
   const QString counter = QString::fromStdString(TaskCounterText(view.TaskIndex, view.TaskCount));
   if (lblProgress->text() != counter) {

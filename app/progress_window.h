@@ -26,6 +26,8 @@ class QToolButton;
 
 namespace app {
 
+class TPathLabel;
+
 inline constexpr int kProgressWidth = 420;
 inline constexpr int kProgressHeight = 460;
 inline constexpr int kPreviewWidth = 372;
@@ -95,7 +97,7 @@ class TfrmProgress : public QDialog {
   QLabel* lblLength = nullptr;
   QLabel* lblSize = nullptr;
   QLabel* lblProgress = nullptr;
-  QLabel* lblOutput = nullptr;
+  TPathLabel* lblOutput = nullptr;  // the source path, cut in the middle to fit
   QLabel* lblTimeLeft = nullptr;
   QProgressBar* progbarFile = nullptr;
   QCheckBox* ckShutDown = nullptr;

@@ -226,7 +226,7 @@ TEST_F(BatchTest, OverridesOfFormatAndFolderAndTheHookSwitch) {
 
 // ---------------------------------------------------------------------------
 
-TEST(BatchProgress, PercentCounterAndShortName) {
+TEST(BatchProgress, PercentAndCounter) {
   struct Row {
     int64_t current, total;
     int percent;
@@ -245,17 +245,6 @@ TEST(BatchProgress, PercentCounterAndShortName) {
   }
   EXPECT_EQ(app::TaskCounterText(0, 3), "[1/3]");
   EXPECT_EQ(app::TaskCounterText(2, 3), "[3/3]");
-
-  const std::string fifty(50, 'a');
-  EXPECT_EQ(app::ShortSourceText(fifty), fifty);
-  const std::string sixty = "/home/user/videos/" + std::string(38, 'b') + ".avi";  // 60
-  ASSERT_EQ(sixty.size(), 60u);
-  EXPECT_EQ(app::ShortSourceText(sixty), sixty.substr(0, 44) + "...avi");
-  // Characters, not bytes: 50 two-byte letters stay as they are.
-  std::string umlauts;
-  for (int i = 0; i < 50; ++i) umlauts += "\xc3\xa4";
-  EXPECT_EQ(app::ShortSourceText(umlauts), umlauts);
-  EXPECT_EQ(app::ShortSourceText(umlauts + ".mkv"), umlauts.substr(0, 88) + "...mkv");
 }
 
 }  // namespace

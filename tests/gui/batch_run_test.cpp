@@ -2,7 +2,8 @@
 // with their counters, trim, the per-frame hook only where a job needs it,
 // Cancel, Pause and Resume, failed rows, and the end-of-batch actions
 // (open folder, shut down, notification) only after the last prepared
-// task has finished. Outputs are checked with the ffmpeg tools.
+// task has finished. Outputs are checked with the ffmpeg tools. Also the
+// progress window's source path, cut to its label's width.
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -330,6 +331,47 @@ class TBatchRunTest : public QObject {
     QCOMPARE(counters_, QStringList({"[1/2]", "[2/2]"}));
     QCOMPARE(desktop_->Items(), (std::vector<std::string>{Output(1)}));
     QCOMPARE(shutDowns_, 1);
+  }
+
+  void aLongSourcePathIsCutInTheMiddleWithTheWholePathAsTip() {
+    app::TfrmProgress progress(window_.get());
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    auto* label = progress.findChild<QLabel*>("lblOutput");
+    QVERIFY(label != nullptr);
+    const QString name = "clip-0042.mp4";
+    const QString path =
+        "/home/someone/Videos/Holidays 2026/Seaside \u00e9t\u00e9/Day 3/Camera B/raw footage/" +
+        name;
+    app::TProgressView view;
+    view.TaskCount = 1;
+    view.Source = path.toStdString();
+    progress.ShowProgress(view);
+    const QString shown = label->text();
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.startsWith("/home/") && shown.endsWith(name), qPrintable(shown));
+    QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+    QCOMPARE(label->toolTip(), path);
+
+    // The text follows the label's width: whole when there is room, cut
+    // again when it narrows.
+    label->resize(2000, label->height());
+    QCOMPARE(label->text(), path);
+    label->resize(272, label->height());
+    QCOMPARE(label->text(), shown);
+
+    // A path that fits is shown as it is; markup characters stay text.
+    view.Source = "/tmp/<b>a</b>.mp4";
+    progress.ShowProgress(view);
+    QCOMPARE(label->text(), QString("/tmp/<b>a</b>.mp4"));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+
+    // The next showing starts empty, without a tip.
+    progress.hide();
+    progress.show();
+    QCOMPARE(label->text(), QString());
+    QCOMPARE(label->toolTip(), QString());
+    progress.BatchEnded();
   }
 };
 
