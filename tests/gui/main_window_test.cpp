@@ -56,20 +56,17 @@ class TMainWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<guitest::TScratchSettings> settings_;
-  std::unique_ptr<guitest::TScriptedMessages> messages_;
-  std::unique_ptr<guitest::TScriptedFileChoice> files_;
-  std::unique_ptr<guitest::TRecordedDesktop> desktop_;
+  guitest::TGuiSeams seams_;
   std::unique_ptr<app::TfrmMain> window_;
 
   app::TJobListModel& Jobs() { return window_->Jobs(); }
   QTreeView* JobView() { return window_->findChild<QTreeView*>("lvFIles"); }
   QLineEdit* FormatBox() { return window_->findChild<QLineEdit*>("edt1"); }
   app::TFormatDropDown& List() { return window_->FormatList(); }
-  platform::IniFile SettingsIni() { return platform::IniFile(settings_->SettingsFile()); }
+  platform::IniFile SettingsIni() { return platform::IniFile(seams_.Settings->SettingsFile()); }
 
   void AddThroughDialog(std::vector<std::string> files) {
-    files_->Queue(std::move(files));
+    seams_.Files->Queue(std::move(files));
     window_->AddClick();
   }
 
@@ -83,19 +80,13 @@ class TMainWindowTest : public QObject {
 
  private slots:
   void init() {
-    settings_ = std::make_unique<guitest::TScratchSettings>();
-    messages_ = std::make_unique<guitest::TScriptedMessages>();
-    files_ = std::make_unique<guitest::TScriptedFileChoice>();
-    desktop_ = std::make_unique<guitest::TRecordedDesktop>();
+    seams_.Start();
     Restart();
   }
 
   void cleanup() {
     window_.reset();
-    desktop_.reset();
-    files_.reset();
-    messages_.reset();
-    settings_.reset();
+    seams_.Stop();
   }
 
   void windowHasItsSizeAndNamedControls() {
@@ -117,8 +108,8 @@ class TMainWindowTest : public QObject {
   void addProbesClipsAndSkipsBrokenFile() {
     AddThroughDialog({guitest::VideoClip3s(), guitest::BrokenFile(), guitest::VideoClip1500ms(),
                       guitest::AudioClip59900ms()});
-    QCOMPARE(files_->Calls(), 1);
-    QCOMPARE(files_->LastRequest().SelectedFilter.rfind("All Supported Video Formats (", 0),
+    QCOMPARE(seams_.Files->Calls(), 1);
+    QCOMPARE(seams_.Files->LastRequest().SelectedFilter.rfind("All Supported Video Formats (", 0),
              size_t{0});
     QCOMPARE(Jobs().RowCount(), 3);
     struct Expect {
@@ -139,7 +130,7 @@ class TMainWindowTest : public QObject {
       QVERIFY(app::EffectsNeutral(record));
     }
     QCOMPARE(Jobs().Record(2).SelectionIndex, 3);  // its place in the selection
-    QVERIFY(messages_->Shown().empty());           // the broken file went silently
+    QVERIFY(seams_.Messages->Shown().empty());     // the broken file went silently
     QCOMPARE(JobView()->model()->columnCount(), 5);
     QVERIFY(JobView()->header()->isVisible());
     QCOMPARE(JobView()->header()->sectionSize(0), 140);
@@ -329,16 +320,16 @@ class TMainWindowTest : public QObject {
 
   void closingAsksAndSavesCollapsedCategories() {
     QVERIFY(List().Toggle(List().Rows().FindCategoryRow(4)));  // "Sony PSP"
-    messages_->Queue(MsgAnswer::No);
+    seams_.Messages->Queue(MsgAnswer::No);
     QVERIFY(!window_->close());
     QVERIFY(window_->isVisible());
-    QCOMPARE(messages_->Shown().size(), size_t{1});
-    QCOMPARE(messages_->Shown()[0].caption, std::string("Warning"));
-    QCOMPARE(messages_->Shown()[0].text, std::string("Do you really want to exit?"));
-    QCOMPARE(messages_->Shown()[0].buttons, platform::MsgButtons::YesNo);
+    QCOMPARE(seams_.Messages->Shown().size(), size_t{1});
+    QCOMPARE(seams_.Messages->Shown()[0].caption, std::string("Warning"));
+    QCOMPARE(seams_.Messages->Shown()[0].text, std::string("Do you really want to exit?"));
+    QCOMPARE(seams_.Messages->Shown()[0].buttons, platform::MsgButtons::YesNo);
     QVERIFY(!SettingsIni().SectionExists("lstformat"));
 
-    messages_->Queue(MsgAnswer::Yes);
+    seams_.Messages->Queue(MsgAnswer::Yes);
     QVERIFY(window_->close());
     QCOMPARE(SettingsIni().ReadString("lstformat", "4", ""), std::string("0"));
     QCOMPARE(SettingsIni().ReadString("lstformat", "5", ""), std::string("1"));
@@ -371,10 +362,10 @@ class TMainWindowTest : public QObject {
           throw std::out_of_range(text);
         },
         Qt::QueuedConnection);
-    QTRY_COMPARE_WITH_TIMEOUT(messages_->Shown().size(), size_t{1}, 30000);
-    QCOMPARE(messages_->Shown()[0].caption, std::string("Vey Video Converter"));
-    QCOMPARE(QString::fromStdString(messages_->Shown()[0].text), shown);
-    QCOMPARE(int(messages_->Shown()[0].icon), icon);
+    QTRY_COMPARE_WITH_TIMEOUT(seams_.Messages->Shown().size(), size_t{1}, 30000);
+    QCOMPARE(seams_.Messages->Shown()[0].caption, std::string("Vey Video Converter"));
+    QCOMPARE(QString::fromStdString(seams_.Messages->Shown()[0].text), shown);
+    QCOMPARE(int(seams_.Messages->Shown()[0].icon), icon);
     QVERIFY(window_->isVisible());
   }
 
@@ -382,9 +373,9 @@ class TMainWindowTest : public QObject {
     window_->HelpClick();
     window_->SupportClick();
     window_->WebsiteClick();
-    QCOMPARE(desktop_->Urls().size(), size_t{3});
-    QCOMPARE(desktop_->Urls()[0], window_->GlobalObject()->HelpPage());
-    QCOMPARE(desktop_->Urls()[2], window_->GlobalObject()->WebSite());
+    QCOMPARE(seams_.Desktop->Urls().size(), size_t{3});
+    QCOMPARE(seams_.Desktop->Urls()[0], window_->GlobalObject()->HelpPage());
+    QCOMPARE(seams_.Desktop->Urls()[2], window_->GlobalObject()->WebSite());
   }
 
   void firstShowingReadsVolumeAndMute_data() {
@@ -421,18 +412,18 @@ class TMainWindowTest : public QObject {
 
   void keyboardShortcuts() {
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    files_->Queue({guitest::VideoClip3s()});
+    seams_.Files->Queue({guitest::VideoClip3s()});
     QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(files_->Calls(), 1);
+    QCOMPARE(seams_.Files->Calls(), 1);
     QCOMPARE(Jobs().RowCount(), 1);
     QTest::keyClick(window_.get(), Qt::Key_Delete);
     QCOMPARE(Jobs().RowCount(), 0);
     QTest::keyClick(window_.get(), Qt::Key_F1);
-    QCOMPARE(desktop_->Urls(), std::vector<std::string>{window_->GlobalObject()->HelpPage()});
-    messages_->Queue(MsgAnswer::No);
+    QCOMPARE(seams_.Desktop->Urls(), std::vector<std::string>{window_->GlobalObject()->HelpPage()});
+    seams_.Messages->Queue(MsgAnswer::No);
     QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
-    QCOMPARE(messages_->Shown().size(), size_t{1});
-    QCOMPARE(messages_->Shown()[0].text, std::string("Do you really want to exit?"));
+    QCOMPARE(seams_.Messages->Shown().size(), size_t{1});
+    QCOMPARE(seams_.Messages->Shown()[0].text, std::string("Do you really want to exit?"));
     QVERIFY(window_->isVisible());
   }
 
@@ -469,7 +460,7 @@ class TMainWindowTest : public QObject {
       about->accept();
     });
     window_->AboutClick();
-    QCOMPARE(desktop_->Urls(), std::vector<std::string>{window_->GlobalObject()->WebSite()});
+    QCOMPARE(seams_.Desktop->Urls(), std::vector<std::string>{window_->GlobalObject()->WebSite()});
   }
 
   void titleShowsProductAndVersion() {

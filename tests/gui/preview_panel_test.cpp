@@ -55,15 +55,12 @@ class TPreviewPanelTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<guitest::TScratchSettings> settings_;
-  std::unique_ptr<guitest::TScriptedMessages> messages_;
-  std::unique_ptr<guitest::TScriptedFileChoice> files_;
-  std::unique_ptr<guitest::TRecordedDesktop> desktop_;
+  guitest::TGuiSeams seams_;
   std::unique_ptr<app::TfrmMain> window_;
 
   app::TPreviewPanel& Panel() { return window_->Preview(); }
   app::TPreviewControl& Control() { return window_->PreviewControl(); }
-  platform::IniFile Ini() { return platform::IniFile(settings_->SettingsFile()); }
+  platform::IniFile Ini() { return platform::IniFile(seams_.Settings->SettingsFile()); }
   QString Time() { return Panel().lblTime->text(); }
   // Which transport buttons are enabled: Previous, Play, Pause, Stop, Next, Snapshot.
   QString Buttons() {
@@ -87,19 +84,13 @@ class TPreviewPanelTest : public QObject {
 
  private slots:
   void init() {
-    settings_ = std::make_unique<guitest::TScratchSettings>();
-    messages_ = std::make_unique<guitest::TScriptedMessages>();
-    files_ = std::make_unique<guitest::TScriptedFileChoice>();
-    desktop_ = std::make_unique<guitest::TRecordedDesktop>();
+    seams_.Start();
     Start();
   }
 
   void cleanup() {
     window_.reset();
-    desktop_.reset();
-    files_.reset();
-    messages_.reset();
-    settings_.reset();
+    seams_.Stop();
   }
 
   void playsTheClipIntoThePanel() {
@@ -180,9 +171,9 @@ class TPreviewPanelTest : public QObject {
   }
 
   void playWithAnEmptyListAddsFirst() {
-    files_->Queue({guitest::VideoClip3s(), guitest::VideoClip1500ms()});
+    seams_.Files->Queue({guitest::VideoClip3s(), guitest::VideoClip1500ms()});
     Control().PlayClick();
-    QCOMPARE(files_->Calls(), 1);
+    QCOMPARE(seams_.Files->Calls(), 1);
     QCOMPARE(window_->Jobs().RowCount(), 2);
     QCOMPARE(window_->SelectedRow(), 0);
     QVERIFY(window_->Player().FileOpen());
@@ -264,8 +255,9 @@ class TPreviewPanelTest : public QObject {
       written << QString::fromStdString(entry.path().filename().string());
     written.sort();
     QCOMPARE(written, expected);
-    QCOMPARE(desktop_->Urls().size(), size_t{1});  // the folder is opened
-    QVERIFY(QString::fromStdString(desktop_->Urls()[0]).startsWith(QString::fromStdString(folder)));
+    QCOMPARE(seams_.Desktop->Urls().size(), size_t{1});  // the folder is opened
+    QVERIFY(QString::fromStdString(seams_.Desktop->Urls()[0])
+                .startsWith(QString::fromStdString(folder)));
     for (const QString& name : written) {
       const std::string path = folder + "/" + name.toStdString();
       const bool full = name.contains("full");

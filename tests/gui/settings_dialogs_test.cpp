@@ -74,26 +74,20 @@ class TSettingsDialogsTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<guitest::TScratchSettings> settings_;
-  std::unique_ptr<guitest::TScriptedMessages> messages_;
-  std::unique_ptr<guitest::TScriptedFileChoice> files_;
-  std::unique_ptr<guitest::TRecordedDesktop> desktop_;
+  guitest::TGuiSeams seams_;
   std::unique_ptr<app::TfrmMain> window_;
   std::string folder_;
 
-  platform::IniFile Ini() { return platform::IniFile(settings_->SettingsFile()); }
+  platform::IniFile Ini() { return platform::IniFile(seams_.Settings->SettingsFile()); }
   std::string Messages() {
     std::string text;
-    for (const auto& m : messages_->Shown()) text += m.caption + "|" + m.text + "\n";
+    for (const auto& m : seams_.Messages->Shown()) text += m.caption + "|" + m.text + "\n";
     return text;
   }
 
  private slots:
   void init() {
-    settings_ = std::make_unique<guitest::TScratchSettings>();
-    messages_ = std::make_unique<guitest::TScriptedMessages>(platform::MsgAnswer::Ok);
-    files_ = std::make_unique<guitest::TScriptedFileChoice>();
-    desktop_ = std::make_unique<guitest::TRecordedDesktop>();
+    seams_.Start(platform::MsgAnswer::Ok);
     folder_ = testsupport::TempFolder("gui_dialogs");
     window_ = std::make_unique<app::TfrmMain>();
     window_->show();
@@ -104,16 +98,13 @@ class TSettingsDialogsTest : public QObject {
     window_.reset();
     app::SetFolderChooser(nullptr);
     app::SetFolderVolumeLookup(nullptr);
-    desktop_.reset();
-    files_.reset();
-    messages_.reset();
-    settings_.reset();
+    seams_.Stop();
   }
 
   void outputSettingsOpensFromBothCommandsAndWritesOnlyOnOk() {
     app::TFormatDropDown& mainList = window_->FormatList();
     mainList.Toggle(mainList.Rows().FindCategoryRow(4));  // "Sony PSP" expanded, not saved
-    const std::string before = ReadAll(settings_->SettingsFile());
+    const std::string before = ReadAll(seams_.Settings->SettingsFile());
     const std::string code = Ini().ReadString("settings", "FormatCode", "1");
 
     // The toolbar command opens it without saving the categories; typing a
@@ -151,10 +142,10 @@ class TSettingsDialogsTest : public QObject {
           QCOMPARE(size->currentText(), size->itemText(1));
           dialog->findChild<QPushButton*>("btnCancel")->click();
         });
-    QCOMPARE(ReadAll(settings_->SettingsFile()), before);
+    QCOMPARE(ReadAll(seams_.Settings->SettingsFile()), before);
 
     // The button beside the format box saves the categories first.
-    messages_->Forget();
+    seams_.Messages->Forget();
     WithModal<app::TfrmSettings>(
         window_.get(), [this] { window_->OptionsClick(); },
         [&](app::TfrmSettings* dialog) {
@@ -231,7 +222,7 @@ class TSettingsDialogsTest : public QObject {
     ini.WriteInteger("settings", "snapSmallSize", 1);
     ini.WriteInteger("settings", "jpgCmp", 55);
     ini.WriteInteger("settings", "priority", 2);
-    const std::string before = ReadAll(settings_->SettingsFile());
+    const std::string before = ReadAll(seams_.Settings->SettingsFile());
 
     WithModal<app::TfrmPreference>(
         window_.get(), [this] { window_->PreferenceClick(); },
@@ -258,8 +249,8 @@ class TSettingsDialogsTest : public QObject {
           dialog->findChild<QPushButton*>("btnOpen")->click();
           dialog->findChild<QPushButton*>("btnCancel")->click();
         });
-    QCOMPARE(ReadAll(settings_->SettingsFile()), before);
-    QCOMPARE(desktop_->Urls(), std::vector<std::string>{snaps});
+    QCOMPARE(ReadAll(seams_.Settings->SettingsFile()), before);
+    QCOMPARE(seams_.Desktop->Urls(), std::vector<std::string>{snaps});
 
     const std::string other = folder_ + "/other";
     fs::create_directories(other);
@@ -327,7 +318,7 @@ class TSettingsDialogsTest : public QObject {
     QCOMPARE(Ini().ReadString("settings", "OutPutDir", ""), disc);
 
     // The rules after the picker: a root path is refused with its message.
-    messages_->Forget();
+    seams_.Messages->Forget();
     app::SetFolderChooser([](QWidget*) { return std::string("/"); });
     window_->BrowseClick();
     QCOMPARE(Messages(), std::string("Warning|The path / is not a valid directory.\n"));
@@ -335,7 +326,7 @@ class TSettingsDialogsTest : public QObject {
   }
 
   void fileInformationShowsTheSelectedJob() {
-    files_->Queue({guitest::VideoClip1500ms(), guitest::VideoClip3s()});
+    seams_.Files->Queue({guitest::VideoClip1500ms(), guitest::VideoClip3s()});
     window_->AddClick();
     QCOMPARE(window_->Jobs().RowCount(), 2);
     window_->JobView().setCurrentIndex(window_->Jobs().index(1, 0));
@@ -367,7 +358,7 @@ class TSettingsDialogsTest : public QObject {
           QCOMPARE(dialog->findChild<QLineEdit*>("edtAudioForamt")->text(), QString());
           QCOMPARE(dialog->findChild<QLineEdit*>("edtSampleRate")->text(), QString());
         });
-    QVERIFY(messages_->Shown().empty());
+    QVERIFY(seams_.Messages->Shown().empty());
   }
 };
 

@@ -79,6 +79,23 @@ TRecordedDesktop::~TRecordedDesktop() {
   app::SetDesktopHandlers({});
 }
 
+void TGuiSeams::Start(platform::MsgAnswer fallback) {
+  // The seams of an earlier start go first: their destructors would
+  // otherwise take the new handlers away again.
+  Stop();
+  Settings = std::make_unique<TScratchSettings>();
+  Messages = std::make_unique<TScriptedMessages>(fallback);
+  Files = std::make_unique<TScriptedFileChoice>();
+  Desktop = std::make_unique<TRecordedDesktop>();
+}
+
+void TGuiSeams::Stop() {
+  Desktop.reset();
+  Files.reset();
+  Messages.reset();
+  Settings.reset();
+}
+
 std::string VideoClip3s() {
   return testsupport::Fixture(
       "gui_clip_3s.mp4",

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,21 @@ class TRecordedDesktop {
  private:
   std::vector<std::string> urls_;
   std::vector<std::string> items_;
+};
+
+// The seams a window test replaces for each test function, together: a
+// fresh settings folder, scripted message boxes (answering questions with
+// `fallback`), the prepared open dialog and the recorded desktop. Start() in
+// init(); Stop() in cleanup() once the test's windows are gone, which puts
+// the program's own handlers back and removes the settings folder.
+struct TGuiSeams {
+  std::unique_ptr<TScratchSettings> Settings;
+  std::unique_ptr<TScriptedMessages> Messages;
+  std::unique_ptr<TScriptedFileChoice> Files;
+  std::unique_ptr<TRecordedDesktop> Desktop;
+
+  void Start(platform::MsgAnswer fallback = platform::MsgAnswer::Yes);
+  void Stop();
 };
 
 // Short generated clips for adding to the job list (cached in the build
