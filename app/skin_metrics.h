@@ -50,6 +50,10 @@ inline constexpr const char* kThumbPicture = "thumb.png";
 inline constexpr int kThumbWidth = 21;
 inline constexpr int kThumbHeight = 14;
 
+// Entry icons of the watermark list: 0 a text entry, 1 a picture entry.
+inline constexpr int kWaterMarkListPictureSize = 16;
+inline constexpr const char* kWaterMarkListPictures[] = {"wm_text.png", "wm_picture.png"};
+
 // The program's own icon (also installed as the scalable desktop icon).
 inline constexpr const char* kAppIconPicture = "veyvideoconverter.png";
 inline constexpr int kAppIconSize = 64;

@@ -7,22 +7,34 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSlider>
-#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "app/clock_text.h"
 #include "app/desktop_actions.h"
 #include "app/file_choice.h"
+#include "app/skin.h"
+#include "app/skin_metrics.h"
+#include "dialogs/controls/track_bar2.h"
+#include "dialogs/dialog_widgets.h"
+#include "dialogs/watermark_list_painter.h"
 #include "dialogs/watermark_text.h"
 #include "dialogs/watermark_view.h"
 #include "media/player/media_player.h"
@@ -51,6 +63,24 @@ constexpr int kFontSizeEntry = 19;        // "26"
 constexpr int kStartTransparency = 125;
 constexpr int kLayerKindRole = 0;  // item data: the layer's kind
 constexpr const char* kHelpPage = "https://www.veyvideoconverter.org/help/watermarks";
+constexpr const char* kRangeCaption =
+    "Set the period of time when a watermark will be \r\nshow in the video";
+// The range bar's track and thumbs: money green and the light blue of an
+// inactive caption's gradient.
+const QColor kMoneyGreen{192, 220, 192};
+const QColor kGradientInactiveCaption{215, 228, 242};
+// Left edge of the preview column (view, transport, seek bar, buttons).
+constexpr int kViewLeft = 300;
+// A press on the seek bar plays on this long after its two seeks.
+constexpr int kSeekResumeDelayMs = 500;
+// The inline editor over a list row.
+constexpr int kEditorLeft = 21;
+constexpr int kEditorHeight = 20;
+
+// The seek bar's thumb travels up to its width less half the thumb.
+int SeekBarUsableWidth(const TTrackBar2* bar) {
+  return bar->width() - app::skin::kThumbWidth / 2;
+}
 
 QColor ToQColor(const app::TWmColor& color) {
   return QColor(color.Red, color.Green, color.Blue);
@@ -83,12 +113,6 @@ void SetBoxColor(QComboBox* box, const app::TWmColor& color) {
     index = box->count() - 1;
   }
   box->setCurrentIndex(index);
-}
-
-QLabel* Label(QWidget* parent, const char* text, int x, int y, int w = 140) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(x, y, w, 18);
-  return label;
 }
 
 QImage ReadPicture(const std::string& file) {
@@ -125,153 +149,234 @@ void TfrmWaterMark::CreateControls() {
   titleFont.setPointSize(13);
   titleFont.setBold(true);
   lblTitle->setFont(titleFont);
+  btnClose = CloseButton(this);
 
   const auto button = [this](QPushButton*& target, const char* name, const char* text, int x, int y,
                              int w) {
     target = new QPushButton(text, this);
     target->setObjectName(name);
-    target->setGeometry(x, y, w, 24);
+    target->setGeometry(x, y, w, 26);
   };
-  button(btnAddText, "btnAddText", "Add Text", 12, 43, 86);
-  button(btnAddImage, "btnAddImage", "Add Image", 102, 43, 86);
-  button(btnDelete, "btnDelete", "Delete", 192, 43, 86);
+  button(btnAddText, "btnAddText", "Add Text", 8, 43, 90);
+  button(btnAddImage, "btnAddImage", "Add Image", 102, 43, 90);
+  button(btnDelete, "btnDelete", "Delete", 196, 43, 90);
   lsbox = new QListWidget(this);
   lsbox->setObjectName("lsbox");
-  lsbox->setGeometry(12, 71, 220, 150);
-  lsbox->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-  button(btnUp, "btnUp", "Up", 236, 71, 52);
-  button(btnDown, "btnDown", "Down", 236, 99, 52);
+  lsbox->setGeometry(8, 74, 226, 4 * kWaterMarkListRowHeight + 4);
+  lsbox->setItemDelegate(new TWaterMarkListPainter(lsbox));
+  lsbox->setUniformItemSizes(true);
+  lsbox->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lsbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lsbox->setTextElideMode(Qt::ElideRight);
+  button(btnUp, "btnUp", "Up", 238, 74, 48);
+  button(btnDown, "btnDown", "Down", 238, 104, 48);
+  // The in-place editor of a text entry, laid over its row when opened.
+  edt1 = new QLineEdit(lsbox);
+  edt1->setObjectName("edt1");
+  QFont editFont = edt1->font();
+  editFont.setPointSize(11);
+  edt1->setFont(editFont);
+  edt1->hide();
 
   auto* settings = new QGroupBox("Settings", this);
   settings->setObjectName("suiGroupBox1");
-  settings->setGeometry(8, 226, 280, 372);
+  settings->setGeometry(8, 180, 280, 420);
   QFont small = settings->font();
   small.setPointSize(8);
   settings->setFont(small);
-  const auto bar = [settings](QSlider*& slider, QLineEdit*& edit, const char* sliderName,
-                              const char* editName, const char* caption, int y, int maximum) {
-    Label(settings, caption, 8, y);
+  auto* rows = new QVBoxLayout(settings);
+  rows->setContentsMargins(8, 4, 8, 6);
+  rows->setSpacing(2);
+  const auto caption = [settings](const char* text) {
+    auto* label = new QLabel(text, settings);
+    label->setFixedHeight(16);
+    return label;
+  };
+  const auto bar = [&](QSlider*& slider, QLineEdit*& edit, const char* sliderName,
+                       const char* editName, const char* text, int maximum) {
+    rows->addWidget(caption(text));
+    auto* row = new QHBoxLayout;
     slider = new QSlider(Qt::Horizontal, settings);
     slider->setObjectName(sliderName);
-    slider->setGeometry(8, y + 18, 200, 20);
     slider->setRange(0, maximum);
     edit = new QLineEdit(settings);
     edit->setObjectName(editName);
     edit->setReadOnly(true);
-    edit->setGeometry(214, y + 16, 56, 22);
+    edit->setFixedSize(54, 22);
+    row->addWidget(slider, 1);
+    row->addWidget(edit);
+    rows->addLayout(row);
   };
-  bar(trcTextHoriz, edtTextHoriz, "trcTextHoriz", "edtTextHoriz", "Horizontal Position:", 18, 100);
-  bar(trcTextVert, edtTextVert, "trcTextVert", "edtTextVert", "Vertical Position:", 58, 100);
-  bar(trcTextTran, edtTextTran, "trcTextTran", "edtTextTran", "Transparency:", 98, 255);
+  bar(trcTextHoriz, edtTextHoriz, "trcTextHoriz", "edtTextHoriz", "Horizontal Position:", 100);
+  bar(trcTextVert, edtTextVert, "trcTextVert", "edtTextVert", "Vertical Position:", 100);
+  bar(trcTextTran, edtTextTran, "trcTextTran", "edtTextTran", "Transparency:", 255);
 
+  rows->addSpacing(4);
+  // The caption's own line break falls mid-sentence in a wider font; the
+  // label wraps the words to its width instead.
   auto* rangeCaption =
-      new QLabel("Set the period of time when a watermark will be \r\nshow in the video", settings);
-  rangeCaption->setGeometry(8, 138, 266, 30);
-  rangeCaption->setWordWrap(false);
-  auto* range = new QWidget(settings);
-  range->setObjectName("trcRange");
-  range->setGeometry(8, 168, 262, 40);
-  trcRangeStart = new QSlider(Qt::Horizontal, range);
-  trcRangeStart->setObjectName("trcRangeStart");
-  trcRangeStart->setGeometry(0, 0, 262, 18);
-  trcRangeEnd = new QSlider(Qt::Horizontal, range);
-  trcRangeEnd->setObjectName("trcRangeEnd");
-  trcRangeEnd->setGeometry(0, 20, 262, 18);
-  const auto timeEdit = [settings](QLineEdit*& edit, const char* name, const char* caption, int x) {
-    Label(settings, caption, x, 210, 70);
+      new QLabel(QString(kRangeCaption).replace("\r\n", QString()).simplified(), settings);
+  rangeCaption->setWordWrap(true);
+  rows->addWidget(rangeCaption);
+  trcRange = new TTrackBar2(settings);
+  trcRange->setObjectName("trcRange");
+  trcRange->SetSecondThumb(true);
+  trcRange->SetThumbStyle(tsRectangle);
+  trcRange->SetTrackSize(6);
+  trcRange->SetThumbSize(12);
+  trcRange->SetTrackColor(kMoneyGreen);
+  trcRange->SetThumbColor(kGradientInactiveCaption);
+  trcRange->SetTickStyle(tiUserDrawn);
+  trcRange->SetMax(0);
+  trcRange->setFixedHeight(22);
+  rows->addWidget(trcRange);
+  auto* times = new QGridLayout;
+  times->setHorizontalSpacing(2);
+  times->setVerticalSpacing(0);
+  const auto timeEdit = [&](QLineEdit*& edit, QToolButton*& up, QToolButton*& down,
+                            const char* name, const char* upName, const char* downName,
+                            const char* text, int column) {
+    times->addWidget(caption(text), 0, column, 1, 2);
     edit = new QLineEdit(settings);
     edit->setObjectName(name);
     edit->setReadOnly(true);
-    edit->setGeometry(x, 228, 74, 22);
+    edit->setFixedSize(80, 22);
+    times->addWidget(edit, 1, column);
+    auto* arrows = new QVBoxLayout;
+    arrows->setSpacing(0);
+    for (auto [target, arrowName, type] :
+         {std::tuple{&up, upName, Qt::UpArrow}, std::tuple{&down, downName, Qt::DownArrow}}) {
+      *target = new QToolButton(settings);
+      (*target)->setObjectName(arrowName);
+      (*target)->setArrowType(type);
+      (*target)->setFixedSize(18, 11);
+      arrows->addWidget(*target);
+    }
+    times->addLayout(arrows, 1, column + 1);
   };
-  timeEdit(edtStart, "edtStart", "Start time:", 8);
-  timeEdit(edtEnd, "edtEnd", "End Time:", 140);
-  const auto arrow = [settings](QToolButton*& target, const char* name, Qt::ArrowType type, int x,
-                                int y) {
-    target = new QToolButton(settings);
-    target->setObjectName(name);
-    target->setArrowType(type);
-    target->setGeometry(x, y, 18, 11);
-  };
-  arrow(btnStartUp1, "btnStartUp1", Qt::UpArrow, 84, 228);
-  arrow(btnStartUpStartDown, "btnStartUpStartDown", Qt::DownArrow, 84, 239);
-  arrow(btnStartUpEndUp, "btnStartUpEndUp", Qt::UpArrow, 216, 228);
-  arrow(btnStartUpEndDown, "btnStartUpEndDown", Qt::DownArrow, 216, 239);
+  timeEdit(edtStart, btnStartUp1, btnStartUpStartDown, "edtStart", "btnStartUp1",
+           "btnStartUpStartDown", "Start time:", 0);
+  timeEdit(edtEnd, btnStartUpEndUp, btnStartUpEndDown, "edtEnd", "btnStartUpEndUp",
+           "btnStartUpEndDown", "End Time:", 3);
+  times->setColumnMinimumWidth(2, 16);
+  times->setColumnStretch(5, 1);
+  rows->addLayout(times);
 
+  rows->addSpacing(4);
   auto* background = new QGroupBox("Font background color", settings);
   background->setObjectName("suiGroupBox2");
-  background->setGeometry(8, 254, 264, 46);
+  auto* choices = new QGridLayout(background);
+  choices->setContentsMargins(6, 2, 6, 4);
+  choices->setVerticalSpacing(0);
   rb1 = new QRadioButton("Background color", background);
   rb1->setObjectName("rb1");
-  rb1->setGeometry(6, 20, 120, 20);
   rb2 = new QRadioButton("Transparent", background);
   rb2->setObjectName("rb2");
-  rb2->setGeometry(128, 20, 70, 20);
   suiColorBoxbackground = new QComboBox(background);
   suiColorBoxbackground->setObjectName("suiColorBoxbackground");
-  suiColorBoxbackground->setGeometry(200, 18, 60, 22);
   FillColorBox(suiColorBoxbackground);
+  choices->addWidget(rb1, 0, 0);
+  choices->addWidget(suiColorBoxbackground, 0, 1);
+  choices->addWidget(rb2, 1, 0);
+  rows->addWidget(background);
 
-  Label(settings, "Font Color:", 8, 304, 70);
+  auto* looks = new QGridLayout;
+  looks->setHorizontalSpacing(4);
+  looks->setVerticalSpacing(3);
   suiColorBoxcmb = new QComboBox(settings);
   suiColorBoxcmb->setObjectName("suiColorBoxcmb");
-  suiColorBoxcmb->setGeometry(78, 302, 90, 22);
   FillColorBox(suiColorBoxcmb);
-  Label(settings, "Font Size:", 172, 304, 60);
   suiFontSizeCmb = new QComboBox(settings);
   suiFontSizeCmb->setObjectName("suiFontSizeCmb");
-  suiFontSizeCmb->setGeometry(226, 302, 46, 22);
   for (int size = 7; size <= 70; ++size) suiFontSizeCmb->addItem(QString::number(size));
-  Label(settings, "Font:", 8, 328, 40);
   suiFontCmb = new QFontComboBox(settings);
   suiFontCmb->setObjectName("suiFontCmb");
-  suiFontCmb->setGeometry(48, 326, 224, 22);
-  const auto check = [settings](QCheckBox*& target, const char* name, const char* text, int x) {
+  suiFontCmb->setMinimumContentsLength(8);
+  looks->addWidget(caption("Font Color:"), 0, 0);
+  looks->addWidget(suiColorBoxcmb, 0, 1);
+  looks->addWidget(caption("Font Size:"), 0, 2);
+  looks->addWidget(suiFontSizeCmb, 0, 3);
+  looks->addWidget(caption("Font:"), 1, 0);
+  looks->addWidget(suiFontCmb, 1, 1, 1, 3);
+  looks->setColumnStretch(1, 1);
+  rows->addLayout(looks);
+  auto* styles = new QGridLayout;
+  styles->setVerticalSpacing(0);
+  const auto check = [&](QCheckBox*& target, const char* name, const char* text, int at) {
     target = new QCheckBox(text, settings);
     target->setObjectName(name);
-    target->setGeometry(x, 350, 70, 20);
+    styles->addWidget(target, at / 2, at % 2);
   };
-  check(suiChkBold, "suiChkBold", "Bold", 8);
-  check(suiChkItalic, "suiChkItalic", "Italic", 64);
-  check(suiChkUnderline, "suiChkUnderline", "Underline", 126);
-  check(suiChkStrikeOut, "suiChkStrikeOut", "Strikeout", 204);
+  check(suiChkBold, "suiChkBold", "Bold", 0);
+  check(suiChkItalic, "suiChkItalic", "Italic", 1);
+  check(suiChkUnderline, "suiChkUnderline", "Underline", 2);
+  check(suiChkStrikeOut, "suiChkStrikeOut", "Strikeout", 3);
+  rows->addLayout(styles);
+  rows->addStretch(1);
 
   scene_ = new QGraphicsScene(this);
   ImgView = new TWaterMarkView(this);
   ImgView->setObjectName("ImgView");
-  ImgView->setGeometry(292, 43, 592, 427);
+  ImgView->setGeometry(kViewLeft, 43, 592, 427);
   ImgView->setScene(scene_);
   picture_ = scene_->addPixmap(QPixmap());
   picture_->setZValue(-2);
   cropOutline_ = scene_->addRect(QRectF(), QPen(QColor(0, 128, 0), 2), Qt::NoBrush);
   cropOutline_->setZValue(1e6);
-  selectionFrame_ = scene_->addRect(QRectF(), QPen(QColor(255, 255, 255), 0, Qt::DashLine));
+  selectionFrame_ = new TSelectionFrame;
+  scene_->addItem(selectionFrame_);
   selectionFrame_->setZValue(1e6 + 1);
   selectionFrame_->setVisible(false);
 
-  imgbtnPlay = new QToolButton(this);
-  imgbtnPlay->setObjectName("imgbtnPlay");
-  imgbtnPlay->setToolTip("Play");
-  imgbtnPlay->setText("Play");
-  imgbtnPlay->setGeometry(292, 476, 40, 24);
-  imgbtnpause = new QToolButton(this);
-  imgbtnpause->setObjectName("imgbtnpause");
-  imgbtnpause->setToolTip("Pause");
-  imgbtnpause->setText("Pause");
-  imgbtnpause->setGeometry(336, 476, 44, 24);
-  trcPreview = new QSlider(Qt::Horizontal, this);
-  trcPreview->setObjectName("trcPreview");
-  trcPreview->setGeometry(292, 504, 595, 20);
+  imgbtnPlay = TransportButton(this, "imgbtnPlay", 0, "Play", kViewLeft, 476);
+  imgbtnpause = TransportButton(this, "imgbtnpause", 1, "Pause", kViewLeft + 34, 476);
   lblTime = new QLabel("00:00:00 / ", this);
   lblTime->setObjectName("lblTime");
-  lblTime->setGeometry(740, 478, 70, 20);
+  lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblTime->setGeometry(kViewLeft + 592 - 150, 481, 80, 20);
   lblPTS = new QLabel("00:00:00", this);
   lblPTS->setObjectName("lblPTS");
-  lblPTS->setGeometry(810, 478, 70, 20);
+  lblPTS->setGeometry(kViewLeft + 592 - 68, 481, 68, 20);
+  trcPreview = new TTrackBar2(this);
+  trcPreview->setObjectName("trcPreview");
+  trcPreview->setGeometry(kViewLeft, 512, 595, 20);
+  trcPreview->SetThumbSize(15);  // as the crop dialog's seek bar: the thumb picture sits inside
+  trcPreview->SetTrackStyle(trUserDrawn);
+  trcPreview->SetThumbStyle(tsUserDrawn);
+  trcPreview->SetTickStyle(tiUserDrawn);
+  trcPreview->SetMax(0);
+  trcPreview->OnDrawTrack = [](TTrackBar2* bar, QPainter& canvas) {
+    canvas.fillRect(QRect(0, 0, bar->width(), bar->height()), kBarBack);
+    canvas.fillRect(QRect(1, 7, SeekBarUsableWidth(bar) - 2, 6), kBarRest);
+  };
+  trcPreview->OnDrawThumb = [](TTrackBar2* bar, QPainter& canvas, int x, int y) {
+    canvas.fillRect(QRect(0, 0, bar->width(), 20), kBarBack);
+    canvas.fillRect(QRect(QPoint(5, 6), QPoint(x + 10, y + 7)), kBarPlayed);
+    canvas.fillRect(QRect(QPoint(x + 13, 5), QPoint(SeekBarUsableWidth(bar), y + 8)), kBarRest);
+    canvas.drawPixmap(x + 2, y - 6 + 3, app::skin::Picture(app::skin::kThumbPicture));
+  };
+  trcPreview->OnMouseDown = [this](TTrackBar2*, Qt::MouseButtons button, Qt::KeyboardModifiers,
+                                   int x, int) {
+    if (button == Qt::LeftButton) SeekBarPressed(x);
+  };
+  trcPreview->OnMouseMove = [this](TTrackBar2*, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
+                                   int x, int) {
+    if (buttons & Qt::LeftButton) SeekBarDragged(x);
+  };
+  trcPreview->OnMouseUp = [this](TTrackBar2*, Qt::MouseButtons button, Qt::KeyboardModifiers, int,
+                                 int) {
+    if (button != Qt::LeftButton) return;
+    seekButtonDown_ = false;
+    if (!seekResume_->isActive()) seeking_ = false;
+  };
+  seekResume_ = new QTimer(this);
+  seekResume_->setSingleShot(true);
+  seekResume_->setInterval(kSeekResumeDelayMs);
+  connect(seekResume_, &QTimer::timeout, this, &TfrmWaterMark::SeekPressResumes);
 
-  button(btnHelp, "btnHelp", "&Help", 292, 566, 80);
-  button(btnOk, "btnOk", "Ok", 710, 566, 80);
-  button(btnCancel, "btnCancel", "Cancel", 798, 566, 80);
+  btnHelp = DialogButton(this, "btnHelp", "&Help", kViewLeft, 566);
+  btnOk = DialogButton(this, "btnOk", "Ok", kViewLeft + 592 - 186, 566);
+  btnCancel = DialogButton(this, "btnCancel", "Cancel", kViewLeft + 592 - 90, 566);
 
   // Starting values of the item controls, then disabled until an entry exists.
   suiFontSizeCmb->setCurrentIndex(kFontSizeEntry);
@@ -281,7 +386,7 @@ void TfrmWaterMark::CreateControls() {
   edtTextTran->setText(QString::number(kStartTransparency));
   rb1->setChecked(true);
   SetEditingEnabled(false);
-  ShowTimeEdits();
+  ShowTimeEdits(0, 0);
 
   connect(btnAddText, &QPushButton::clicked, this, &TfrmWaterMark::AddText);
   connect(btnAddImage, &QPushButton::clicked, this, &TfrmWaterMark::AddImage);
@@ -291,13 +396,21 @@ void TfrmWaterMark::CreateControls() {
   connect(lsbox, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!loading_ && row != selected_) SelectEntry(row);
   });
-  connect(lsbox, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    const int row = lsbox->row(item);
-    if (loading_ || row < 0 || row >= static_cast<int>(entries_.size())) return;
-    if (entries_[row].Mark.Kind != app::kWmKindText) return;
-    entries_[row].Mark.Text = item->text().toStdString();
-    RebuildLayer(row);
+  connect(lsbox, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { EditEntryText(lsbox->row(item)); });
+  auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), lsbox);
+  rename->setContext(Qt::WidgetShortcut);
+  connect(rename, &QShortcut::activated, this, [this] { EditEntryText(selected_); });
+  connect(edt1, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (editing_ < 0 || editing_ >= static_cast<int>(entries_.size())) return;
+    entries_[editing_].Mark.Text = text.toStdString();
+    loading_ = true;
+    lsbox->item(editing_)->setText(text);
+    loading_ = false;
+    RebuildLayer(editing_);
   });
+  connect(edt1, &QLineEdit::editingFinished, this, &TfrmWaterMark::CloseInlineEditor);
+  edt1->installEventFilter(this);
 
   connect(trcTextHoriz, &QSlider::valueChanged, this, [this](int value) {
     edtTextHoriz->setText(QString::number(value));
@@ -320,23 +433,11 @@ void TfrmWaterMark::CreateControls() {
         },
         false);
   });
-  const auto rangeMoved = [this] {
-    // The two thumbs never cross: the moved one pushes the other.
-    int start = trcRangeStart->value(), end = trcRangeEnd->value();
-    if (sender() == trcRangeStart && start > end) end = start;
-    if (sender() == trcRangeEnd && end < start) start = end;
-    SetRangeControls(start, end);
-  };
-  connect(trcRangeStart, &QSlider::valueChanged, this, rangeMoved);
-  connect(trcRangeEnd, &QSlider::valueChanged, this, rangeMoved);
-  connect(btnStartUp1, &QToolButton::clicked, this,
-          [this] { SetRangeControls(trcRangeStart->value() + 1, trcRangeEnd->value()); });
-  connect(btnStartUpStartDown, &QToolButton::clicked, this,
-          [this] { SetRangeControls(trcRangeStart->value() - 1, trcRangeEnd->value()); });
-  connect(btnStartUpEndUp, &QToolButton::clicked, this,
-          [this] { SetRangeControls(trcRangeStart->value(), trcRangeEnd->value() + 1); });
-  connect(btnStartUpEndDown, &QToolButton::clicked, this,
-          [this] { SetRangeControls(trcRangeStart->value(), trcRangeEnd->value() - 1); });
+  trcRange->OnChange = [this](TTrackBar2*) { RangeChanged(); };
+  connect(btnStartUp1, &QToolButton::clicked, this, [this] { StepRange(1, 0); });
+  connect(btnStartUpStartDown, &QToolButton::clicked, this, [this] { StepRange(-1, 0); });
+  connect(btnStartUpEndUp, &QToolButton::clicked, this, [this] { StepRange(0, 1); });
+  connect(btnStartUpEndDown, &QToolButton::clicked, this, [this] { StepRange(0, -1); });
 
   const auto textChange = [this](std::function<void(app::TWmRec&)> change) {
     if (!loading_) ApplyToSelected(change, true);
@@ -387,11 +488,6 @@ void TfrmWaterMark::CreateControls() {
 
   connect(imgbtnPlay, &QToolButton::clicked, this, &TfrmWaterMark::Play);
   connect(imgbtnpause, &QToolButton::clicked, this, &TfrmWaterMark::Pause);
-  connect(trcPreview, &QSlider::sliderPressed, this, [this] { seeking_ = true; });
-  connect(trcPreview, &QSlider::sliderReleased, this, [this] {
-    SeekTo(trcPreview->value());
-    seeking_ = false;
-  });
   connect(btnHelp, &QPushButton::clicked, this, [] { app::OpenUrl(kHelpPage); });
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -436,10 +532,12 @@ void TfrmWaterMark::OnFileOpen(int64_t duration, int width, int height) {
   lblPTS->setText(QString::fromStdString(app::FormatClock(std::llround(duration_ / 1e6))));
   const int seconds = app::DurationInSeconds(duration_);
   loading_ = true;
-  trcRangeStart->setRange(0, seconds);
-  trcRangeEnd->setRange(0, seconds);
-  trcPreview->setRange(0, static_cast<int>(std::llround(duration_ / 1e6)));
-  trcPreview->setValue(0);
+  trcRange->SetMin(0);
+  trcRange->SetMax(seconds);
+  trcRange->SetPositionL(0);
+  trcRange->SetPositionU(trcRange->Max());
+  trcPreview->SetMax(static_cast<int>(std::llround(duration_ / 1e6)));
+  trcPreview->SetPositionL(0);
   trcTextHoriz->setRange(0, frameSize_.width());
   trcTextVert->setRange(0, frameSize_.height());
   loading_ = false;
@@ -463,9 +561,8 @@ void TfrmWaterMark::AppendEntry(const app::TWmRec& mark) {
   entries_.push_back({mark, nullptr});
   auto* item = new QListWidgetItem(
       QString::fromStdString(mark.Kind == app::kWmKindImage ? mark.ImageFile : mark.Text));
-  item->setIcon(style()->standardIcon(
-      mark.Kind == app::kWmKindImage ? QStyle::SP_FileIcon : QStyle::SP_FileDialogDetailedView));
-  if (mark.Kind == app::kWmKindText) item->setFlags(item->flags() | Qt::ItemIsEditable);
+  item->setData(kWaterMarkKindRole, mark.Kind);
+  item->setToolTip(item->text());
   loading_ = true;
   lsbox->addItem(item);
   loading_ = false;
@@ -544,6 +641,7 @@ app::TWmFont TfrmWaterMark::FontOfControls() const {
 }
 
 void TfrmWaterMark::AddText() {
+  CloseInlineEditor();
   TNewMarkLooks looks;
   looks.Font = FontOfControls();
   looks.BackColor = BoxColor(suiColorBoxbackground);
@@ -552,10 +650,11 @@ void TfrmWaterMark::AddText() {
   AppendEntry(NewTextMark(looks, size.width(), size.height(), frameSize_.width(),
                           frameSize_.height(), duration_));
   SelectEntry(static_cast<int>(entries_.size()) - 1);
-  lsbox->editItem(lsbox->item(selected_));
+  EditEntryText(selected_);
 }
 
 void TfrmWaterMark::AddImage() {
+  CloseInlineEditor();
   app::TOpenFilesRequest request;
   request.Caption = "Open";
   request.Filters = "Picture files (*.png *.bmp *.jpg *.jpeg *.gif *.tif *.tiff *.webp)";
@@ -570,6 +669,7 @@ void TfrmWaterMark::AddImage() {
 }
 
 void TfrmWaterMark::DeleteEntry() {
+  CloseInlineEditor();
   if (selected_ < 0) return;
   const int index = selected_;
   delete entries_[index].Layer;
@@ -591,6 +691,7 @@ void TfrmWaterMark::MoveDown() {
 }
 
 void TfrmWaterMark::MoveSelectedEntry(int (*move)(std::vector<TEntry>&, int)) {
+  CloseInlineEditor();
   if (selected_ < 0) return;
   const int from = selected_;
   const int to = move(entries_, from);
@@ -616,8 +717,7 @@ void TfrmWaterMark::SelectEntry(int index) {
     edtTextVert->setText(QString::number(text ? mark.TextTop : mark.ImageTop));
     trcTextTran->setValue(text ? mark.TextAlpha : mark.ImageAlpha);
     edtTextTran->setText(QString::number(trcTextTran->value()));
-    trcRangeStart->setValue(mark.StartTime);
-    trcRangeEnd->setValue(mark.EndTime);
+    ShowRange(mark.StartTime, mark.EndTime);
     if (text) {
       SetBoxColor(suiColorBoxbackground, mark.BackColor);
       SetBoxColor(suiColorBoxcmb, mark.Font.Color);
@@ -633,16 +733,18 @@ void TfrmWaterMark::SelectEntry(int index) {
   }
   loading_ = false;
   SetEditingEnabled(index >= 0);
-  ShowTimeEdits();
+  if (index >= 0)
+    ShowTimeEdits(entries_[index].Mark.StartTime, entries_[index].Mark.EndTime);
+  else
+    ShowTimeEdits(trcRange->PositionL(), trcRange->PositionU());
   UpdateSelectionFrame();
 }
 
 void TfrmWaterMark::SetEditingEnabled(bool enabled) {
   const bool text = enabled && selected_ >= 0 && entries_[selected_].Mark.Kind == app::kWmKindText;
   for (QWidget* control : std::initializer_list<QWidget*>{
-           trcTextHoriz, edtTextHoriz, trcTextVert, edtTextVert, trcTextTran, edtTextTran,
-           trcRangeStart, trcRangeEnd, edtStart, edtEnd, btnStartUp1, btnStartUpStartDown,
-           btnStartUpEndUp, btnStartUpEndDown})
+           trcTextHoriz, edtTextHoriz, trcTextVert, edtTextVert, trcTextTran, edtTextTran, trcRange,
+           edtStart, edtEnd, btnStartUp1, btnStartUpStartDown, btnStartUpEndUp, btnStartUpEndDown})
     control->setEnabled(enabled);
   for (QWidget* control :
        std::initializer_list<QWidget*>{rb1, rb2, suiColorBoxcmb, suiFontCmb, suiFontSizeCmb,
@@ -690,33 +792,64 @@ void TfrmWaterMark::MoveSelected(int left, int top) {
   UpdateSelectionFrame();
 }
 
-void TfrmWaterMark::SetRangeControls(int start, int end) {
-  start = std::clamp(start, trcRangeStart->minimum(), trcRangeStart->maximum());
-  end = std::clamp(end, trcRangeEnd->minimum(), trcRangeEnd->maximum());
-  if (start > end) {
-    if (sender() == btnStartUp1)
-      end = start;
-    else
-      start = end;
-  }
-  const bool wasLoading = loading_;
-  loading_ = true;
-  trcRangeStart->setValue(start);
-  trcRangeEnd->setValue(end);
-  loading_ = wasLoading;
-  if (!loading_ && selected_ >= 0) {
+// The bar's thumbs moved (by the user or an arrow): the selected entry is
+// shown in the seconds between them.
+void TfrmWaterMark::RangeChanged() {
+  if (loading_) return;
+  const int start = trcRange->PositionL(), end = trcRange->PositionU();
+  if (selected_ >= 0) {
     TEntry& entry = entries_[selected_];
     entry.Mark.StartTime = start;
     entry.Mark.EndTime = end;
     if (entry.Layer != nullptr && shownPts_ >= 0)
       entry.Layer->setVisible(MarkShownAt(entry.Mark, shownPts_));
   }
-  ShowTimeEdits();
+  ShowTimeEdits(start, end);
 }
 
-void TfrmWaterMark::ShowTimeEdits() {
-  edtStart->setText(QString::fromStdString(app::FormatClock(trcRangeStart->value())));
-  edtEnd->setText(QString::fromStdString(app::FormatClock(trcRangeEnd->value())));
+// The arrow buttons: one second on the start or the end; the bar keeps the
+// thumbs in its range and apart.
+void TfrmWaterMark::StepRange(int lowerStep, int upperStep) {
+  if (lowerStep != 0) trcRange->SetPositionL(trcRange->PositionL() + lowerStep);
+  if (upperStep != 0) trcRange->SetPositionU(trcRange->PositionU() + upperStep);
+}
+
+// Puts an entry's window on the bar without changing the entry: a window
+// the bar cannot show exactly (one second, or beyond the file) stays as it
+// was saved until the user moves a thumb.
+void TfrmWaterMark::ShowRange(int start, int end) {
+  const bool wasLoading = loading_;
+  loading_ = true;
+  trcRange->SetPositionU(trcRange->Max());
+  trcRange->SetPositionL(start);
+  trcRange->SetPositionU(end);
+  loading_ = wasLoading;
+}
+
+void TfrmWaterMark::ShowTimeEdits(int start, int end) {
+  edtStart->setText(QString::fromStdString(app::FormatClock(start)));
+  edtEnd->setText(QString::fromStdString(app::FormatClock(end)));
+}
+
+void TfrmWaterMark::EditEntryText(int index) {
+  if (index < 0 || index >= static_cast<int>(entries_.size()) ||
+      entries_[index].Mark.Kind != app::kWmKindText)
+    return;
+  editing_ = index;
+  const QRect row = lsbox->visualItemRect(lsbox->item(index));
+  const int top = lsbox->viewport()->y() + row.top() + 2;
+  edt1->setGeometry(kEditorLeft, top, lsbox->width() - 25, kEditorHeight);
+  edt1->setText(lsbox->item(index)->text());
+  edt1->selectAll();
+  edt1->show();
+  edt1->setFocus();
+}
+
+void TfrmWaterMark::CloseInlineEditor() {
+  editing_ = -1;
+  if (!edt1->isVisible()) return;
+  edt1->hide();
+  edt1->move(kEditorLeft, 200);
 }
 
 std::vector<app::TWmRec> TfrmWaterMark::WaterMarks() const {
@@ -756,7 +889,7 @@ void TfrmWaterMark::ShowLatestFrame() {
     if (entry.Layer != nullptr) entry.Layer->setVisible(MarkShownAt(entry.Mark, pts));
   lblTime->setText(QString::fromStdString(app::FormatClock(std::llround(pts / 1e6))) + " / ");
   if (!seeking_ && duration_ > 0)
-    trcPreview->setValue(static_cast<int>(trcPreview->maximum() * pts / duration_));
+    trcPreview->SetPositionL(static_cast<int>(trcPreview->Max() * pts / duration_));
 }
 
 void TfrmWaterMark::OnEnd() {
@@ -767,7 +900,9 @@ void TfrmWaterMark::OnEnd() {
     frameCopy_ = QImage();
   }
   atEnd_ = true;
-  trcPreview->setValue(0);
+  seekResume_->stop();
+  seeking_ = seekButtonDown_ = false;
+  trcPreview->SetPositionL(0);
   player_->Seek(4, false, 0);
   player_->Pause();
   imgbtnPlay->setEnabled(true);
@@ -783,20 +918,49 @@ void TfrmWaterMark::Play() {
 }
 
 void TfrmWaterMark::Pause() {
+  seekResume_->stop();  // a pending resume of a seek-bar press would undo the pause
+  seeking_ = seekButtonDown_;
   player_->Pause();
   imgbtnpause->setEnabled(false);
   imgbtnPlay->setEnabled(true);
 }
 
-void TfrmWaterMark::SeekTo(int second) {
-  const int maximum = trcPreview->maximum();
+// A left press on the seek bar: the thumb jumps to the pressed second; a
+// seek to any frame just after it (waited for), then to the key frame at
+// it, so the picture shown belongs to that second; playing goes on half a
+// second later.
+void TfrmWaterMark::SeekBarPressed(int x) {
+  const int maximum = trcPreview->Max();
   if (maximum <= 0 || !player_->FileOpen()) return;
-  // A seek to any frame just after the wanted second, then back to the key
-  // frame at it, so the picture shown belongs to the wanted place.
+  seeking_ = true;
+  seekButtonDown_ = true;
+  const int position = SeekBarPosition(x, SeekBarUsableWidth(trcPreview), maximum);
+  trcPreview->SetPositionL(position);
   player_->Pause();
-  player_->Seek(4, true, static_cast<int64_t>((second + 1) * duration_ / maximum));
-  player_->Seek(0, false, static_cast<int64_t>(second * duration_ / maximum));
+  // The first seek stays inside the file: past its end the player would
+  // report the end of the file.
+  player_->Seek(
+      4, true,
+      std::min(SeekBarTime(position + 1, maximum, duration_), std::max<int64_t>(0, duration_ - 1)));
+  player_->Seek(0, false, SeekBarTime(position, maximum, duration_));
+  seekResume_->start();
+}
+
+// Dragging with the left button held: the thumb follows and the player
+// seeks to the key frame at each second passed.
+void TfrmWaterMark::SeekBarDragged(int x) {
+  const int maximum = trcPreview->Max();
+  if (maximum <= 0 || !player_->FileOpen()) return;
+  seeking_ = true;
+  const int position = SeekBarPosition(x, SeekBarUsableWidth(trcPreview), maximum);
+  if (position == trcPreview->PositionL()) return;
+  trcPreview->SetPositionL(position);
+  player_->Seek(0, false, SeekBarTime(position, maximum, duration_));
+}
+
+void TfrmWaterMark::SeekPressResumes() {
   player_->Resume();
+  if (!seekButtonDown_) seeking_ = false;
 }
 
 void TfrmWaterMark::StopPlayer() {
@@ -807,6 +971,20 @@ void TfrmWaterMark::StopPlayer() {
     frameCopyOn_ = false;
   }
   player_->Stop(true);
+}
+
+// Return, Enter and Escape in the in-place editor end the editing there;
+// they must not reach the dialog, where they would press OK or Cancel.
+bool TfrmWaterMark::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edt1 && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+      CloseInlineEditor();
+      lsbox->setFocus();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmWaterMark::done(int result) {

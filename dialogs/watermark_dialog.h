@@ -12,8 +12,10 @@
 // the entries whose time window holds it. At the end of the file the copy
 // stops, so the view keeps the last picture.
 //
-// The time window uses two sliders until the range track bar control is
-// available to the dialogs.
+// The time window is a two-thumb range bar in whole seconds; the seek bar
+// below the view jumps to the pressed second (a seek to any frame just
+// after it, then to the key frame at it) and plays on half a second later.
+// A text entry is renamed in place with an edit laid over its list row.
 #pragma once
 
 #include <QDialog>
@@ -40,6 +42,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QTimer;
 class QToolButton;
 
 namespace media {
@@ -52,6 +55,8 @@ namespace dialogs {
 inline constexpr int kWaterMarkClientWidth = 920;
 inline constexpr int kWaterMarkClientHeight = 606;
 
+class TSelectionFrame;
+class TTrackBar2;
 class TWaterMarkView;
 
 class TfrmWaterMark : public QDialog {
@@ -82,6 +87,9 @@ class TfrmWaterMark : public QDialog {
   // Moves the selected entry's layer to (left, top) in source pixels, as a
   // drag in the view does.
   void MoveSelected(int left, int top);
+  // Opens the in-place editor over text entry `index` (a double click on it
+  // does the same); it closes when it loses the focus or on Return.
+  void EditEntryText(int index);
 
   // The preview: frame size, the layer of each entry (in list order) and
   // the last picture shown.
@@ -94,6 +102,7 @@ class TfrmWaterMark : public QDialog {
   bool AtEnd() const { return atEnd_; }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void done(int result) override;
 
@@ -114,8 +123,14 @@ class TfrmWaterMark : public QDialog {
   void LoadControls();
   void RefreshListRow(int index);
   void ApplyToSelected(const std::function<void(app::TWmRec&)>& change, bool rerender);
-  void SetRangeControls(int start, int end);
-  void ShowTimeEdits();
+  void RangeChanged();
+  void StepRange(int lowerStep, int upperStep);
+  void ShowRange(int start, int end);
+  void ShowTimeEdits(int start, int end);
+  void CloseInlineEditor();
+  void SeekBarPressed(int x);
+  void SeekBarDragged(int x);
+  void SeekPressResumes();
   app::TWmFont FontOfControls() const;
   void OnFileOpen(int64_t duration, int width, int height);
   void OnHook(const uchar* bits, int width, int height, int stride, int64_t pts);
@@ -123,7 +138,6 @@ class TfrmWaterMark : public QDialog {
   void OnEnd();
   void Play();
   void Pause();
-  void SeekTo(int second);
   void StopPlayer();
 
   std::unique_ptr<media::TMemorySurface> surface_;
@@ -145,13 +159,16 @@ class TfrmWaterMark : public QDialog {
   int64_t shownPts_ = -1;
   int framesShown_ = 0;
   bool atEnd_ = false;
-  bool seeking_ = false;
-  QPoint pressCorner_;  // the selected layer's corner when the press grabbed it
+  bool seeking_ = false;          // the seek bar is being used: hook reports leave it alone
+  bool seekButtonDown_ = false;   // the left button is held on the seek bar
+  QTimer* seekResume_ = nullptr;  // plays on half a second after a press on the seek bar
+  int editing_ = -1;              // the entry under the in-place editor
+  QPoint pressCorner_;            // the selected layer's corner when the press grabbed it
 
   QGraphicsScene* scene_ = nullptr;
   QGraphicsPixmapItem* picture_ = nullptr;
   QGraphicsRectItem* cropOutline_ = nullptr;
-  QGraphicsRectItem* selectionFrame_ = nullptr;
+  TSelectionFrame* selectionFrame_ = nullptr;
 
   QLabel* lblTitle = nullptr;
   QPushButton* btnAddText = nullptr;
@@ -160,14 +177,14 @@ class TfrmWaterMark : public QDialog {
   QPushButton* btnUp = nullptr;
   QPushButton* btnDown = nullptr;
   QListWidget* lsbox = nullptr;
+  QLineEdit* edt1 = nullptr;
   QSlider* trcTextHoriz = nullptr;
   QLineEdit* edtTextHoriz = nullptr;
   QSlider* trcTextVert = nullptr;
   QLineEdit* edtTextVert = nullptr;
   QSlider* trcTextTran = nullptr;
   QLineEdit* edtTextTran = nullptr;
-  QSlider* trcRangeStart = nullptr;
-  QSlider* trcRangeEnd = nullptr;
+  TTrackBar2* trcRange = nullptr;
   QLineEdit* edtStart = nullptr;
   QLineEdit* edtEnd = nullptr;
   QToolButton* btnStartUp1 = nullptr;
@@ -187,12 +204,13 @@ class TfrmWaterMark : public QDialog {
   TWaterMarkView* ImgView = nullptr;
   QToolButton* imgbtnPlay = nullptr;
   QToolButton* imgbtnpause = nullptr;
-  QSlider* trcPreview = nullptr;
+  TTrackBar2* trcPreview = nullptr;
   QLabel* lblTime = nullptr;
   QLabel* lblPTS = nullptr;
   QPushButton* btnHelp = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
+  QToolButton* btnClose = nullptr;
 
   friend class TWaterMarkView;
 };

@@ -85,4 +85,15 @@ std::pair<int32_t, int32_t> TViewMapping::DraggedCorner(std::pair<int32_t, int32
           static_cast<int32_t>(std::lround(corner.second + dy))};
 }
 
+int SeekBarPosition(int x, int usableWidth, int max) {
+  if (usableWidth <= 0 || max <= 0) return 0;
+  const auto position = static_cast<int64_t>(static_cast<double>(x) / usableWidth * max);
+  return static_cast<int>(std::clamp<int64_t>(position, 0, max));
+}
+
+int64_t SeekBarTime(int position, int max, int64_t durationMicroseconds) {
+  if (max <= 0) return 0;
+  return static_cast<int64_t>(static_cast<double>(position) / max * durationMicroseconds);
+}
+
 }  // namespace dialogs

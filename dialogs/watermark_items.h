@@ -77,6 +77,14 @@ int DeleteEntry(std::vector<T>& entries, int index) {
   return SelectionAfterDelete(index, count);
 }
 
+// The seek bar of the preview counts whole seconds (0 .. max). A press or
+// drag at `x` of a bar whose usable length is `usableWidth` picks the
+// second x / usableWidth x max, truncated and kept in 0 .. max.
+int SeekBarPosition(int x, int usableWidth, int max);
+// Where a seek to bar position `position` goes, in microseconds: the share
+// position / max of the duration, truncated (0 for an empty bar).
+int64_t SeekBarTime(int position, int max, int64_t durationMicroseconds);
+
 // The source picture fitted into the preview, keeping its aspect ratio and
 // centred: view = offset + scale x source.
 class TViewMapping {

@@ -9,7 +9,33 @@ namespace {
 
 constexpr int kCheckerSquare = 13;
 
+constexpr int kCentreMarkArm = 5;  // screen pixels
+
 }  // namespace
+
+void TSelectionFrame::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+  const QRectF frame = rect();
+  painter->save();
+  // Drawn in screen pixels so the frame and the mark keep their size when
+  // the view zooms; black under white dashes stays visible on any picture.
+  const QTransform toScreen = painter->worldTransform();
+  painter->resetTransform();
+  const QRectF shown = toScreen.mapRect(frame);
+  const QPointF centre = shown.center();
+  for (const auto& [colour, style] :
+       {std::pair{QColor(Qt::black), Qt::SolidLine}, std::pair{QColor(Qt::white), Qt::DashLine}}) {
+    QPen pen(colour, 1, style);
+    pen.setCosmetic(true);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(shown.adjusted(0, 0, -1, -1));
+    painter->drawLine(QPointF(centre.x() - kCentreMarkArm, centre.y()),
+                      QPointF(centre.x() + kCentreMarkArm, centre.y()));
+    painter->drawLine(QPointF(centre.x(), centre.y() - kCentreMarkArm),
+                      QPointF(centre.x(), centre.y() + kCentreMarkArm));
+  }
+  painter->restore();
+}
 
 TWaterMarkView::TWaterMarkView(QWidget* parent) : QGraphicsView(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,11 +5,21 @@
 // they select and move.
 #pragma once
 
+#include <QGraphicsRectItem>
 #include <QGraphicsView>
 
 #include "dialogs/watermark_items.h"
 
 namespace dialogs {
+
+// The frame around the selected layer: a dashed outline and a small cross
+// at its centre, one screen pixel wide at any zoom. It has no handles; the
+// layer under it is dragged.
+class TSelectionFrame : public QGraphicsRectItem {
+ public:
+  using QGraphicsRectItem::QGraphicsRectItem;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+};
 
 class TWaterMarkView : public QGraphicsView {
   Q_OBJECT

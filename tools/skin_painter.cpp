@@ -316,6 +316,33 @@ void TransportPicture(QPainter& p, const QRectF& r, int index) {
 
 // --- Large pictures ---------------------------------------------------------
 
+// Watermark list icons: a letter T on a page (text), a landscape (picture).
+void WaterMarkListPicture(QPainter& p, const QRectF& r, int index) {
+  const QRectF page = r.adjusted(1.5, 1.5, -1.5, -1.5);
+  p.setPen(QPen(QColor(70, 95, 140), 1));
+  p.setBrush(index == 0 ? QColor(255, 255, 255) : QColor(200, 225, 250));
+  p.drawRoundedRect(page, 2, 2);
+  if (index == 0) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 70, 130));
+    p.drawRect(QRectF(r.left() + 4, r.top() + 4, r.width() - 8, 2));
+    p.drawRect(QRectF(r.center().x() - 1, r.top() + 4, 2, r.height() - 8));
+    return;
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(240, 180, 40));
+  p.drawEllipse(QPointF(page.right() - 4, page.top() + 4), 2, 2);
+  QPainterPath hills;
+  hills.moveTo(page.left() + 1, page.bottom() - 1);
+  hills.lineTo(page.left() + 5, page.top() + 6);
+  hills.lineTo(page.left() + 8, page.bottom() - 4);
+  hills.lineTo(page.right() - 3, page.top() + 8);
+  hills.lineTo(page.right() - 1, page.bottom() - 1);
+  hills.closeSubpath();
+  p.setBrush(QColor(60, 140, 70));
+  p.drawPath(hills);
+}
+
 void ProgramIcon(QPainter& p, const QRectF& r) {
   const double s = r.width() / 64.0;
   QLinearGradient g(r.topLeft(), r.bottomRight());
@@ -430,6 +457,10 @@ int main(int argc, char** argv) {
   ok &= Save(folder, skin::kThumbPicture,
              Paint(skin::kThumbWidth, skin::kThumbHeight,
                    [](QPainter& p, const QRectF& r) { RoundBadge(p, r, QColor(80, 120, 190)); }));
+  for (int i = 0; i < 2; ++i)
+    ok &= Save(folder, skin::kWaterMarkListPictures[i],
+               Paint(skin::kWaterMarkListPictureSize, skin::kWaterMarkListPictureSize,
+                     [i](QPainter& p, const QRectF& r) { WaterMarkListPicture(p, r, i); }));
   ok &= Save(folder, skin::kAppIconPicture,
              Paint(skin::kAppIconSize, skin::kAppIconSize, ProgramIcon));
   return ok ? 0 : 1;

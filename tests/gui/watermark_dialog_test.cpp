@@ -24,6 +24,7 @@
 #include "app/job_list_view.h"
 #include "app/main_window.h"
 #include "app/system_actions.h"
+#include "dialogs/controls/track_bar2.h"
 #include "dialogs/watermark_dialog.h"
 #include "dialogs/watermark_view.h"
 #include "platform/ini_file.h"
@@ -32,11 +33,12 @@
 
 namespace {
 
-// 320 x 240 flat grey, 25 fps, 3 s, no sound.
+// 320 x 240 flat grey, 25 fps, 3 s, a key frame every second, no sound.
 std::string GreyClip() {
-  return testsupport::Fixture("wm_dialog_grey_320x240_3s.mp4",
-                              {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:duration=3",
-                               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  return testsupport::Fixture(
+      "wm_dialog_grey_320x240_3s_k1.mp4",
+      {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:duration=3", "-c:v", "libx264",
+       "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p"});
 }
 
 // A 24 x 16 picture: its left half opaque red, its right half fully
@@ -68,6 +70,21 @@ void Drag(dialogs::TWaterMarkView* view, QPointF fromSource, QPointF toSource) {
                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(area, &move);
   QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// A double click on a list row, as the window system delivers it: press,
+// release, then the double-click press and its release.
+void DoubleClickRow(QListWidget* list, int row) {
+  QWidget* area = list->viewport();
+  const QPointF at = list->visualItemRect(list->item(row)).center();
+  const QPointF global = area->mapToGlobal(at);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(area, &event);
+  }
 }
 
 // The picture at `seconds` of a 320 x 240 file as the ffmpeg tool decodes it
@@ -206,8 +223,22 @@ class TWaterMarkDialogTest : public QObject {
       QCOMPARE(text.EndTime, 3);
       QCOMPARE(text.TextAlpha, 125);
       QCOMPARE(dialog->Layer(0)->pos(), QPointF(text.TextLeft, text.TextTop));
-      // Inline editing renames and re-renders it; bold widens it.
-      list->item(0)->setText("Vey");
+      // The in-place editor opens on the new entry: typing renames it and
+      // re-renders its layer; Return closes the editor; bold widens it.
+      auto* editor = Control<QLineEdit>(dialog, "edt1");
+      QVERIFY(editor->isVisible());
+      QCOMPARE(editor->text(), QString("Add Text"));
+      QTest::keyClicks(editor, "Vey");
+      QCOMPARE(list->item(0)->text(), QString("Vey"));
+      QCOMPARE(dialog->WaterMarks().at(0).Text, std::string("Vey"));
+      QTest::keyClick(editor, Qt::Key_Return);
+      QVERIFY(!editor->isVisible());
+      // A double click opens it again; Escape closes it and leaves the dialog open.
+      DoubleClickRow(list, 0);
+      QVERIFY(editor->isVisible());
+      QTest::keyClick(editor, Qt::Key_Escape);
+      QVERIFY(!editor->isVisible());
+      QVERIFY(dialog->isVisible());
       const int plainWidth = dialog->WaterMarks().at(0).TextWidth;
       Control<QCheckBox>(dialog, "suiChkBold")->setChecked(true);
       QVERIFY(dialog->WaterMarks().at(0).Font.Bold);
@@ -216,7 +247,9 @@ class TWaterMarkDialogTest : public QObject {
       Control<QSlider>(dialog, "trcTextHoriz")->setValue(20);
       Control<QSlider>(dialog, "trcTextVert")->setValue(30);
       Control<QSlider>(dialog, "trcTextTran")->setValue(255);
-      Control<QSlider>(dialog, "trcRangeEnd")->setValue(1);
+      auto* range = Control<dialogs::TTrackBar2>(dialog, "trcRange");
+      QCOMPARE(range->Max(), 3);
+      range->SetPositionU(1);
       QCOMPARE(Control<QLineEdit>(dialog, "edtEnd")->text(), QString("0:00:01"));
 
       // A picture, centred at its own size, then dragged so that its corner
@@ -227,6 +260,10 @@ class TWaterMarkDialogTest : public QObject {
       QCOMPARE(picture.ImageFile, png);
       QCOMPARE(QPoint(picture.ImageLeft, picture.ImageTop), QPoint(148, 112));
       QVERIFY(!Control<QWidget>(dialog, "rb1")->isEnabled());
+      // A double click on a picture entry opens no editor.
+      DoubleClickRow(list, 1);
+      QVERIFY(!editor->isVisible());
+      QCOMPARE(dialog->SelectedEntry(), 1);
       dialogs::TWaterMarkView* view = dialog->View();
       for (const QSize size : {QSize(592, 427), QSize(300, 500), QSize(880, 560)}) {
         view->resize(size);
@@ -241,12 +278,19 @@ class TWaterMarkDialogTest : public QObject {
       }
       Drag(view, QPointF(156, 128), QPointF(106, 58));
       view->resize(592, 427);
-      // Shown in second 2 only: the start arrow twice, the end arrow once down.
-      Control<QSlider>(dialog, "trcRangeStart")->setValue(1);
+      // The picture's window 0..3 becomes 1..2 with the arrows; the thumbs
+      // stay in the file and apart (one step more changes nothing).
+      QCOMPARE(QPoint(range->PositionL(), range->PositionU()), QPoint(0, 3));
+      Control<QAbstractButton>(dialog, "btnStartUpEndUp")->click();
       Control<QAbstractButton>(dialog, "btnStartUp1")->click();
       Control<QAbstractButton>(dialog, "btnStartUpEndDown")->click();
-      QCOMPARE(Control<QLineEdit>(dialog, "edtStart")->text(), QString("0:00:02"));
+      Control<QAbstractButton>(dialog, "btnStartUp1")->click();
+      QCOMPARE(Control<QLineEdit>(dialog, "edtStart")->text(), QString("0:00:01"));
       QCOMPARE(Control<QLineEdit>(dialog, "edtEnd")->text(), QString("0:00:02"));
+      // Back on the text entry, the bar shows its window again.
+      dialog->SelectEntry(0);
+      QCOMPARE(QPoint(range->PositionL(), range->PositionU()), QPoint(0, 1));
+      dialog->SelectEntry(1);
 
       // The later entry is drawn on top; Up puts the picture under the text.
       QVERIFY(dialog->Layer(1)->zValue() > dialog->Layer(0)->zValue());
@@ -265,7 +309,7 @@ class TWaterMarkDialogTest : public QObject {
     QCOMPARE(QPoint(marks[0].ImageLeft, marks[0].ImageTop), QPoint(100, 50));
     QCOMPARE(QSize(marks[0].ImageWidth, marks[0].ImageHeight), QSize(24, 16));
     QCOMPARE(marks[0].ImageAlpha, 255);
-    QCOMPARE(QPoint(marks[0].StartTime, marks[0].EndTime), QPoint(2, 2));
+    QCOMPARE(QPoint(marks[0].StartTime, marks[0].EndTime), QPoint(1, 2));
     QCOMPARE(marks[1].Kind, app::kWmKindText);
     QCOMPARE(marks[1].Text, std::string("Vey"));
     QCOMPARE(QPoint(marks[1].TextLeft, marks[1].TextTop), QPoint(20, 30));
@@ -324,7 +368,7 @@ class TWaterMarkDialogTest : public QObject {
     ini.WriteString("settings", "OutPutDir", out);
 
     // A blue-backed text in second 0 and the half-transparent picture in
-    // second 1, placed through the dialog and written by OK.
+    // seconds 1 and 2, placed through the dialog and written by OK.
     app::TlvFilesRecord record = window_->Jobs().Record(0);
     app::TWmRec text;
     text.Text = "Vey";
@@ -342,13 +386,15 @@ class TWaterMarkDialogTest : public QObject {
       dialog->AddImage();
       dialog->MoveSelected(100, 50);
       Control<QSlider>(dialog, "trcTextTran")->setValue(255);
-      Control<QSlider>(dialog, "trcRangeEnd")->setValue(1);
-      Control<QSlider>(dialog, "trcRangeStart")->setValue(1);
+      Control<dialogs::TTrackBar2>(dialog, "trcRange")->SetPositionL(1);
+      Control<dialogs::TTrackBar2>(dialog, "trcRange")->SetPositionU(2);
       Control<QAbstractButton>(dialog, "btnOk")->click();
     });
     const std::vector<app::TWmRec> marks = window_->Jobs().Record(0).WaterMarks;
     QCOMPARE(marks.size(), size_t(2));
     QVERIFY(marks[0].TextWidth > 10 && marks[0].TextHeight > 10);
+    // A one-second window the range bar cannot show stays as it was saved.
+    QCOMPARE(QPoint(marks[0].StartTime, marks[0].EndTime), QPoint(0, 0));
 
     window_->StartClick();
     QTRY_VERIFY_WITH_TIMEOUT(!window_->BatchRun().Plan().Tasks.empty() &&
@@ -363,7 +409,7 @@ class TWaterMarkDialogTest : public QObject {
     const Row rows[] = {
         {"0.5", blue, grey, grey},
         {"1.5", grey, red, grey},  // transparent pixels leave the frame as it was
-        {"2.5", grey, grey, grey},
+        {"2.5", grey, red, grey},
     };
     for (const Row& row : rows) {
       const std::string rgb = PictureAt(output, row.seconds);
@@ -378,6 +424,29 @@ class TWaterMarkDialogTest : public QObject {
                qPrintable(QString(row.seconds) + " right " + right.name()));
     }
     app::SetSystemHandlers({});
+  }
+
+  void aPressOnTheSeekBarShowsThePressedSecondAndPlaysOn() {
+    WithDialog([&](dialogs::TfrmWaterMark* dialog) {
+      QTRY_VERIFY(dialog->FramesShown() > 0);
+      Control<QAbstractButton>(dialog, "imgbtnpause")->click();
+      QVERIFY(dialog->ShownPts() < 2'000'000);
+      auto* bar = Control<dialogs::TTrackBar2>(dialog, "trcPreview");
+      QCOMPARE(bar->Max(), 3);
+      const int before = dialog->FramesShown();
+      // x 400 of a 595-pixel bar (585 usable) is second 2 of 3.
+      QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(400, 10));
+      QCOMPARE(bar->PositionL(), 2);
+      QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(400, 10));
+      // Second 2 is shown after a handful of pictures, not after the 45 that
+      // playing there would take; then playing goes on to the end.
+      QTRY_VERIFY_WITH_TIMEOUT(dialog->ShownPts() >= 2'000'000, 10000);
+      QVERIFY2(dialog->FramesShown() - before < 20,
+               qPrintable(QString::number(dialog->FramesShown() - before)));
+      QTRY_VERIFY_WITH_TIMEOUT(dialog->AtEnd(), 10000);
+      QCOMPARE(bar->PositionL(), 0);
+      QVERIFY(!bar->isEnabled());
+    });
   }
 
   void afterTheEndOfTheFileTheViewKeepsTheLastPicture() {
