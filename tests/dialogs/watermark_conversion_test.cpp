@@ -25,30 +25,28 @@ std::string GreyClip15s() {
                                "-c:v", "mpeg4", "-q:v", "2"});
 }
 
-TEST(WatermarkConversion, APictureWithWindow10To12AppearsOnlyFrom10To12_999) {
-  testsupport::LoadRealLibraries();
-  const std::string folder = testsupport::TempFolder("wm_conversion");
-  std::ofstream(folder + "/settings.ini")
-      << "[settings]\nFormatCode=7\nOutPutDir=" << folder << "/out\n"
-      << "[formatInfo7]\nparaVideoSize=160x120\nparaVideoBitRate=800\nparaFrameRate=25\n"
-         "paraZoom=lbox\nparaVideoEncoder=mpeg4\nparaAudioEncoder=mp2\nparaChannel=2\n"
-         "paraSampleRate=44100\nparaAudioBitRate=128\nparaVolume=256\n";
-  std::ofstream(folder + "/presets.ini") << "[formatInfo7]\nFormat=avi\nFileExt=avi\n";
+// A white 40 x 40 picture file in `folder`.
+std::string WhitePicture(const std::string& folder) {
   QImage white(40, 40, QImage::Format_RGB32);
   white.fill(qRgb(255, 255, 255));
   const std::string picture = folder + "/white.png";
-  ASSERT_TRUE(white.save(QString::fromStdString(picture)));
+  EXPECT_TRUE(white.save(QString::fromStdString(picture)));
+  return picture;
+}
+
+// Converts the grey clip with one watermark to an AVI of `size` as a batch
+// of the main window does; returns the output file ("" on failure).
+std::string ConvertWithMark(const std::string& folder, const char* size, const app::TWmRec& mark) {
+  std::ofstream(folder + "/settings.ini")
+      << "[settings]\nFormatCode=7\nOutPutDir=" << folder << "/out\n"
+      << "[formatInfo7]\nparaVideoSize=" << size
+      << "\nparaVideoBitRate=800\nparaFrameRate=25\n"
+         "paraZoom=lbox\nparaVideoEncoder=mpeg4\nparaAudioEncoder=mp2\nparaChannel=2\n"
+         "paraSampleRate=44100\nparaAudioBitRate=128\nparaVolume=256\n";
+  std::ofstream(folder + "/presets.ini") << "[formatInfo7]\nFormat=avi\nFileExt=avi\n";
 
   std::vector<app::TBatchJob> jobs(1);
   jobs[0].Record.FileName = GreyClip15s();
-  app::TWmRec mark;
-  mark.Kind = app::kWmKindImage;
-  mark.ImageFile = picture;
-  mark.ImageLeft = 20;
-  mark.ImageTop = 20;
-  mark.ImageAlpha = 255;
-  mark.StartTime = 10;
-  mark.EndTime = 12;
   jobs[0].Record.WaterMarks.push_back(mark);
 
   media::TMediaConverter converter;
@@ -56,8 +54,10 @@ TEST(WatermarkConversion, APictureWithWindow10To12AppearsOnlyFrom10To12_999) {
       converter, jobs,
       {platform::IniFile(folder + "/settings.ini"), platform::IniFile(folder + "/presets.ini"),
        nullptr, std::nullopt, std::nullopt});
-  ASSERT_EQ(plan.Tasks.size(), 1u);
-  ASSERT_TRUE(plan.Tasks[0].Output.CustomHook);
+  if (plan.Tasks.size() != 1u || !plan.Tasks[0].Output.CustomHook) {
+    ADD_FAILURE() << "no task with the frame hook";
+    return {};
+  }
 
   dialogs::TBatchFrameHook hook;
   hook.Add(0, std::make_shared<dialogs::TFrameRenderer>(jobs[0].Record, nullptr));
@@ -76,13 +76,29 @@ TEST(WatermarkConversion, APictureWithWindow10To12AppearsOnlyFrom10To12_999) {
   converter.StartTask(1);
   while (!done) platform::WaitAndProcessMessages(std::chrono::milliseconds(50));
   converter.ClearTasks();
-  ASSERT_TRUE(first.Finished) << first.ExceptionMsg;
+  EXPECT_TRUE(first.Finished) << first.ExceptionMsg;
   EXPECT_TRUE(hookOnWorker);
+  return first.Finished ? plan.Tasks[0].OutputFile : std::string();
+}
+
+TEST(WatermarkConversion, APictureWithWindow10To12AppearsOnlyFrom10To12_999) {
+  testsupport::LoadRealLibraries();
+  const std::string folder = testsupport::TempFolder("wm_conversion");
+  app::TWmRec mark;
+  mark.Kind = app::kWmKindImage;
+  mark.ImageFile = WhitePicture(folder);
+  mark.ImageLeft = 20;
+  mark.ImageTop = 20;
+  mark.ImageAlpha = 255;
+  mark.StartTime = 10;
+  mark.EndTime = 12;
+  const std::string output = ConvertWithMark(folder, "160x120", mark);
+  ASSERT_FALSE(output.empty());
 
   // The centre 8 x 8 of the picture's place, frame by frame.
   std::string grey;
-  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-v", "error", "-i", plan.Tasks[0].OutputFile, "-vf",
-                                     "crop=8:8:36:36", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-v", "error", "-i", output, "-vf", "crop=8:8:36:36",
+                                     "-f", "rawvideo", "-pix_fmt", "gray", "-"},
                                     &grey),
             0);
   ASSERT_EQ(grey.size(), 375u * 64u);
@@ -91,6 +107,45 @@ TEST(WatermarkConversion, APictureWithWindow10To12AppearsOnlyFrom10To12_999) {
     const bool shown = frame >= 250 && frame < 325;  // 10.00 .. 12.96 s
     EXPECT_EQ(level > 200, shown) << "frame " << frame << " level " << level;
   }
+}
+
+// Positions are source pixels: a picture at (20, 20) of a 160 x 120 source
+// converted to 320 x 240 covers (40, 40) .. (120, 120) of the output, where
+// the preview showed it on the picture.
+TEST(WatermarkConversion, APictureKeepsItsPlaceOnThePictureWhenTheOutputIsLarger) {
+  testsupport::LoadRealLibraries();
+  const std::string folder = testsupport::TempFolder("wm_conversion_scaled");
+  app::TWmRec mark;
+  mark.Kind = app::kWmKindImage;
+  mark.ImageFile = WhitePicture(folder);
+  mark.ImageLeft = 20;
+  mark.ImageTop = 20;
+  mark.ImageAlpha = 255;
+  mark.EndTime = 14;
+  const std::string output = ConvertWithMark(folder, "320x240", mark);
+  ASSERT_FALSE(output.empty());
+
+  std::string grey;
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-v", "error", "-ss", "1", "-i", output, "-frames:v",
+                                     "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+                                    &grey),
+            0);
+  ASSERT_EQ(grey.size(), 320u * 240u);
+  const auto level = [&grey](int x, int y) {
+    return static_cast<int>(static_cast<unsigned char>(grey[static_cast<size_t>(y) * 320 + x]));
+  };
+  struct Probe {
+    int x, y;
+    bool white;
+  };
+  const Probe probes[] = {
+      {44, 44, true},   {116, 116, true},  {80, 80, true},   // inside the scaled place
+      {34, 80, false},  {126, 80, false},  {80, 34, false},  // just outside it
+      {80, 126, false}, {200, 200, false},
+  };
+  for (const Probe& probe : probes)
+    EXPECT_EQ(level(probe.x, probe.y) > 200, probe.white)
+        << probe.x << "," << probe.y << " level " << level(probe.x, probe.y);
 }
 
 }  // namespace
