@@ -116,9 +116,7 @@ class TWaterMarkDialogTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<guitest::TScratchSettings> settings_;
-  std::unique_ptr<guitest::TScriptedMessages> messages_;
-  std::unique_ptr<guitest::TScriptedFileChoice> files_;
+  guitest::TGuiSeams seams_;
   std::unique_ptr<app::TfrmMain> window_;
   std::string folder_;
 
@@ -139,9 +137,7 @@ class TWaterMarkDialogTest : public QObject {
 
  private slots:
   void init() {
-    settings_ = std::make_unique<guitest::TScratchSettings>();
-    messages_ = std::make_unique<guitest::TScriptedMessages>(platform::MsgAnswer::Ok);
-    files_ = std::make_unique<guitest::TScriptedFileChoice>();
+    seams_.Start(platform::MsgAnswer::Ok);
     folder_ = testsupport::TempFolder("gui_watermark");
     window_ = std::make_unique<app::TfrmMain>();
     window_->show();
@@ -152,14 +148,12 @@ class TWaterMarkDialogTest : public QObject {
 
   void cleanup() {
     window_.reset();
-    files_.reset();
-    messages_.reset();
-    settings_.reset();
+    seams_.Stop();
   }
 
   void entriesPlacedInTheViewAreWrittenOnOkInListOrder() {
     const std::string png = HalfTransparentPng(folder_);
-    files_->Queue({png});
+    seams_.Files->Queue({png});
     WithDialog([&](dialogs::TfrmWaterMark* dialog) {
       QCOMPARE(dialog->size(), QSize(920, 606));
       QCOMPARE(dialog->windowTitle(), QString("Water Mark"));
@@ -361,9 +355,8 @@ class TWaterMarkDialogTest : public QObject {
   void convertedFramesShowEachEntryWherePlacedAndOnlyInItsWindow() {
     app::SetSystemHandlers({[] { return true; }, [] { return true; }, [] {},
                             [](const app::TBatchNotice&) { return true; }});
-    guitest::TRecordedDesktop desktop;
     const std::string out = testsupport::TempFolder("gui_watermark_out");
-    platform::IniFile ini(settings_->SettingsFile());
+    platform::IniFile ini(seams_.Settings->SettingsFile());
     ini.WriteString("settings", "FormatCode", "4");  // MPEG-4 at 320 x 240, as the source
     ini.WriteString("settings", "OutPutDir", out);
 
@@ -379,7 +372,7 @@ class TWaterMarkDialogTest : public QObject {
     text.StartTime = text.EndTime = 0;
     record.WaterMarks = {text};
     window_->Jobs().SetRecord(0, record);
-    files_->Queue({HalfTransparentPng(folder_)});
+    seams_.Files->Queue({HalfTransparentPng(folder_)});
     WithDialog([&](dialogs::TfrmWaterMark* dialog) {
       dialog->SelectEntry(0);
       dialog->MoveSelected(20, 30);
