@@ -419,6 +419,34 @@ class TWaterMarkDialogTest : public QObject {
     app::SetSystemHandlers({});
   }
 
+  // A file that cannot be played (moved away since it was added) must not
+  // cost the job its watermarks: the entries are listed and OK keeps them.
+  void aFileThatCannotBePlayedKeepsItsEntries() {
+    app::TlvFilesRecord record = window_->Jobs().Record(0);
+    record.FileName = folder_ + "/moved-away.mp4";
+    app::TWmRec text;
+    text.Text = "Kept";
+    text.Font.Name = "DejaVu Sans";
+    text.TextLeft = 7;
+    text.StartTime = 1;
+    text.EndTime = 1;
+    app::TWmRec picture;
+    picture.Kind = app::kWmKindImage;
+    picture.ImageFile = folder_ + "/also-gone.png";
+    picture.ImageLeft = 30;
+    record.WaterMarks = {text, picture};
+    dialogs::TfrmWaterMark dialog(window_.get());
+    QVERIFY(!dialog.Prepare(record, true));
+    QCOMPARE(Control<QListWidget>(&dialog, "lsbox")->count(), 2);
+    QVERIFY(!Control<QAbstractButton>(&dialog, "imgbtnPlay")->isEnabled());
+    // The text box is measured again from its font; all else is as saved.
+    std::vector<app::TWmRec> kept = dialog.WaterMarks();
+    QCOMPARE(kept.size(), size_t(2));
+    QVERIFY(kept[0].TextWidth > 0);
+    kept[0].TextWidth = kept[0].TextHeight = 0;
+    QCOMPARE(kept, record.WaterMarks);
+  }
+
   void aPressOnTheSeekBarShowsThePressedSecondAndPlaysOn() {
     WithDialog([&](dialogs::TfrmWaterMark* dialog) {
       QTRY_VERIFY(dialog->FramesShown() > 0);
