@@ -98,11 +98,6 @@ void TDialogTransport::FileOpened(int64_t duration) {
   const int64_t seconds = RoundedSeconds(duration);
   c_.Length->setText(QString::fromStdString(app::FormatClock(seconds)));
   c_.Seek->SetMax(scale_ == ssPixels ? c_.Seek->width() : static_cast<int>(seconds));
-  // The bar keeps the range it measured its thumb travel with until its
-  // geometry is rebuilt; a thumb size change rebuilds it for the new range.
-  const int thumb = c_.Seek->ThumbSize();
-  c_.Seek->SetThumbSize(thumb + 1);
-  c_.Seek->SetThumbSize(thumb);
   const bool wasSeeking = seeking_;
   seeking_ = true;
   c_.Seek->SetPositionL(0);

@@ -85,6 +85,7 @@ void TTrackBar2::SetMax(int value) {
   if (value == max_) return;
   max_ = value;
   if (positionU_ > max_) positionU_ = max_;
+  UpdateTrack();  // the thumbs' places follow the new range at once
   Repaint();
 }
 
@@ -92,6 +93,7 @@ void TTrackBar2::SetMin(int value) {
   if (value == min_) return;
   min_ = value;
   if (positionL_ < min_) positionL_ = min_;
+  UpdateTrack();
   Repaint();
 }
 

@@ -118,6 +118,21 @@ TEST_F(RangeBar, DraggingTheUpperThumbThenTheLowerAgainstIt) {
   EXPECT_EQ(bar.PositionU(), 87);
 }
 
+// A bar already on screen that gets a new range (a dialog learns the file's
+// length after showing) places and drags its thumbs on the new range.
+TEST_F(RangeBar, ANewRangeOnAShownBarMovesTheThumbsToIt) {
+  bar.SetMax(10);
+  bar.SetPositionL(0);
+  bar.SetPositionU(5);
+  bar.grab();
+  EXPECT_EQ(bar.UpperThumbRect().Left, 225 * 5 / 10 + 3);
+  EXPECT_EQ(bar.LowerThumbRect().Left, 3);
+  QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(bar.UpperThumbRect().Left + 2, 10));
+  QTest::mouseMove(&bar, QPoint(228, 10));
+  QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(228, 10));
+  EXPECT_EQ(bar.PositionU(), 10);
+}
+
 TEST_F(RangeBar, KeysAndShiftClicks) {
   bar.setFocus();
   QTest::keyClick(&bar, Qt::Key_Right);
