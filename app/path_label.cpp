@@ -27,7 +27,19 @@ void TPathLabel::changeEvent(QEvent* event) {
 }
 
 void TPathLabel::Fit() {
-  setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, contentsRect().width()));
+  const QFontMetrics metrics = fontMetrics();
+  const int width = contentsRect().width();
+  const qsizetype slash = path_.lastIndexOf('/');
+  if (slash > 0 && metrics.horizontalAdvance(path_) > width) {
+    // The folders give way first, so a file name that fits stays whole.
+    const QString name = path_.mid(slash);  // with its leading "/"
+    const int room = width - metrics.horizontalAdvance(name);
+    if (room >= metrics.horizontalAdvance(QStringLiteral("\u2026"))) {
+      setText(metrics.elidedText(path_.left(slash), Qt::ElideMiddle, room) + name);
+      return;
+    }
+  }
+  setText(metrics.elidedText(path_, Qt::ElideMiddle, width));
 }
 
 }  // namespace app

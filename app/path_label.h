@@ -1,5 +1,6 @@
 // A label for a file path that may be wider than the label: the middle of
-// the path gives way to "…", so its start and the file name stay readable,
+// its folders gives way to "…", so its start and the whole file name stay
+// readable (a name too long for the label is cut in its middle too),
 // and the tool tip holds the whole path. The shown text is fitted again
 // whenever the label's width or font changes.
 #pragma once

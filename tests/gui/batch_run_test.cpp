@@ -360,6 +360,16 @@ class TBatchRunTest : public QObject {
     label->resize(272, label->height());
     QCOMPARE(label->text(), shown);
 
+    // A long file name stays whole while it fits: the folders give way.
+    const QString longName = "Seaside holiday, day three.mp4";
+    view.Source =
+        ("/home/someone/Videos/Holidays 2026/very/deep/folder/tree/" + longName).toStdString();
+    progress.ShowProgress(view);
+    QVERIFY2(label->text().endsWith("/" + longName), qPrintable(label->text()));
+    QVERIFY2(label->text().startsWith("/hom") && label->text().contains(QChar(0x2026)),
+             qPrintable(label->text()));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+
     // A path that fits is shown as it is; markup characters stay text.
     view.Source = "/tmp/<b>a</b>.mp4";
     progress.ShowProgress(view);
