@@ -10,6 +10,7 @@
 
 #include "app/job_list_model.h"
 #include "app/list_row_style.h"
+#include "app/path_elision.h"
 #include "app/skin.h"
 #include "app/skin_metrics.h"
 
@@ -71,8 +72,12 @@ class TJobRowDelegate : public QStyledItemDelegate {
     textRect.adjust(kJobCaptionInset, 0, -kJobCaptionInset, 0);
     painter->setPen(option.palette.color(QPalette::Text));
     const auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+    // Paths keep their file names in sight; other columns are cut at the end.
+    const QString value = index.data().toString();
+    const bool path = index.column() == jcSource || index.column() == jcDestination;
     const QString text =
-        option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+        path ? ElidedPath(option.fontMetrics, value, textRect.width())
+             : option.fontMetrics.elidedText(value, Qt::ElideRight, textRect.width());
     painter->drawText(textRect, int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
     painter->restore();
   }

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 
+#include "app/path_elision.h"
+
 namespace app {
 
 TPathLabel::TPathLabel(QWidget* parent) : QLabel(parent) {
@@ -27,19 +29,7 @@ void TPathLabel::changeEvent(QEvent* event) {
 }
 
 void TPathLabel::Fit() {
-  const QFontMetrics metrics = fontMetrics();
-  const int width = contentsRect().width();
-  const qsizetype slash = path_.lastIndexOf('/');
-  if (slash > 0 && metrics.horizontalAdvance(path_) > width) {
-    // The folders give way first, so a file name that fits stays whole.
-    const QString name = path_.mid(slash);  // with its leading "/"
-    const int room = width - metrics.horizontalAdvance(name);
-    if (room >= metrics.horizontalAdvance(QStringLiteral("\u2026"))) {
-      setText(metrics.elidedText(path_.left(slash), Qt::ElideMiddle, room) + name);
-      return;
-    }
-  }
-  setText(metrics.elidedText(path_, Qt::ElideMiddle, width));
+  setText(ElidedPath(fontMetrics(), path_, contentsRect().width()));
 }
 
 }  // namespace app

@@ -1,7 +1,6 @@
-// A label for a file path that may be wider than the label: the middle of
-// its folders gives way to "…", so its start and the whole file name stay
-// readable (a name too long for the label is cut in its middle too),
-// and the tool tip holds the whole path. The shown text is fitted again
+// A label for a file path that may be wider than the label, fitted with
+// ElidedPath (folders give way first, the file name stays whole while it
+// fits); the tool tip holds the whole path. The shown text is fitted again
 // whenever the label's width or font changes.
 #pragma once
 
