@@ -52,7 +52,9 @@ struct TInputOptions {
 };
 
 // One output file of a task. The comment after each field says when
-// SetOutputFile hands it to the engine, and as which option.
+// SetOutputFile hands it to the engine, and as which option. A field
+// handed on "always" that still holds its reset value gives way to the same
+// option written in ExtOptions.
 struct TOutputOptions {
   std::string FileName;                  // empty: the name given to SetOutputFile
   std::string FileFormat;                // non-empty: f

@@ -242,7 +242,7 @@ bool TCustomMediaConverter::SetOutputFile(int taskIndex, const std::string& file
     }
     for (const auto& line : lines)
       if (!SkippedForOutput(line.Key)) task->ApplyOption(line.Key, line.Value);
-    for (const auto& [name, value] : OutputRecordOptions(o)) task->ApplyOption(name, value);
+    for (const auto& [name, value] : OutputRecordOptions(o, lines)) task->ApplyOption(name, value);
     if (o.RecordingTime != kNoTimestamp) task->SetTotalDuration(o.RecordingTime);
     if (!defaults.Default("s").empty()) task->ApplyOption("s", defaults.Default("s"));
     if (!defaults.Default("vf").empty()) task->ApplyOption("vfilters", defaults.Default("vf"));

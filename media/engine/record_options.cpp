@@ -1,5 +1,6 @@
 #include "media/engine/record_options.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -69,10 +70,16 @@ std::string TimestampOptionText(double days) {
   return text;
 }
 
-TOptionPairs OutputRecordOptions(const TOutputOptions& o) {
+TOptionPairs OutputRecordOptions(const TOutputOptions& o, const std::vector<TOptionLine>& lines) {
   TOptionPairs pairs;
   auto add = [&](const char* name, std::string value) {
     pairs.emplace_back(name, std::move(value));
+  };
+  // A field copied always, unless it is untouched and the lines set it.
+  auto always = [&](const char* name, std::string value, bool atReset) {
+    const bool given = std::any_of(lines.begin(), lines.end(),
+                                   [&](const TOptionLine& line) { return line.Key == name; });
+    if (!(atReset && given)) add(name, std::move(value));
   };
   if (!o.FileFormat.empty()) add("f", o.FileFormat);
   if (o.PacketSize > 0) add("packetsize", IntText(o.PacketSize));
@@ -85,8 +92,8 @@ TOptionPairs OutputRecordOptions(const TOutputOptions& o) {
   if (o.AudioSampleRate > 0) add("ar", IntText(o.AudioSampleRate));
   if (o.AudioBitrate > 0) add("ab", IntText(o.AudioBitrate));
   if (o.AudioBitrateTolerance > 0) add("abt", IntText(o.AudioBitrateTolerance));
-  add("alang", o.AudioLanguage);
-  add("async", IntText(o.AudioSync));
+  always("alang", o.AudioLanguage, o.AudioLanguage.empty());
+  always("async", IntText(o.AudioSync), o.AudioSync == 0);
   if (!o.AudioTag.empty()) add("atag", o.AudioTag);
   if (o.DisableVideo) add("vn", "1");
   if (!o.FrameRate.empty()) add("r", o.FrameRate);
@@ -101,11 +108,11 @@ TOptionPairs OutputRecordOptions(const TOutputOptions& o) {
   if (o.VideoMinRate > 0) add("minrate", IntText(o.VideoMinRate));
   if (o.VideoBitrateTolerance > 0) add("bt", IntText(o.VideoBitrateTolerance));
   if (o.VideoBufSize > 0) add("bufsize", IntText(o.VideoBufSize));
-  add("vsync", IntText(o.VideoSync));
+  always("vsync", IntText(o.VideoSync), o.VideoSync == -1);
   if (!o.VideoTag.empty()) add("vtag", o.VideoTag);
-  add("vlang", o.VideoLanguage);
+  always("vlang", o.VideoLanguage, o.VideoLanguage.empty());
   if (o.DisableSubtitle) add("sn", "1");
-  add("slang", o.SubtitleLanguage);
+  always("slang", o.SubtitleLanguage, o.SubtitleLanguage.empty());
   if (o.InputSync) add("isync", "1");
   if (o.CopyTimestamps) add("copyts", "1");
   if (o.StartTime != kNoTimestamp) add("ss", MicrosecondsText(o.StartTime));

@@ -24,7 +24,12 @@ TOptionPairs InputRecordOptions(const TInputOptions& options);
 // condition, then its metadata (timestamp, year, track, title, author,
 // copyright, comment, album, genre). Codecs, presets, frame size and video
 // filters are not included: they travel as the "def_" values.
-TOptionPairs OutputRecordOptions(const TOutputOptions& options);
+// The fields copied always (alang, async, vsync, vlang, slang) are left out
+// while they hold their reset value and `lines`, the output's own option
+// lines, give the same option: these lines are applied first, and a field
+// nobody filled must not undo an option the caller wrote out.
+TOptionPairs OutputRecordOptions(const TOutputOptions& options,
+                                 const std::vector<TOptionLine>& lines = {});
 
 // A creation time of the Info record (days since 1899-12-30, local time;
 // exactly 0 = now) as the UTC date text the timestamp option takes

@@ -342,6 +342,33 @@ TEST_F(ConverterTest, OutputRecordFieldsReachTheFile) {
   EXPECT_EQ(FfprobeEntries(out, "format_tags=title"), "TAG:title=Record Title\n");
 }
 
+TEST_F(ConverterTest, OptionLinesWinOverUntouchedSyncFields) {
+  // The command line's way: a reset record whose option lines set async and
+  // vsync. A record that fills AudioSync itself keeps its own value.
+  struct Case {
+    int32_t audioSync;
+    const char* lines;
+    int wantAsync, wantVsync;
+  } cases[] = {
+      {0, "async=1<CRLF>vsync=2", 1, 2}, {3, "async=1", 3, -1}, {0, "vcodec=mpeg4", 0, -1}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    converter.ClearTasks();
+    const int index = converter.AddTask(testsupport::Clip5sAv(), nullptr);
+    ASSERT_EQ(index, 0) << converter.LastErrMsg();
+    media::TOutputOptions options;
+    options.AudioSync = c.audioSync;
+    options.ExtOptions = c.lines;
+    ASSERT_TRUE(
+        converter.SetOutputFile(index, Out("sync" + std::to_string(++n) + ".mkv"), &options))
+        << converter.LastErrMsg();
+    EXPECT_EQ(converter.Task(0)->State().AudioSyncMethod, c.wantAsync);
+    EXPECT_EQ(converter.Task(0)->State().VideoSyncMethod, c.wantVsync);
+  }
+  converter.ClearTasks();
+}
+
 TEST_F(ConverterTest, FailuresLeaveTheirTextAndNoTask) {
   EXPECT_EQ(converter.AddTask(Out("missing.mp4"), nullptr), -1);
   EXPECT_NE(converter.LastErrMsg().find("No such file or directory"), std::string::npos)
@@ -535,6 +562,18 @@ TEST(RecordOptionsTest, OnlyFieldsAwayFromTheirResetValueAreHandedOn) {
       {"t", "10.500000"},     {"metadata", "track=3"}, {"metadata", "title=T"},
       {"metadata", "genre=G"}};
   EXPECT_EQ(media::OutputRecordOptions(o), expected);
+
+  // Option lines that set an always-copied option keep it from an untouched
+  // field; a filled field is still handed on (and applied after the lines).
+  const std::vector<media::TOptionLine> lines =
+      media::ParseOptionLines("async=1<CRLF>vsync=0<CRLF>alang=fra<CRLF>vlang=deu<CRLF>slang=eng");
+  EXPECT_TRUE(media::OutputRecordOptions(reset, lines).empty());
+  media::TOutputOptions filled;
+  filled.AudioSync = 2;
+  filled.VideoSync = 1;
+  filled.AudioLanguage = "ita";
+  EXPECT_EQ(media::OutputRecordOptions(filled, lines),
+            (media::TOptionPairs{{"alang", "ita"}, {"async", "2"}, {"vsync", "1"}}));
 
   media::TInputOptions input;
   EXPECT_TRUE(media::InputRecordOptions(input).empty());
