@@ -183,7 +183,8 @@ enum class PresetKey {
   paraGop,
   paraCoder,
   // What the device decodes, read by the option builder: the H.264
-  // profile, B-frames and references, and the FourCC of MPEG-4 in AVI.
+  // profile, B-frames (also of Xvid) and references, and the FourCC of
+  // MPEG-4 in AVI.
   paraProfile,
   paraBFrames,
   paraRefs,

@@ -629,6 +629,15 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     // MPEG-4 under the FourCC the device's players know.
     const std::string tag = TrimBlanks(ReadPresetText(presets, code, PresetKey::paraVideoTag));
     if (videoEncoder == "mpeg4" && tag.size() == 4) output.VideoTag = tag;
+    // Xvid writes no B-frames unless asked: the entry's count, where its
+    // players decode them.
+    if (videoEncoder == "libxvid") {
+      int32_t bframes = -1;
+      if (IsIntegerText(TrimBlanks(ReadPresetText(presets, code, PresetKey::paraBFrames)),
+                        &bframes) &&
+          bframes >= 0)
+        AppendOptionLines(output, "bf=" + std::to_string(bframes));
+    }
   }
 
   std::string filterText;

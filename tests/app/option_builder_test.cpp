@@ -510,19 +510,26 @@ TEST_F(BuilderTest, H264SettingsAreTheDevicesWithTheLevelTheStreamNeeds) {
   EXPECT_EQ(output_.GOPSize, -1);
 }
 
-TEST_F(BuilderTest, MpegFourInAviCarriesTheEntrysFourCC) {
+TEST_F(BuilderTest, MpegFourInAviCarriesTheEntrysFourCCAndXvidItsBFrames) {
   struct Row {
     const char* encoder;
     const char* preset;
     const char* tag;
+    const char* lines;
   };
   const Row rows[] = {
-      {"mpeg4", "Format=avi\nparaVideoTag=XVID\n", "XVID"},
-      {"mpeg4", "Format=avi\nparaVideoTag=DX50\n", "DX50"},
-      {"mpeg4", "Format=avi\n", ""},
-      {"mpeg4", "Format=avi\nparaVideoTag=XVI\n", ""},  // not a FourCC
-      {"libxvid", "Format=avi\nparaVideoTag=XVID\n", ""},
-      {"mjpeg", "Format=avi\nparaVideoTag=XVID\n", ""},
+      {"mpeg4", "Format=avi\nparaVideoTag=XVID\n", "XVID", ""},
+      {"mpeg4", "Format=avi\nparaVideoTag=DX50\n", "DX50", ""},
+      {"mpeg4", "Format=avi\n", "", ""},
+      {"mpeg4", "Format=avi\nparaVideoTag=XVI\n", "", ""},  // not a FourCC
+      {"libxvid", "Format=avi\nparaVideoTag=XVID\n", "", ""},
+      {"mjpeg", "Format=avi\nparaVideoTag=XVID\n", "", ""},
+      // Xvid's B-frames come from the entry; MPEG-4 of the same entry keeps
+      // the encoder's own (none).
+      {"libxvid", "Format=avi\nparaBFrames=2\nparaVideoTag=XVID\n", "", "bf=2"},
+      {"libxvid", "Format=avi\nparaBFrames=0\n", "", "bf=0"},
+      {"libxvid", "Format=avi\nparaBFrames=two\n", "", ""},
+      {"mpeg4", "Format=avi\nparaBFrames=2\nparaVideoTag=XVID\n", "XVID", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.encoder) + " " + row.preset);
@@ -530,6 +537,7 @@ TEST_F(BuilderTest, MpegFourInAviCarriesTheEntrysFourCC) {
              row.preset);
     Build();
     EXPECT_EQ(output_.VideoTag, row.tag);
+    EXPECT_EQ(output_.ExtOptions, row.lines);
   }
 }
 

@@ -266,7 +266,14 @@ TEST(PresetFiles, DeviceKeysDescribeWhatTheDevicePlays) {
     // H.264: the profile and its limits, which fit the device's own level.
     const std::string profile = read(PresetKey::paraProfile);
     if (!offers("H264")) {
-      EXPECT_EQ(profile + read(PresetKey::paraBFrames) + read(PresetKey::paraRefs), "");
+      EXPECT_EQ(profile + read(PresetKey::paraRefs), "");
+      // Xvid's B-frames where its players decode them (Advanced Simple).
+      const std::string bframes = read(PresetKey::paraBFrames);
+      if (offers("XVID") && !bframes.empty()) {
+        EXPECT_TRUE(bframes == "0" || bframes == "1" || bframes == "2") << bframes;
+      } else {
+        EXPECT_EQ(bframes, "");
+      }
     } else {
       EXPECT_TRUE(profile == "baseline" || profile == "main" || profile == "high") << profile;
       const int bframes = Integer(read(PresetKey::paraBFrames)).value_or(-1);

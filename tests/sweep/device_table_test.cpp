@@ -95,7 +95,7 @@ const TDeviceRow kDevices[] = {
     {806, "avi", "mpeg4", "Simple Profile", 0, -1, "XVID", 480, 272, 2500},
     {900, "mp4", "h264", "Constrained Baseline", 13, 0, "", 320, 240, 768},
     {901, "mp4", "mpeg4", "Simple Profile", 0, -1, "", 320, 240, 2500},
-    {902, "avi", "mpeg4", "", 0, -1, "xvid", 320, 240, 2500},
+    {902, "avi", "mpeg4", "Simple Profile", 0, -1, "xvid", 320, 240, 2500},
     {903, "avi", "mpeg4", "Simple Profile", 0, -1, "XVID", 320, 240, 2500},
     {904, "avi", "mpeg4", "Simple Profile", 0, -1, "XVID", 640, 480, 2500},
     {905, "avi", "mpeg4", "Simple Profile", 0, -1, "XVID", 320, 240, 2500},
@@ -103,7 +103,7 @@ const TDeviceRow kDevices[] = {
     {1000, "mp4", "h264", "Constrained Baseline", 13, 0, "", 320, 240, 768},
     {1001, "mp4", "mpeg4", "Simple Profile", 0, -1, "", 320, 240, 768},
     {1002, "asf", "wmv2", "", 0, -1, "", 320, 240, 768},
-    {1003, "avi", "mpeg4", "", 0, -1, "xvid", 320, 240, 768},
+    {1003, "avi", "mpeg4", "Simple Profile", 0, -1, "xvid", 320, 240, 768},
     {1004, "avi", "mpeg4", "Simple Profile", 0, -1, "XVID", 128, 128, 384},
     {1005, "avi", "mpeg4", "Simple Profile", 0, -1, "XVID", 320, 240, 500},
     {1006, "avi", "mpeg4", "Simple Profile", 0, -1, "XVID", 320, 240, 800},
@@ -144,7 +144,7 @@ const TDeviceRow kDevices[] = {
     {2103, "mov", "h264", "High", 41, 1, "", 1280, 720, 20000},
     {2104, "asf", "wmv2", "", 0, -1, "", 1280, 720, 15000},
     {2105, "mp4", "mpeg4", "", 0, -1, "", 1280, 720, 8000},
-    {2106, "avi", "mpeg4", "", 0, -1, "xvid", 1280, 720, 5000},
+    {2106, "avi", "mpeg4", "Advanced Simple Profile", 0, -1, "xvid", 1280, 720, 5000},
     {2107, "mpeg", "mpeg2video", "Main", 4, -1, "", 1920, 1080, 19000},
     {2108, "mpegts", "mpeg2video", "Main", 4, -1, "", 1920, 1080, 19000},
     {2200, "dvd", "mpeg2video", "Main", 8, -1, "", 720, 480, 9800},
@@ -161,7 +161,7 @@ const TDeviceRow kDevices[] = {
     {2604, "avi", "mpeg4", "", 0, -1, "XVID", 640, 480, 1200},
     {2605, "asf", "wmv2", "", 0, -1, "", 640, 480, 1000},
     {2606, "avi", "mpeg4", "", 0, -1, "DIVX", 640, 480, 4854},
-    {2607, "avi", "mpeg4", "", 0, -1, "xvid", 640, 480, 1200},
+    {2607, "avi", "mpeg4", "Advanced Simple Profile", 0, -1, "xvid", 640, 480, 1200},
     // DV: 25 Mbit/s of video in DIF frames of 28.8 Mbit/s with the sound.
     {2608, "dv", "dvvideo", "", 0, -1, "", 720, 480, 28800},
     {2609, "dv", "dvvideo", "", 0, -1, "", 720, 576, 28800},
@@ -386,6 +386,13 @@ TEST_P(DeviceTable, EveryShapePlaysOnTheDeviceUndistorted) {
     if (*row.Profile) {
       EXPECT_EQ(probe["video.profile"], row.Profile);
     }
+    // MPEG-4 Simple Profile has no B-frames; the Advanced Simple entries ask
+    // for them (a decoder delay of one picture).
+    if (std::string(row.Profile) == "Simple Profile") {
+      EXPECT_EQ(probe["video.has_b_frames"], "0");
+    } else if (std::string(row.Profile) == "Advanced Simple Profile") {
+      EXPECT_EQ(probe["video.has_b_frames"], "1");
+    }
     if (row.Level) {
       EXPECT_EQ(probe["video.level"], std::to_string(row.Level));
     }
@@ -440,6 +447,30 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, DeviceTable, ::testing::ValuesIn(kDevices),
                          [](const ::testing::TestParamInfo<TDeviceRow>& info) {
                            return "Code" + std::to_string(info.param.Code);
                          });
+
+// The H.264 the ATSC-style transport stream offers beside MPEG-2: its rate
+// limit stays within the 19.39 Mbit/s channel.
+TEST(DeviceTableAlternatives, AtscTransportStreamInH264StaysWithinTheChannel) {
+  constexpr int kCode = 2108;
+  constexpr int kChannelKbit = 19000;
+  std::string log;
+  const std::vector<std::string> outputs = ConvertShapes(
+      "device_2108_h264", kCode,
+      [](platform::IniFile& settings) {
+        settings.WriteString("formatInfo2108", "paraVideoEncoder", "libx264");
+      },
+      &log);
+  for (size_t i = 0; i < std::size(kShapes); ++i) {
+    SCOPED_TRACE(kShapes[i].Name);
+    ASSERT_TRUE(fs::exists(outputs[i])) << log;
+    const TProbe probe = Probe(outputs[i]);
+    EXPECT_EQ(probe["format_name"], "mpegts");
+    EXPECT_EQ(probe["video.codec_name"], "h264");
+    const int maxrate = X264Setting(outputs[i], "vbv_maxrate");
+    EXPECT_GT(maxrate, 0);
+    EXPECT_LE(maxrate, kChannelKbit);
+  }
+}
 
 // Every zoom mode on the three shapes, into a smaller and a larger frame:
 // the conversion succeeds with the frame asked for; letterbox and centre
