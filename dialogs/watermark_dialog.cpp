@@ -18,7 +18,6 @@
 #include <QPen>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -398,9 +397,7 @@ void TfrmWaterMark::CreateControls() {
   });
   connect(lsbox, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { EditEntryText(lsbox->row(item)); });
-  auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), lsbox);
-  rename->setContext(Qt::WidgetShortcut);
-  connect(rename, &QShortcut::activated, this, [this] { EditEntryText(selected_); });
+  lsbox->installEventFilter(this);  // F2 renames, Delete deletes
   connect(edt1, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (editing_ < 0 || editing_ >= static_cast<int>(entries_.size())) return;
     entries_[editing_].Mark.Text = text.toStdString();
@@ -974,15 +971,23 @@ void TfrmWaterMark::StopPlayer() {
 }
 
 // Return, Enter and Escape in the in-place editor end the editing there;
-// they must not reach the dialog, where they would press OK or Cancel.
+// they must not reach the dialog, where they would press OK or Cancel. In
+// the list, F2 renames the current text entry and Delete deletes the entry.
 bool TfrmWaterMark::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edt1 && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-      CloseInlineEditor();
-      lsbox->setFocus();
-      return true;
-    }
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (watched == edt1 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+    CloseInlineEditor();
+    lsbox->setFocus();
+    return true;
+  }
+  if (watched == lsbox && key == Qt::Key_F2) {
+    EditEntryText(selected_);
+    return true;
+  }
+  if (watched == lsbox && key == Qt::Key_Delete) {
+    DeleteEntry();
+    return true;
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -233,6 +233,9 @@ class TWaterMarkDialogTest : public QObject {
       QTest::keyClick(editor, Qt::Key_Escape);
       QVERIFY(!editor->isVisible());
       QVERIFY(dialog->isVisible());
+      QTest::keyClick(list, Qt::Key_F2);  // F2 opens it as well
+      QVERIFY(editor->isVisible());
+      QTest::keyClick(editor, Qt::Key_Return);
       const int plainWidth = dialog->WaterMarks().at(0).TextWidth;
       Control<QCheckBox>(dialog, "suiChkBold")->setChecked(true);
       QVERIFY(dialog->WaterMarks().at(0).Font.Bold);
@@ -343,7 +346,8 @@ class TWaterMarkDialogTest : public QObject {
       QCOMPARE(list->count(), 1);
       QCOMPARE(dialog->SelectedEntry(), 0);
       QCOMPARE(list->item(0)->text(), QString("Second"));
-      Control<QAbstractButton>(dialog, "btnDelete")->click();
+      list->setFocus();
+      QTest::keyClick(list, Qt::Key_Delete);  // the Delete key does the same
       QCOMPARE(list->count(), 0);
       QCOMPARE(dialog->SelectedEntry(), -1);
       QVERIFY(!Control<QSlider>(dialog, "trcTextHoriz")->isEnabled());
