@@ -962,6 +962,7 @@ void TfrmWaterMark::SeekPressResumes() {
 
 void TfrmWaterMark::StopPlayer() {
   if (!player_) return;
+  if (seekResume_ != nullptr) seekResume_->stop();  // nothing resumes a closed file
   player_->SetHook(false);
   {
     std::lock_guard lock(frameMutex_);
