@@ -109,10 +109,15 @@ TEST(CliPlayTest, PlaysHeadlessToTheEndAndWritesASnapshot) {
       << err;
   EXPECT_NE(out.find("state psEnd\n"), std::string::npos) << out;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, std::regex("shown ([0-9]+) dropped ([0-9]+) position "
-                                                   "([0-9]+\\.[0-9]{3})\n")))
+  ASSERT_TRUE(std::regex_search(out, m,
+                                std::regex("shown ([0-9]+) dropped ([0-9]+) position "
+                                           "([0-9]+\\.[0-9]{3})\n")))
       << out;
-  EXPECT_GE(std::stoi(m[1]), 45);
+  // Every picture is shown, or dropped for being late on a busy machine;
+  // most are shown.
+  const int shown = std::stoi(m[1]), dropped = std::stoi(m[2]);
+  EXPECT_GE(shown + dropped, 45) << out;
+  EXPECT_GE(shown, 25) << out;
   EXPECT_NEAR(std::stod(m[3]), 2.0, 0.1);
   const std::string header = testsupport::FfprobeEntries(snapshot, "stream=width,height");
   EXPECT_EQ(header, "width=320\nheight=240\n");

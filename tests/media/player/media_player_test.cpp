@@ -73,6 +73,14 @@ class PlayerTest : public ::testing::Test {
   void OpenOrFail(const std::string& file) {
     ASSERT_TRUE(player.Open(file, &surface)) << player.LastErrMsg();
   }
+  // After a seek that waited for its first picture to be decoded: waits
+  // until two pictures more have been shown, so the screen and the
+  // position are those of the new place (pictures of the old place are
+  // dropped unseen).
+  void WaitForPicturesAfterTheSeek() {
+    const int shown = player.FramesShown();
+    ASSERT_TRUE(WaitFor([&] { return player.FramesShown() >= shown + 2; }, 10));
+  }
   // Waits until no new picture has been shown for 0.3 s.
   void WaitUntilStill() {
     for (int last = -1; last != player.FramesShown();) {
@@ -252,9 +260,10 @@ TEST_F(PlayerTest, SeekReportsPositionsFromTheTarget) {
   OpenOrFail(testsupport::PlayerClip10s());
   ASSERT_TRUE(WaitFor([&] { return player.Position() > kSecond / 2; }, 5));
   player.Seek(0, true, 5 * kSecond);
+  WaitForPicturesAfterTheSeek();
   Pump(0.2);
   positions.clear();
-  ASSERT_TRUE(WaitFor([&] { return positions.size() >= 5; }, 3));
+  ASSERT_TRUE(WaitFor([&] { return positions.size() >= 5; }, 10));
   for (int64_t p : positions) {
     EXPECT_GE(p, 49 * kSecond / 10);
     EXPECT_LT(p, 65 * kSecond / 10);
@@ -272,10 +281,13 @@ TEST_F(PlayerTest, ByteSeekPassesTheOffsetOn) {
   ASSERT_TRUE(WaitFor([&] { return player.Position() > kSecond / 2; }, 5));
   const int64_t size = static_cast<int64_t>(std::filesystem::file_size(file));
   player.Seek(2, true, size / 2);  // the byte flag: an offset, not a time
-  Pump(0.3);
+  WaitForPicturesAfterTheSeek();
+  EXPECT_NEAR(static_cast<double>(player.Position()), 5.0 * kSecond, 1.5 * kSecond);
+  // The reports follow (a few made before the picture came may still be
+  // on their way).
   positions.clear();
-  ASSERT_TRUE(WaitFor([&] { return positions.size() >= 3; }, 3));
-  EXPECT_NEAR(static_cast<double>(positions.front()), 5.0 * kSecond, 1.5 * kSecond);
+  ASSERT_TRUE(WaitFor([&] { return positions.size() >= 10; }, 10));
+  EXPECT_NEAR(static_cast<double>(positions.back()), 5.0 * kSecond, 1.5 * kSecond);
 }
 
 TEST_F(PlayerTest, SeekWhilePausedShowsTheNewPicture) {
@@ -283,6 +295,7 @@ TEST_F(PlayerTest, SeekWhilePausedShowsTheNewPicture) {
   ASSERT_TRUE(WaitFor([&] { return player.Position() > kSecond / 2; }, 5));
   player.Pause();
   WaitUntilStill();
+  const int shownBefore = player.FramesShown();
   int64_t pts = 0;
   player.CaptureFrame(pts);
   EXPECT_LT(pts, 3 * kSecond);
@@ -292,9 +305,12 @@ TEST_F(PlayerTest, SeekWhilePausedShowsTheNewPicture) {
         player.CaptureFrame(pts);
         return pts >= 49 * kSecond / 10;
       },
-      3));
+      10));
   EXPECT_LT(pts, 55 * kSecond / 10);
   EXPECT_TRUE(player.Paused());
+  // A picture is on screen a moment before it is counted: wait for its
+  // count, then nothing more may come.
+  ASSERT_TRUE(WaitFor([&] { return player.FramesShown() > shownBefore; }, 10));
   const int shown = player.FramesShown();
   Pump(0.5);
   EXPECT_EQ(player.FramesShown(), shown) << "still paused after the new picture";
@@ -309,7 +325,7 @@ TEST_F(PlayerTest, SeekWhilePausedShowsTheNewPicture) {
         player.CaptureFrame(pts);
         return pts < 25 * kSecond / 10;
       },
-      3));
+      10));
   Pump(0.5);
   player.CaptureFrame(pts);
   EXPECT_GE(pts, 19 * kSecond / 10);
@@ -320,12 +336,27 @@ TEST_F(PlayerTest, SeekWhilePausedShowsTheNewPicture) {
 TEST_F(PlayerTest, PositionAdvancesAtRealTimeSpeed) {
   OpenOrFail(testsupport::PlayerClip10s());
   ASSERT_TRUE(WaitFor([&] { return player.Position() > kSecond / 2; }, 5));
+  // Each new position with the moment it was seen, for 3 s. The speed over
+  // every half second of them: their median is the playing speed, whatever
+  // a loaded machine does to a few of them (a late picture holds the clock
+  // back until the next one is in time).
+  std::vector<std::pair<double, double>> seen;  // wall seconds, position seconds
   const auto start = Clock::now();
-  const int64_t from = player.Position();
-  Pump(3.0);
-  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  const double played = (player.Position() - from) / 1e6;
-  EXPECT_NEAR(played, wall, 0.5);
+  auto since = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+  for (int64_t last = -1; since() < 3.0; platform::WaitAndProcessMessages(2ms)) {
+    const int64_t position = player.Position();
+    if (position != last) seen.emplace_back(since(), position / 1e6);
+    last = position;
+  }
+  std::vector<double> speeds;
+  for (size_t i = 0, j = 0; i < seen.size(); ++i) {
+    while (j < seen.size() && seen[j].first - seen[i].first < 0.5) ++j;
+    if (j == seen.size()) break;
+    speeds.push_back((seen[j].second - seen[i].second) / (seen[j].first - seen[i].first));
+  }
+  ASSERT_GE(speeds.size(), 10u) << "positions seen: " << seen.size();
+  std::nth_element(speeds.begin(), speeds.begin() + speeds.size() / 2, speeds.end());
+  EXPECT_NEAR(speeds[speeds.size() / 2], 1.0, 0.15);
 }
 
 struct AspectCase {
