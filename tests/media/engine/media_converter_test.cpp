@@ -453,6 +453,8 @@ TEST_F(ConverterTest, HookThatStopsIsCalledNoMoreAndPreviewsArriveInTheMainThrea
 TEST_F(ConverterTest, WorkerThreadsRunAtTheChosenPriority) {
   AddConversion(testsupport::Clip4sGrey25fps(), Out("nice.avi"), "vcodec=mpeg4", true);
   converter.SetThreadPriority(media::tpLowest);
+  // The caller may itself run at a lower priority (`nice make test`).
+  const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
   int niceValue = -100;
   converter.OnCustomHook = [&](media::TCustomMediaConverter*, media::PHookInfo info) {
     niceValue = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
@@ -461,7 +463,7 @@ TEST_F(ConverterTest, WorkerThreadsRunAtTheChosenPriority) {
   converter.StartTask(1);
   ASSERT_TRUE(WaitForBatch());
   EXPECT_EQ(niceValue, 10);
-  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 0);  // the caller's is kept
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), callerNice);  // kept
 }
 
 // A preview window that records what it shows and can be "closed by the
