@@ -48,7 +48,7 @@ platform::Bitmap24 ToBitmap(const QImage& image) {
 
 TPreviewControl::TPreviewControl(TfrmMain& window, TPreviewPanel& panel,
                                  media::TMediaPlayer& player)
-    : QObject(&panel), window_(window), panel_(panel), player_(player) {
+    : QObject(&panel), window_(window), panel_(panel), seekBar_(panel.trcPreview), player_(player) {
   seekSettle_.setSingleShot(true);
   seekSettle_.setInterval(kSeekSettleMs);
   connect(&seekSettle_, &QTimer::timeout, this, [this] { seeking_ = false; });
@@ -253,7 +253,7 @@ void TPreviewControl::PlayerState(media::TPlayState state) {
 }
 
 bool TPreviewControl::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == panel_.trcPreview) {
+  if (watched == seekBar_) {
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       seekSettle_.stop();

@@ -69,6 +69,9 @@ class TPreviewControl : public QObject {
 
   TfrmMain& window_;
   TPreviewPanel& panel_;
+  // The watched seek bar, compared by address: the filter still sees its
+  // events while the panel (this object's parent) is being destroyed.
+  const QObject* const seekBar_;
   media::TMediaPlayer& player_;
   bool stopped_ = true;
   bool paused_ = false;
