@@ -58,7 +58,12 @@ class BatchTest : public ::testing::Test {
       terminated_.push_back(info);
     };
   }
-  void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
+  void TearDown() override {
+    platform::SetMessageBoxHandler(nullptr);
+    // Tasks prepared but never run end when the converter goes, after the
+    // list below it is gone: as the main window does, nobody listens then.
+    converter_.OnTerminate = nullptr;
+  }
 
   app::TBatchOptions Options() const {
     return {platform::IniFile(folder_ + "/settings.ini"),
