@@ -366,12 +366,11 @@ void TfrmWaterMark::CreateControls() {
                                  int) {
     if (button != Qt::LeftButton) return;
     seekButtonDown_ = false;
-    if (!seekResume_->isActive()) seeking_ = false;
   };
   seekResume_ = new QTimer(this);
   seekResume_->setSingleShot(true);
   seekResume_->setInterval(kSeekResumeDelayMs);
-  connect(seekResume_, &QTimer::timeout, this, &TfrmWaterMark::SeekPressResumes);
+  connect(seekResume_, &QTimer::timeout, this, [this] { player_->Resume(); });
 
   btnHelp = DialogButton(this, "btnHelp", "&Help", kViewLeft, 566);
   btnOk = DialogButton(this, "btnOk", "Ok", kViewLeft + 592 - 186, 566);
@@ -885,7 +884,7 @@ void TfrmWaterMark::ShowLatestFrame() {
   for (const TEntry& entry : entries_)
     if (entry.Layer != nullptr) entry.Layer->setVisible(MarkShownAt(entry.Mark, pts));
   lblTime->setText(QString::fromStdString(app::FormatClock(std::llround(pts / 1e6))) + " / ");
-  if (!seeking_ && duration_ > 0)
+  if (!SeekBarInUse() && duration_ > 0)
     trcPreview->SetPositionL(static_cast<int>(trcPreview->Max() * pts / duration_));
 }
 
@@ -898,7 +897,7 @@ void TfrmWaterMark::OnEnd() {
   }
   atEnd_ = true;
   seekResume_->stop();
-  seeking_ = seekButtonDown_ = false;
+  seekButtonDown_ = false;
   trcPreview->SetPositionL(0);
   player_->Seek(4, false, 0);
   player_->Pause();
@@ -916,7 +915,6 @@ void TfrmWaterMark::Play() {
 
 void TfrmWaterMark::Pause() {
   seekResume_->stop();  // a pending resume of a seek-bar press would undo the pause
-  seeking_ = seekButtonDown_;
   player_->Pause();
   imgbtnpause->setEnabled(false);
   imgbtnPlay->setEnabled(true);
@@ -929,7 +927,6 @@ void TfrmWaterMark::Pause() {
 void TfrmWaterMark::SeekBarPressed(int x) {
   const int maximum = trcPreview->Max();
   if (maximum <= 0 || !player_->FileOpen()) return;
-  seeking_ = true;
   seekButtonDown_ = true;
   const int position = SeekBarPosition(x, SeekBarUsableWidth(trcPreview), maximum);
   trcPreview->SetPositionL(position);
@@ -948,16 +945,14 @@ void TfrmWaterMark::SeekBarPressed(int x) {
 void TfrmWaterMark::SeekBarDragged(int x) {
   const int maximum = trcPreview->Max();
   if (maximum <= 0 || !player_->FileOpen()) return;
-  seeking_ = true;
   const int position = SeekBarPosition(x, SeekBarUsableWidth(trcPreview), maximum);
   if (position == trcPreview->PositionL()) return;
   trcPreview->SetPositionL(position);
   player_->Seek(0, false, SeekBarTime(position, maximum, duration_));
 }
 
-void TfrmWaterMark::SeekPressResumes() {
-  player_->Resume();
-  if (!seekButtonDown_) seeking_ = false;
+bool TfrmWaterMark::SeekBarInUse() const {
+  return seekButtonDown_ || seekResume_->isActive();
 }
 
 void TfrmWaterMark::StopPlayer() {

@@ -120,8 +120,6 @@ class TfrmWaterMark : public QDialog {
   // Up or Down on the selected entry: list row, layer order and selection.
   void MoveSelectedEntry(int (*move)(std::vector<TEntry>&, int));
   void UpdateSelectionFrame();
-  void LoadControls();
-  void RefreshListRow(int index);
   void ApplyToSelected(const std::function<void(app::TWmRec&)>& change, bool rerender);
   void RangeChanged();
   void StepRange(int lowerStep, int upperStep);
@@ -130,7 +128,9 @@ class TfrmWaterMark : public QDialog {
   void CloseInlineEditor();
   void SeekBarPressed(int x);
   void SeekBarDragged(int x);
-  void SeekPressResumes();
+  // The seek bar is held or a press on it has not played on yet: hook
+  // reports leave its thumb alone.
+  bool SeekBarInUse() const;
   app::TWmFont FontOfControls() const;
   void OnFileOpen(int64_t duration, int width, int height);
   void OnHook(const uchar* bits, int width, int height, int stride, int64_t pts);
@@ -159,7 +159,6 @@ class TfrmWaterMark : public QDialog {
   int64_t shownPts_ = -1;
   int framesShown_ = 0;
   bool atEnd_ = false;
-  bool seeking_ = false;          // the seek bar is being used: hook reports leave it alone
   bool seekButtonDown_ = false;   // the left button is held on the seek bar
   QTimer* seekResume_ = nullptr;  // plays on half a second after a press on the seek bar
   int editing_ = -1;              // the entry under the in-place editor
@@ -211,8 +210,6 @@ class TfrmWaterMark : public QDialog {
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
   QToolButton* btnClose = nullptr;
-
-  friend class TWaterMarkView;
 };
 
 }  // namespace dialogs
