@@ -34,37 +34,19 @@ class SettingsTest : public ::testing::Test {
     root_ = testsupport::TempFolder("settings");
     home_ = root_ + "/home";
     fs::create_directories(home_);
-    Save("HOME", home_.c_str());
-    Save("XDG_CONFIG_HOME", nullptr);
-    Save("VVC_CONFIG_DIR", (root_ + "/config").c_str());
+    environment_.Set("HOME", home_.c_str());
+    environment_.Set("XDG_CONFIG_HOME", nullptr);
+    environment_.Set("VVC_CONFIG_DIR", (root_ + "/config").c_str());
     path_ = root_ + "/config/veyvideoconverter.ini";
   }
-  void TearDown() override {
-    platform::SetMessageBoxHandler(nullptr);
-    for (auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-  void Save(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
+  void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
   void WriteSettings(const std::string& text) {
     fs::create_directories(fs::path(path_).parent_path());
     std::ofstream(path_) << text;
   }
 
+  testsupport::ScopedEnvironment environment_;
   std::string root_, home_, path_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(SettingsTest, WithoutSectionSettingsEveryKeyHasItsDefault) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "dialogs/crop_geometry.h"
+#include "tests/support/bitmap_pixels.h"
 
 namespace dialogs {
 void PrintTo(const TBox& b, std::ostream* os) {
@@ -180,23 +181,9 @@ TEST(CropGeometry, ZoomListAndTheZoomWrittenOnOk) {
   EXPECT_EQ(dialogs::ZoomAfterOk("lbox", 1, 0), "full");
 }
 
-struct Bgr {
-  int b, g, r;
-  bool operator==(const Bgr&) const = default;
-};
-void PrintTo(const Bgr& p, std::ostream* os) {
-  *os << "(b " << p.b << ", g " << p.g << ", r " << p.r << ")";
-}
-Bgr PixelAt(const platform::Bitmap24& picture, int x, int y) {
-  const uint8_t* p = picture.ScanLine(y) + x * 3;
-  return {p[0], p[1], p[2]};
-}
-void SetPixel(platform::Bitmap24& picture, int x, int y, Bgr v) {
-  uint8_t* p = picture.ScanLine(y) + x * 3;
-  p[0] = static_cast<uint8_t>(v.b);
-  p[1] = static_cast<uint8_t>(v.g);
-  p[2] = static_cast<uint8_t>(v.r);
-}
+using testsupport::Bgr;
+using testsupport::PixelAt;
+using testsupport::SetPixel;
 
 TEST(CropGeometry, AfterPictureIsTheRecolouredCropOfTheFrame) {
   // Pixel (x, y) of the frame holds (x, y, 100) outside the kept area; the

@@ -13,30 +13,14 @@
 #include "dialogs/blend_overlay.h"
 #include "dialogs/color_effects.h"
 #include "dialogs/frame_renderer.h"
+#include "tests/support/bitmap_pixels.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-struct Bgr {
-  int b, g, r;
-  bool operator==(const Bgr&) const = default;
-};
-
-void PrintTo(const Bgr& p, std::ostream* os) {
-  *os << "(b " << p.b << ", g " << p.g << ", r " << p.r << ")";
-}
-
-Bgr PixelAt(const platform::Bitmap24& picture, int x, int y) {
-  const uint8_t* p = picture.ScanLine(y) + x * 3;
-  return {p[0], p[1], p[2]};
-}
-
-void SetPixel(platform::Bitmap24& picture, int x, int y, Bgr value) {
-  uint8_t* p = picture.ScanLine(y) + x * 3;
-  p[0] = static_cast<uint8_t>(value.b);
-  p[1] = static_cast<uint8_t>(value.g);
-  p[2] = static_cast<uint8_t>(value.r);
-}
+using testsupport::Bgr;
+using testsupport::PixelAt;
+using testsupport::SetPixel;
 
 // Every pixel different, including the padding bytes of the rows (a width
 // of 7 pads each row by 3 bytes).

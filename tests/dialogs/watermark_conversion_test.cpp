@@ -4,16 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 
-#include "app/conversion_batch.h"
-#include "dialogs/frame_renderer.h"
-#include "platform/main_thread.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/real_libraries.h"
+#include "tests/support/rendered_conversion.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -34,62 +30,35 @@ std::string WhitePicture(const std::string& folder) {
   return picture;
 }
 
-// Converts the grey clip with one watermark to an AVI of `size` as a batch
-// of the main window does; returns the output file ("" on failure).
-std::string ConvertWithMark(const std::string& folder, const char* size, const app::TWmRec& mark) {
-  std::ofstream(folder + "/settings.ini")
-      << "[settings]\nFormatCode=7\nOutPutDir=" << folder << "/out\n"
-      << "[formatInfo7]\nparaVideoSize=" << size
-      << "\nparaVideoBitRate=800\nparaFrameRate=25\n"
-         "paraZoom=lbox\nparaVideoEncoder=mpeg4\nparaAudioEncoder=mp2\nparaChannel=2\n"
-         "paraSampleRate=44100\nparaAudioBitRate=128\nparaVolume=256\n";
-  std::ofstream(folder + "/presets.ini") << "[formatInfo7]\nFormat=avi\nFileExt=avi\n";
-
-  std::vector<app::TBatchJob> jobs(1);
-  jobs[0].Record.FileName = GreyClip15s();
-  jobs[0].Record.WaterMarks.push_back(mark);
-
-  media::TMediaConverter converter;
-  const app::TBatchPlan plan = app::PrepareBatch(
-      converter, jobs,
-      {platform::IniFile(folder + "/settings.ini"), platform::IniFile(folder + "/presets.ini"),
-       nullptr, std::nullopt, std::nullopt});
-  if (plan.Tasks.size() != 1u || !plan.Tasks[0].Output.CustomHook) {
-    ADD_FAILURE() << "no task with the frame hook";
-    return {};
-  }
-
-  dialogs::TBatchFrameHook hook;
-  hook.Add(0, std::make_shared<dialogs::TFrameRenderer>(jobs[0].Record, nullptr));
-  std::atomic<bool> hookOnWorker{true};
-  converter.OnCustomHook = [&hook, &hookOnWorker](media::TCustomMediaConverter* sender,
-                                                  media::PHookInfo info) {
-    if (platform::IsMainThread()) hookOnWorker = false;
-    hook(sender, info);
-  };
-  std::atomic<bool> done{false};
-  media::TTerminateInfo first;
-  converter.OnTerminate = [&](media::TCustomMediaConverter*, const media::TTerminateInfo& info) {
-    if (info.TaskIndex == 0) first = info;
-    if (info.TaskIndex < 0) done = true;
-  };
-  converter.StartTask(1);
-  while (!done) platform::WaitAndProcessMessages(std::chrono::milliseconds(50));
-  converter.ClearTasks();
-  EXPECT_TRUE(first.Finished) << first.ExceptionMsg;
-  EXPECT_TRUE(hookOnWorker);
-  return first.Finished ? plan.Tasks[0].OutputFile : std::string();
-}
-
-TEST(WatermarkConversion, APictureWithWindow10To12AppearsOnlyFrom10To12_999) {
-  testsupport::LoadRealLibraries();
-  const std::string folder = testsupport::TempFolder("wm_conversion");
+// A white 40 x 40 picture with its corner at (20, 20), opaque.
+app::TWmRec WhiteMarkAt20(const std::string& folder) {
   app::TWmRec mark;
   mark.Kind = app::kWmKindImage;
   mark.ImageFile = WhitePicture(folder);
   mark.ImageLeft = 20;
   mark.ImageTop = 20;
   mark.ImageAlpha = 255;
+  return mark;
+}
+
+// Converts the grey clip with one watermark to an AVI of `size` as a batch
+// of the main window does; returns the output file ("" on failure).
+std::string ConvertWithMark(const std::string& folder, const char* size, const app::TWmRec& mark) {
+  app::TlvFilesRecord record;
+  record.FileName = GreyClip15s();
+  record.WaterMarks.push_back(mark);
+  const testsupport::TRenderedConversion result =
+      testsupport::ConvertWithRenderer(folder, record, {size, 800, 25, "lbox"});
+  EXPECT_TRUE(result.HookPlanned) << "no task with the frame hook";
+  EXPECT_TRUE(result.HookOnWorker);
+  EXPECT_FALSE(result.OutputFile.empty()) << result.Error;
+  return result.HookPlanned ? result.OutputFile : std::string();
+}
+
+TEST(WatermarkConversion, APictureWithWindow10To12AppearsOnlyFrom10To12_999) {
+  testsupport::LoadRealLibraries();
+  const std::string folder = testsupport::TempFolder("wm_conversion");
+  app::TWmRec mark = WhiteMarkAt20(folder);
   mark.StartTime = 10;
   mark.EndTime = 12;
   const std::string output = ConvertWithMark(folder, "160x120", mark);
@@ -115,12 +84,7 @@ TEST(WatermarkConversion, APictureWithWindow10To12AppearsOnlyFrom10To12_999) {
 TEST(WatermarkConversion, APictureKeepsItsPlaceOnThePictureWhenTheOutputIsLarger) {
   testsupport::LoadRealLibraries();
   const std::string folder = testsupport::TempFolder("wm_conversion_scaled");
-  app::TWmRec mark;
-  mark.Kind = app::kWmKindImage;
-  mark.ImageFile = WhitePicture(folder);
-  mark.ImageLeft = 20;
-  mark.ImageTop = 20;
-  mark.ImageAlpha = 255;
+  app::TWmRec mark = WhiteMarkAt20(folder);
   mark.EndTime = 14;
   const std::string output = ConvertWithMark(folder, "320x240", mark);
   ASSERT_FALSE(output.empty());

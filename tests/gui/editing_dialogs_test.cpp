@@ -12,24 +12,21 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <memory>
 
-#include "app/conversion_batch.h"
 #include "app/job_list_model.h"
 #include "app/main_window.h"
 #include "dialogs/controls/rect_tracker.h"
 #include "dialogs/controls/track_bar2.h"
 #include "dialogs/crop_dialog.h"
-#include "dialogs/frame_renderer.h"
 #include "dialogs/picture_box.h"
 #include "dialogs/trim_dialog.h"
 #include "platform/ini_file.h"
-#include "platform/main_thread.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/rendered_conversion.h"
 
 namespace {
 
@@ -75,38 +72,9 @@ double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 // AVI with MPEG-4 video at `size`, zoom "full", effects drawn by the hook.
 // Returns the output file ("" when the task failed).
 std::string Convert(const app::TlvFilesRecord& record, const std::string& size) {
-  const std::string folder = testsupport::TempFolder("dialog_conversion");
-  std::ofstream(folder + "/settings.ini")
-      << "[settings]\nFormatCode=7\nOutPutDir=" << folder << "/out\n"
-      << "[formatInfo7]\nparaVideoSize=" << size
-      << "\nparaVideoBitRate=4000\nparaFrameRate=10\nparaZoom=full\nparaVideoEncoder=mpeg4\n"
-         "paraAudioEncoder=mp2\nparaChannel=2\nparaSampleRate=44100\nparaAudioBitRate=128\n"
-         "paraVolume=256\n";
-  std::ofstream(folder + "/presets.ini") << "[formatInfo7]\nFormat=avi\nFileExt=avi\n";
-  std::vector<app::TBatchJob> jobs(1);
-  jobs[0].Record = record;
-  media::TMediaConverter converter;
-  const app::TBatchPlan plan = app::PrepareBatch(
-      converter, jobs,
-      {platform::IniFile(folder + "/settings.ini"), platform::IniFile(folder + "/presets.ini"),
-       nullptr, std::nullopt, std::nullopt});
-  if (plan.Tasks.size() != 1) return "";
-  dialogs::TBatchFrameHook hook;
-  hook.Add(0, std::make_shared<dialogs::TFrameRenderer>(jobs[0].Record, nullptr));
-  converter.OnCustomHook = [&hook](media::TCustomMediaConverter* sender, media::PHookInfo info) {
-    hook(sender, info);
-  };
-  std::atomic<bool> done{false};
-  media::TTerminateInfo first;
-  converter.OnTerminate = [&](media::TCustomMediaConverter*, const media::TTerminateInfo& info) {
-    if (info.TaskIndex == 0) first = info;
-    if (info.TaskIndex < 0) done = true;
-  };
-  converter.StartTask(1);
-  while (!done) platform::WaitAndProcessMessages(std::chrono::milliseconds(50));
-  converter.ClearTasks();
-  if (!first.Finished) return "";
-  return plan.Tasks[0].OutputFile;
+  return testsupport::ConvertWithRenderer(testsupport::TempFolder("dialog_conversion"), record,
+                                          {size, 4000, 10, "full"})
+      .OutputFile;
 }
 
 }  // namespace
