@@ -99,7 +99,8 @@ class TJobRowDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-TJobListView::TJobListView(QWidget* parent) : QTreeView(parent) {
+TJobListView::TJobListView(QWidget* parent)
+    : QTreeView(parent), back_(skin::Picture(skin::kJobListBackPicture)) {
   setObjectName("lvFIles");
   setRootIsDecorated(false);
   setItemsExpandable(false);
@@ -157,8 +158,7 @@ void TJobListView::paintEvent(QPaintEvent* event) {
   if (model_ != nullptr && model_->Empty()) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
-    const QPixmap back = skin::Picture(skin::kJobListBackPicture);
-    if (!back.isNull()) painter.drawPixmap(0, 0, back);
+    if (!back_.isNull()) painter.drawPixmap(0, 0, back_);
     return;
   }
   QTreeView::paintEvent(event);

@@ -4,6 +4,7 @@
 // for the context menu on a right click.
 #pragma once
 
+#include <QPixmap>
 #include <QStringList>
 #include <QTreeView>
 
@@ -36,6 +37,7 @@ class TJobListView : public QTreeView {
  private:
   void ApplyColumns();
   TJobListModel* model_ = nullptr;
+  QPixmap back_;  // the empty list's background picture, read once
 };
 
 }  // namespace app

@@ -47,11 +47,6 @@ QSpinBox* Spin(QWidget* parent, const char* name, int x, int y, int min, int max
   return spin;
 }
 
-// The thumb picture of the bars, drawn at (x, y).
-void DrawThumbPicture(QPainter& canvas, int x, int y) {
-  canvas.drawPixmap(x, y, app::skin::Picture(app::skin::kThumbPicture));
-}
-
 }  // namespace
 
 TfrmCrop::TfrmCrop(app::TJobListModel& jobs, int row, std::string settingsFile, QWidget* owner)
@@ -132,11 +127,13 @@ void TfrmCrop::CreateControls() {
   trcPreview->OnDrawTrack = [](TTrackBar2* bar, QPainter& canvas) {
     canvas.fillRect(QRect(1, 7, bar->width() - 2, 6), kBarRest);
   };
-  trcPreview->OnDrawThumb = [](TTrackBar2* bar, QPainter& canvas, int x, int y) {
+  // The bars' thumb picture is read once; they draw it at every move.
+  const QPixmap thumb = app::skin::Picture(app::skin::kThumbPicture);
+  trcPreview->OnDrawThumb = [thumb](TTrackBar2* bar, QPainter& canvas, int x, int y) {
     canvas.fillRect(QRect(0, 0, bar->width(), 20), kBarBack);
     canvas.fillRect(QRect(QPoint(5, 6), QPoint(x + 10, y + 7)), kBarPlayed);
     canvas.fillRect(QRect(QPoint(x + 13, 5), QPoint(370, y + 8)), kBarRest);
-    DrawThumbPicture(canvas, x + 2, y - 6 + 3);
+    canvas.drawPixmap(x + 2, y - 6 + 3, thumb);
   };
   trcPreview->OnMouseMove = [this](TTrackBar2* bar, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
                                    int x, int) {
@@ -162,10 +159,10 @@ void TfrmCrop::CreateControls() {
   trcVolume->OnDrawTrack = [](TTrackBar2* bar, QPainter& canvas) {
     canvas.fillRect(QRect(1, 8, bar->width() - 2, 4), kBarRest);
   };
-  trcVolume->OnDrawThumb = [](TTrackBar2*, QPainter& canvas, int x, int y) {
+  trcVolume->OnDrawThumb = [thumb](TTrackBar2*, QPainter& canvas, int x, int y) {
     canvas.fillRect(QRect(QPoint(4, 12 - 4), QPoint(x + 2, y + 9 - 4)), kBarPlayed);
     canvas.fillRect(QRect(QPoint(x + 13, y + 9 - 4), QPoint(70, y + 13 - 4)), kBarRest);
-    DrawThumbPicture(canvas, x, y + 3);
+    canvas.drawPixmap(x, y + 3, thumb);
   };
   trcVolume->OnMouseMove = [](TTrackBar2* bar, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
                               int x, int) {

@@ -348,11 +348,13 @@ void TfrmWaterMark::CreateControls() {
     canvas.fillRect(QRect(0, 0, bar->width(), bar->height()), kBarBack);
     canvas.fillRect(QRect(1, 7, SeekBarUsableWidth(bar) - 2, 6), kBarRest);
   };
-  trcPreview->OnDrawThumb = [](TTrackBar2* bar, QPainter& canvas, int x, int y) {
+  // The thumb picture is read once; the bar draws it at every move.
+  const QPixmap thumb = app::skin::Picture(app::skin::kThumbPicture);
+  trcPreview->OnDrawThumb = [thumb](TTrackBar2* bar, QPainter& canvas, int x, int y) {
     canvas.fillRect(QRect(0, 0, bar->width(), 20), kBarBack);
     canvas.fillRect(QRect(QPoint(5, 6), QPoint(x + 10, y + 7)), kBarPlayed);
     canvas.fillRect(QRect(QPoint(x + 13, 5), QPoint(SeekBarUsableWidth(bar), y + 8)), kBarRest);
-    canvas.drawPixmap(x + 2, y - 6 + 3, app::skin::Picture(app::skin::kThumbPicture));
+    canvas.drawPixmap(x + 2, y - 6 + 3, thumb);
   };
   trcPreview->OnMouseDown = [this](TTrackBar2*, Qt::MouseButtons button, Qt::KeyboardModifiers,
                                    int x, int) {

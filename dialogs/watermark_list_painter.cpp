@@ -18,6 +18,10 @@ constexpr int kIconLeft = 1;
 
 }  // namespace
 
+TWaterMarkListPainter::TWaterMarkListPainter(QObject* parent) : QStyledItemDelegate(parent) {
+  for (int i = 0; i < 2; ++i) icons_[i] = app::skin::Picture(app::skin::kWaterMarkListPictures[i]);
+}
+
 void TWaterMarkListPainter::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
   const QRect row = option.rect;
@@ -33,8 +37,7 @@ void TWaterMarkListPainter::paint(QPainter* painter, const QStyleOptionViewItem&
   }
 
   const int kind = index.data(kWaterMarkKindRole).toInt();
-  const QPixmap icon =
-      app::skin::Picture(app::skin::kWaterMarkListPictures[kind == app::kWmKindImage ? 1 : 0]);
+  const QPixmap& icon = icons_[kind == app::kWmKindImage ? 1 : 0];
   if (!icon.isNull())
     painter->drawPixmap(row.left() + kIconLeft, row.top() + (row.height() - icon.height()) / 2,
                         icon);

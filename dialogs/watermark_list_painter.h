@@ -4,6 +4,7 @@
 // the others on a pale background.
 #pragma once
 
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 namespace dialogs {
@@ -14,11 +15,14 @@ inline constexpr int kWaterMarkKindRole = Qt::UserRole + 1;
 
 class TWaterMarkListPainter : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit TWaterMarkListPainter(QObject* parent);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  QPixmap icons_[2];  // text entry, picture entry
 };
 
 }  // namespace dialogs
