@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/gui_application.h"
-#include "app/job_list_model.h"
-#include "app/main_window.h"
-#include "app/skin.h"
-#include "app/splash_window.h"
+#include "gui/gui_application.h"
+#include "gui/job_list_model.h"
+#include "gui/main_window.h"
+#include "gui/skin.h"
+#include "gui/splash_window.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/gui_application.h"
-#include "app/video_widget.h"
+#include "gui/gui_application.h"
+#include "gui/video_widget.h"
 #include "media/player/media_player.h"
 #include "platform/folders.h"
 

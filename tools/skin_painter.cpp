@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/skin_metrics.h"
+#include "gui/skin_metrics.h"
 
 namespace {
 

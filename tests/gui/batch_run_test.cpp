@@ -17,13 +17,13 @@
 #include <fstream>
 #include <memory>
 
-#include "app/batch_run.h"
-#include "app/gui_application.h"
-#include "app/job_list_model.h"
-#include "app/main_window.h"
-#include "app/progress_window.h"
-#include "app/shutdown_countdown.h"
-#include "app/system_actions.h"
+#include "gui/batch_run.h"
+#include "gui/gui_application.h"
+#include "gui/job_list_model.h"
+#include "gui/main_window.h"
+#include "gui/progress_window.h"
+#include "gui/shutdown_countdown.h"
+#include "gui/system_actions.h"
 #include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/engine_fixtures.h"

@@ -13,14 +13,14 @@
 #include <fstream>
 #include <memory>
 
-#include "app/gui_application.h"
-#include "app/job_list_model.h"
-#include "app/job_list_view.h"
-#include "app/main_window.h"
-#include "app/preview_control.h"
-#include "app/preview_panel.h"
-#include "app/video_widget.h"
-#include "dialogs/controls/track_bar2.h"
+#include "gui/gui_application.h"
+#include "gui/job_list_model.h"
+#include "gui/job_list_view.h"
+#include "gui/main_window.h"
+#include "gui/preview_control.h"
+#include "gui/preview_panel.h"
+#include "gui/video_widget.h"
+#include "gui/controls/track_bar2.h"
 #include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/fixtures.h"

@@ -11,9 +11,9 @@
 #include <atomic>
 #include <thread>
 
-#include "app/file_choice.h"
-#include "app/gui_application.h"
-#include "app/message_box_dialog.h"
+#include "gui/file_choice.h"
+#include "gui/gui_application.h"
+#include "gui/message_box_dialog.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/conversion_batch.h"
-#include "dialogs/frame_renderer.h"
+#include "render/frame_renderer.h"
 #include "platform/ini_file.h"
 #include "platform/main_thread.h"
 

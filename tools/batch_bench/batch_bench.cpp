@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/batch_run.h"
-#include "app/gui_application.h"
-#include "app/job_list_model.h"
-#include "app/main_window.h"
+#include "gui/batch_run.h"
+#include "gui/gui_application.h"
+#include "gui/job_list_model.h"
+#include "gui/main_window.h"
 #include "platform/message_box.h"
 
 int main(int argc, char** argv) {

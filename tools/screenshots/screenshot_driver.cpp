@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "app/gui_application.h"
-#include "app/skin.h"
+#include "gui/gui_application.h"
+#include "gui/skin.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tools/screenshots/scenarios.h"
 

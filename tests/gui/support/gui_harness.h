@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_actions.h"
-#include "app/file_choice.h"
+#include "gui/desktop_actions.h"
+#include "gui/file_choice.h"
 #include "platform/message_box.h"
 
 namespace guitest {

@@ -1,0 +1,88 @@
+#include "app/trim_marks.h"
+
+#include <cmath>
+
+namespace dialogs {
+
+int64_t RoundedSeconds(int64_t microseconds) {
+  return static_cast<int64_t>(std::nearbyint(static_cast<double>(microseconds) / 1000000.0));
+}
+
+TTrimMarks MarksFromRecord(int64_t trimStart, int64_t trimLength, int64_t durationSeconds) {
+  TTrimMarks marks;
+  marks.Start = trimStart / 1000000;
+  marks.End = trimLength <= 0 ? durationSeconds : (trimStart + trimLength) / 1000000;
+  return marks;
+}
+
+int HandleX(int64_t mark, int64_t durationSeconds, int usableWidth) {
+  if (durationSeconds <= 0) return 0;
+  return static_cast<int>(
+      std::nearbyint(static_cast<double>(mark) / durationSeconds * usableWidth));
+}
+
+TTrimResult TrimOnOk(const TTrimMarks& marks, int64_t durationSeconds) {
+  int64_t length = durationSeconds;
+  if (marks.Start >= 0 && marks.End > 0 && marks.Start < marks.End && marks.End <= durationSeconds)
+    length = marks.End - marks.Start;
+  TTrimResult result;
+  if (length <= 0) return result;
+  result.TrimStart = marks.Start > 0 ? marks.Start * 1000000 : 0;
+  result.TrimLength = length < durationSeconds ? length * 1000000 : 0;
+  result.SetColumn = true;
+  result.ColumnSeconds = length;
+  return result;
+}
+
+namespace {
+
+double Middle(const TRangeHandles& bar) {
+  return bar.StartX + (bar.EndX - bar.StartX) * 0.5;
+}
+
+// The start handle at x (x already inside its bounds).
+void PlaceStart(TRangeHandles& bar, int x) {
+  if (x < bar.LeftHalf) {
+    bar.StartX = 0;
+    bar.Marks.Start = 0;
+    return;
+  }
+  bar.StartX = x - bar.LeftHalf;
+  bar.Marks.Start = bar.BarWidth > 0 ? static_cast<int64_t>(static_cast<double>(bar.StartX) /
+                                                            bar.BarWidth * bar.DurationUs / 1000000)
+                                     : 0;
+}
+
+void PlaceEnd(TRangeHandles& bar, int x) {
+  bar.EndX = x - bar.RightHalf;
+  bar.Marks.End = bar.UsableWidth > 0
+                      ? static_cast<int64_t>(static_cast<double>(bar.EndX) / bar.UsableWidth *
+                                             bar.DurationUs / 1000000)
+                      : 0;
+}
+
+TRangeChange MoveHandles(TRangeHandles& bar, int x, int startBound, int endBound) {
+  TRangeChange change;
+  if (x <= Middle(bar) && x > 0 && x <= startBound) {
+    PlaceStart(bar, x);
+    change.Start = true;
+  }
+  if (x > Middle(bar) && x <= endBound) {
+    PlaceEnd(bar, x);
+    change.End = true;
+  }
+  return change;
+}
+
+}  // namespace
+
+TRangeChange PressRangeBar(TRangeHandles& bar, int x) {
+  return MoveHandles(bar, x, bar.UsableWidth, bar.UsableWidth);
+}
+
+TRangeChange DragRangeBar(TRangeHandles& bar, int x) {
+  if (bar.Marks.End - bar.Marks.Start < 2) return {};
+  return MoveHandles(bar, x, bar.UsableWidth + bar.LeftHalf, bar.UsableWidth + bar.RightHalf);
+}
+
+}  // namespace dialogs

@@ -1,0 +1,277 @@
+#include "gui/batch_run.h"
+
+#include <QImage>
+#include <QMetaObject>
+#include <exception>
+
+#include "app/batch_progress.h"
+#include "gui/desktop_actions.h"
+#include "app/exception_text.h"
+#include "gui/job_list_model.h"
+#include "gui/progress_window.h"
+#include "app/settings_keys.h"
+#include "gui/shutdown_countdown.h"
+#include "render/snapshot_saver.h"
+#include "gui/system_actions.h"
+#include "render/frame_renderer.h"
+#include "platform/ini_file.h"
+#include "platform/message_box.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kApplicationTitle = "Vey Video Converter";
+
+platform::Bitmap24 ToBitmap(const QImage& image) {
+  const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+  platform::Bitmap24 bitmap(bgr.width(), bgr.height());
+  for (int y = 0; y < bgr.height(); ++y)
+    std::copy_n(bgr.constScanLine(y), static_cast<size_t>(bgr.width()) * 3, bitmap.ScanLine(y));
+  return bitmap;
+}
+
+}  // namespace
+
+TBatchRun::TBatchRun(TContext context) : context_(std::move(context)) {}
+
+TBatchRun::~TBatchRun() {
+  DetachHandlers();
+  delete window_;
+}
+
+TBatchState TBatchRun::State() const {
+  return session_ ? session_->Snapshot() : TBatchState{};
+}
+
+void TBatchRun::AttachHandlers(bool hook) {
+  media::TMediaConverter& converter = *context_.Converter;
+  converter.SetTriggerEventInMainThread(true);
+  converter.SetPreviewBitmap(true);
+  converter.OnProgress = [this](media::TCustomMediaConverter*, media::PProgressInfo info) {
+    Progress(*info);
+  };
+  converter.OnPreviewBitmap = [this](media::TCustomMediaConverter*,
+                                     const media::TPreviewInfo& info) { PreviewBitmap(info); };
+  // Runs on a thread of its own: note, post, return. The session is shared
+  // so that a report arriving after a newer batch started still finds it.
+  converter.OnTerminate = [this, serial = serial_, session = session_](
+                              media::TCustomMediaConverter*, const media::TTerminateInfo& info) {
+    const TTaskOutcome outcome = session->NoteTerminate(info);
+    QMetaObject::invokeMethod(
+        this, [this, serial, info, outcome] { TaskEnded(serial, info, outcome); },
+        Qt::QueuedConnection);
+  };
+  if (!hook) {
+    converter.OnCustomHook = nullptr;
+    return;
+  }
+  // The hook runs on the worker: its log lines are posted to the hidden
+  // log, never waited for.
+  auto log = [this](const std::string& line) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, line] {
+          if (context_.Log) context_.Log(line);
+        },
+        Qt::QueuedConnection);
+  };
+  dialogs::TBatchFrameHook frameHook;
+  for (const TPreparedTask& task : plan_.Tasks)
+    if (task.Output.CustomHook)
+      frameHook.Add(task.TaskIndex, std::make_shared<dialogs::TFrameRenderer>(
+                                        context_.Jobs->Record(task.Row), log));
+  converter.OnCustomHook = frameHook;
+}
+
+void TBatchRun::DetachHandlers() {
+  if (context_.Converter == nullptr) return;
+  context_.Converter->OnProgress = nullptr;
+  context_.Converter->OnPreviewBitmap = nullptr;
+  context_.Converter->OnCustomHook = nullptr;
+  context_.Converter->OnTerminate = nullptr;
+}
+
+void TBatchRun::Start() {
+  media::TMediaConverter& converter = *context_.Converter;
+  TJobListModel& model = *context_.Jobs;
+  std::vector<TBatchJob> jobs;
+  bool anyChecked = false;
+  for (int row = 0; row < model.RowCount(); ++row) {
+    jobs.push_back({model.Record(row), model.Checked(row)});
+    anyChecked = anyChecked || model.Checked(row);
+  }
+  if (anyChecked && context_.StopPreview) context_.StopPreview();
+
+  TBatchOptions options{platform::IniFile(context_.SettingsFile()),
+                        platform::IniFile(context_.FormatFile()), nullptr, std::nullopt,
+                        std::nullopt};
+  if (anyChecked) {
+    // A format the loaded libraries cannot make would fail every task.
+    const std::string unavailable = FormatUnavailableText(
+        options.Presets, settings::ReadInteger(options.Settings, settings::Key::FormatCode));
+    if (!unavailable.empty()) {
+      platform::ShowMessage("Warning", unavailable, platform::MsgIcon::Warning,
+                            platform::MsgButtons::Ok);
+      return;
+    }
+  }
+  // Reports of an earlier batch still on their way are dropped from now on.
+  ++serial_;
+  try {
+    plan_ = PrepareBatch(converter, jobs, options);
+  } catch (const std::exception& error) {
+    ShowException(error, kApplicationTitle);
+    return;
+  }
+  if (plan_.CheckedCount == 0) return;
+  taskRows_ = plan_.TaskRows;
+
+  for (const TPreparedTask& task : plan_.Tasks) {
+    // The start replaces the record's zoom with the format's.
+    TlvFilesRecord record = model.Record(task.Row);
+    record.Zoom = jobs[task.Row].Record.Zoom;
+    model.SetRecord(task.Row, record);
+    model.SetProgressText(task.Row, "");
+    model.SetProgressToolTip(task.Row, "");
+  }
+  for (const TSkippedJob& skipped : plan_.Skipped) {
+    model.SetProgressText(skipped.Row, kFailedProgressText);
+    model.SetProgressToolTip(skipped.Row, skipped.Error);
+    if (context_.Log) context_.Log(skipped.SourceFile + ": " + skipped.Error);
+  }
+  if (plan_.Tasks.empty()) {
+    if (context_.BatchEnded) context_.BatchEnded();
+    return;
+  }
+
+  std::vector<std::string> names;
+  std::vector<int64_t> estimates;
+  for (const TPreparedTask& task : plan_.Tasks) {
+    names.push_back(task.SourceFile);
+    estimates.push_back(ExpectedDuration(model.Record(task.Row)));
+  }
+  session_ = std::make_shared<TBatchSession>(std::move(names), std::move(estimates));
+  previewFrame_.SetSize(0, 0);
+  previewFresh_ = false;
+  bool hook = false;
+  for (const TPreparedTask& task : plan_.Tasks) hook = hook || task.Output.CustomHook;
+  AttachHandlers(hook);
+
+  sleepHeld_ = HoldSleep();
+  if (!sleepHeld_ && context_.Log) {
+    static bool told = false;
+    if (!told)
+      context_.Log(
+          "The computer may go to sleep during the conversion: neither the login manager nor "
+          "the desktop portal holds sleep off.");
+    told = true;
+  }
+
+  if (window_ == nullptr) {
+    window_ = new TfrmProgress(context_.Owner);
+    connect(window_, &TfrmProgress::TaskCounterShown, this, &TBatchRun::TaskCounterShown);
+    window_->OnPause = [this] {
+      session_->Pause();
+      context_.Converter->Pause();
+    };
+    window_->OnResume = [this] {
+      context_.Converter->Resume();
+      session_->Resume();
+    };
+    window_->OnStopAndWait = [this] { StopAndWait(); };
+    window_->OnSnapshot = [this] { Snapshot(); };
+    window_->PreviewFrame = [this]() -> const platform::Bitmap24* {
+      if (!previewFresh_ || previewFrame_.Empty()) return nullptr;
+      previewFresh_ = false;
+      return &previewFrame_;
+    };
+  }
+  window_->OnStartBatch = [this, session = session_] {
+    session->Start(1);
+    context_.Converter->StartTask(1);
+  };
+  window_->exec();
+}
+
+void TBatchRun::StopAndWait() {
+  if (session_) session_->StopRequested();
+  context_.Converter->Resume();
+  context_.Converter->Stop(true);
+}
+
+void TBatchRun::Progress(const media::TProgressInfo& info) {
+  if (info.TaskIndex < 0 || info.TaskIndex >= static_cast<int>(taskRows_.size())) return;
+  session_->NoteProgress(info);
+  const int row = taskRows_[info.TaskIndex];
+  const int percent = ProgressPercent(info.CurrentDuration, info.TotalDuration);
+  context_.Jobs->SetProgressText(row, std::to_string(percent) + "%");
+  const TBatchState state = session_->Snapshot();
+  TProgressView view;
+  view.CurrentDuration = info.CurrentDuration;
+  view.TotalDuration = info.TotalDuration;
+  view.CurrentSize = info.CurrentSize;
+  view.TaskIndex = info.TaskIndex;
+  view.TaskCount = static_cast<int>(taskRows_.size());
+  view.Source = context_.Jobs->Record(row).FileName;
+  view.TaskSecondsLeft = state.Tasks[info.TaskIndex].SecondsLeft;
+  view.BatchSecondsLeft = state.SecondsLeft;
+  view.BatchPercent = state.Percent;
+  if (window_ != nullptr) window_->ShowProgress(view);
+}
+
+void TBatchRun::PreviewBitmap(const media::TPreviewInfo& info) {
+  if (info.Bitmap == nullptr || info.Bitmap->Width() <= 0 || info.Bitmap->Height() <= 0) return;
+  previewFrame_ = *info.Bitmap;
+  previewFresh_ = true;
+}
+
+void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
+                          TTaskOutcome outcome) {
+  if (serial != serial_) return;
+  if (info.TaskIndex < 0) {
+    if (context_.BatchEnded) context_.BatchEnded();
+    context_.Converter->ClearTasks();
+    DetachHandlers();
+    if (window_ != nullptr) window_->BatchEnded();
+    if (sleepHeld_) ReleaseSleep();
+    sleepHeld_ = false;
+    const TBatchState state = session_->Snapshot();
+    TBatchNotice notice{state.Finished, state.Failed, state.Stopped, {}};
+    if (!plan_.Tasks.empty())
+      notice.OpenFolder = [output = plan_.Tasks.back().OutputFile] { ShowItemInFolder(output); };
+    NotifyBatchEnd(notice);
+    emit Finished();
+    return;
+  }
+  if (info.TaskIndex >= static_cast<int>(taskRows_.size())) return;
+  const int row = taskRows_[info.TaskIndex];
+  if (outcome == TTaskOutcome::Failed) {
+    context_.Jobs->SetProgressText(row, kFailedProgressText);
+    context_.Jobs->SetProgressToolTip(row, info.ExceptionMsg);
+    if (context_.Log) context_.Log(context_.Jobs->Record(row).FileName + ": " + info.ExceptionMsg);
+    return;
+  }
+  if (outcome != TTaskOutcome::Finished) return;
+  context_.Jobs->SetProgressText(row, "100%");
+  if (window_ != nullptr) window_->ShowTaskFinished();
+  // The last prepared task, not the count of checked rows: a job that could
+  // not be prepared does not keep the end actions from running.
+  if (info.TaskIndex != session_->LastTask() || window_ == nullptr) return;
+  if (window_->OpenFolderChecked())
+    ShowItemInFolder(plan_.Tasks[static_cast<size_t>(info.TaskIndex)].OutputFile);
+  if (window_->ShutDownChecked()) {
+    if (sleepHeld_) ReleaseSleep();
+    sleepHeld_ = false;
+    ShutDownComputer(context_.Owner);
+  }
+}
+
+void TBatchRun::Snapshot() {
+  if (previewFrame_.Empty() || window_ == nullptr) return;
+  const platform::Bitmap24 full = previewFrame_;
+  const platform::Bitmap24 small = ToBitmap(window_->PreviewPicture());
+  platform::IniFile settings(context_.SettingsFile());
+  SaveSnapshot(settings, full, small);
+}
+
+}  // namespace app

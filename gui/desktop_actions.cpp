@@ -1,0 +1,50 @@
+#include "gui/desktop_actions.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace app {
+namespace {
+
+TDesktopHandlers& Handlers() {  // main thread only
+  static TDesktopHandlers handlers;
+  return handlers;
+}
+
+bool OpenWithDesktop(const std::string& url) {
+  const QString text = QString::fromStdString(url);
+  const QUrl target = text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text);
+  return QDesktopServices::openUrl(target);
+}
+
+bool ShowWithFileManager(const std::string& path) {
+  const QString item = QString::fromStdString(path);
+  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                                     "/org/freedesktop/FileManager1",
+                                                     "org.freedesktop.FileManager1", "ShowItems");
+  call << QStringList{QUrl::fromLocalFile(item).toString()} << QString();
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+  if (reply.type() == QDBusMessage::ReplyMessage) return true;
+  const QFileInfo info(item);
+  return OpenWithDesktop(
+      (info.isDir() ? info.absoluteFilePath() : info.absolutePath()).toStdString());
+}
+
+}  // namespace
+
+void SetDesktopHandlers(TDesktopHandlers handlers) {
+  Handlers() = std::move(handlers);
+}
+
+bool OpenUrl(const std::string& url) {
+  return Handlers().OpenUrl ? Handlers().OpenUrl(url) : OpenWithDesktop(url);
+}
+
+bool ShowItemInFolder(const std::string& path) {
+  return Handlers().ShowItem ? Handlers().ShowItem(path) : ShowWithFileManager(path);
+}
+
+}  // namespace app

@@ -1,0 +1,324 @@
+#include "gui/dialogs/trim_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+
+#include "app/clock_text.h"
+#include "gui/job_list_model.h"
+#include "app/settings_keys.h"
+#include "gui/skin.h"
+#include "gui/skin_metrics.h"
+#include "gui/video_widget.h"
+#include "gui/controls/track_bar2.h"
+#include "gui/dialogs/dialog_transport.h"
+#include "gui/dialogs/dialog_widgets.h"
+#include "platform/folders.h"
+#include "platform/ini_file.h"
+
+namespace dialogs {
+
+namespace {
+
+// The handle pictures of the range bar and the seek bar's thumb.
+constexpr int kHandleWidth = 14;
+constexpr int kSeekThumbWidth = 13;
+const QColor kRange{255, 153, 0};
+const QColor kStartHandle{80, 200, 80};
+const QColor kEndHandle{220, 60, 60};
+
+// A handle of the range bar: a small flag standing on the bar.
+void DrawHandle(QPainter& canvas, int x, int y, const QColor& colour) {
+  canvas.fillRect(QRect(x, y, kHandleWidth, 12), colour);
+  canvas.fillRect(QRect(x + kHandleWidth / 2 - 1, y + 12, 2, 6), colour);
+}
+
+}  // namespace
+
+TfrmTrim::TfrmTrim(app::TJobListModel& jobs, std::string settingsFile, QWidget* owner)
+    : QDialog(owner), jobs_(jobs), settingsFile_(std::move(settingsFile)) {
+  setObjectName("frmTrim");
+  setWindowTitle("Trim");
+  setModal(true);
+  setFixedSize(kTrimClientWidth, kTrimClientHeight);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, kBarBack);
+  setPalette(palette);
+  setAutoFillBackground(true);
+  CreateControls();
+  CreateKeys();
+  if (!player_.LibrariesLoaded()) player_.LoadLibraries(platform::ProgramFolder() + "LibAV");
+
+  transport_ = new TDialogTransport(
+      player_, {imgbtnPlay, imgbtnpause, imgbtnStop, trcPreview, lblTime, lblPTS},
+      TDialogTransport::ssSeconds, this);
+  transport_->WatchSeekSource(trcPosition);
+  transport_->OpenFile = [this] { return OpenInPlayer(); };
+  transport_->AfterStop = [this] { imgPreview->update(); };
+  imgPreview->OnResized = [this](int width, int height) { player_.SurfaceResized(width, height); };
+  imgPreview->OnExposed = [this] { player_.SurfaceExposed(); };
+
+  player_.SetOnFileOpen(
+      [this](media::TCustomPlayer*, int64_t duration, int32_t, int32_t, int32_t&, int32_t&) {
+        transport_->FileOpened(duration);
+        duration_ = RoundedSeconds(duration);
+        trcPosition->SetMax(static_cast<int>(duration_));
+        trcPosition->SetPositionU(trcPosition->Max());
+        trcPosition->SetPositionL(0);
+        handles_.DurationUs = duration;
+        handles_.UsableWidth = trcPosition->width() - kHandleWidth;
+        platform::IniFile ini(settingsFile_);
+        player_.SetMute(app::settings::ReadInteger(ini, app::settings::Key::Mute, 0) == 1);
+        transport_->SetSeeking(false);
+        trcPreview->setEnabled(true);
+        trcPreview->SetPositionL(0);
+      });
+  player_.SetOnPosition([this](media::TCustomPlayer*, int64_t pts) { transport_->Position(pts); });
+  player_.SetOnState(
+      [this](media::TCustomPlayer*, media::TPlayState state) { transport_->State(state); });
+}
+
+TfrmTrim::~TfrmTrim() {
+  player_.SetOnFileOpen(nullptr);
+  player_.SetOnPosition(nullptr);
+  player_.SetOnState(nullptr);
+  player_.Stop(true);
+}
+
+void TfrmTrim::CreateControls() {
+  imgPreview = new app::TVideoWidget(this);
+  imgPreview->setObjectName("imgPreview");
+  imgPreview->setGeometry(36, 54, 845, 387);
+
+  trcPreview = new TTrackBar2(this);
+  trcPreview->setObjectName("trcPreview");
+  trcPreview->setGeometry(41, 452, 822, 19);
+  trcPreview->SetThumbSize(kSeekThumbWidth);
+  trcPreview->SetTrackStyle(trUserDrawn);
+  trcPreview->SetThumbStyle(tsUserDrawn);
+  trcPreview->SetTickStyle(tiUserDrawn);
+  trcPreview->OnDrawTrack = [](TTrackBar2* bar, QPainter& canvas) {
+    canvas.fillRect(QRect(0, 0, bar->width(), bar->height()), kBarBack);
+    canvas.fillRect(QRect(1, 7, bar->width() - 2, 5), kBarRest);
+  };
+  // The thumb picture is read once; the bar draws it at every move.
+  const QPixmap thumb = app::skin::Picture(app::skin::kThumbPicture);
+  trcPreview->OnDrawThumb = [thumb](TTrackBar2* bar, QPainter& canvas, int x, int y) {
+    canvas.fillRect(QRect(0, 0, bar->width(), 20), kBarBack);
+    canvas.fillRect(QRect(QPoint(5, 6), QPoint(x + 10, y + 7)), kBarPlayed);
+    canvas.fillRect(QRect(QPoint(x + 13, 5), QPoint(bar->width() - 6, y + 8)), kBarRest);
+    canvas.drawPixmap(x + 2, y - 4 + 3, thumb);
+  };
+  trcPreview->OnMouseMove = [](TTrackBar2* bar, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
+                               int x, int) {
+    if (buttons & Qt::LeftButton)
+      bar->SetPositionL(static_cast<int>(x / (bar->width() - kSeekThumbWidth / 2.0) * bar->Max()));
+  };
+
+  trcPosition = new TTrackBar2(this);
+  trcPosition->setObjectName("trcPosition");
+  trcPosition->setGeometry(32, 473, 838, 20);
+  trcPosition->SetSecondThumb(true);
+  trcPosition->SetTrackStyle(trUserDrawn);
+  trcPosition->SetThumbStyle(tsUserDrawn);
+  trcPosition->SetTickStyle(tiUserDrawn);
+  trcPosition->OnDrawTrack = [](TTrackBar2* bar, QPainter& canvas) {
+    canvas.fillRect(QRect(0, 0, bar->width(), bar->height()), kBarBack);
+  };
+  trcPosition->OnDrawThumb = [this](TTrackBar2* bar, QPainter& canvas, int, int y) {
+    canvas.fillRect(QRect(QPoint(0, y - 6), QPoint(bar->width(), y + 10)), kBarBack);
+    canvas.fillRect(QRect(QPoint(handles_.StartX + 10, y + 2), QPoint(handles_.EndX + 2, y + 6)),
+                    kRange);
+    if (handles_.EndX <= handles_.UsableWidth) DrawHandle(canvas, handles_.EndX, y - 4, kEndHandle);
+    if (handles_.StartX >= 0) DrawHandle(canvas, handles_.StartX, y - 4, kStartHandle);
+  };
+  trcPosition->OnMouseDown = [this](TTrackBar2*, Qt::MouseButtons button, Qt::KeyboardModifiers,
+                                    int x, int) {
+    if (button == Qt::LeftButton) RangeChanged(PressRangeBar(handles_, x));
+  };
+  trcPosition->OnMouseMove = [this](TTrackBar2* bar, Qt::MouseButtons buttons,
+                                    Qt::KeyboardModifiers, int x, int) {
+    if (!(buttons & Qt::LeftButton) || handles_.Marks.End - handles_.Marks.Start < 2) return;
+    if (x <= handles_.StartX + (handles_.EndX - handles_.StartX) * 0.5)
+      bar->SetPositionL(static_cast<int>(static_cast<double>(x) / bar->width() * bar->Max()));
+    RangeChanged(DragRangeBar(handles_, x));
+  };
+
+  Label1 = new QLabel("Trim Start: ", this);
+  Label1->setObjectName("Label1");
+  Label1->setGeometry(36, 506, 72, 20);
+  edtStart = new QLineEdit(this);
+  edtStart->setObjectName("edtStart");
+  edtStart->setReadOnly(true);
+  edtStart->setEnabled(false);
+  edtStart->setGeometry(110, 504, 90, 24);
+  Label2 = new QLabel("Trim End: ", this);
+  Label2->setObjectName("Label2");
+  Label2->setGeometry(220, 506, 66, 20);
+  edtTrimLength = new QLineEdit(this);
+  edtTrimLength->setObjectName("edtTrimLength");
+  edtTrimLength->setReadOnly(true);
+  edtTrimLength->setGeometry(288, 504, 90, 24);
+
+  imgbtnPlay = TransportButton(this, "imgbtnPlay", 0, "Play", 412, 500);
+  imgbtnpause = TransportButton(this, "imgbtnpause", 1, "Pause", 446, 500);
+  imgbtnStop = TransportButton(this, "imgbtnStop", 2, "Stop", 480, 500);
+  imgbtnPreFrame = TransportButton(this, "imgbtnPreFrame", 3, "Previous frame", 0, 0);
+  imgbtnPlaySelection = TransportButton(this, "imgbtnPlaySelection", 0, "Play selection", 0, 0);
+  imgbtnNextFrame = TransportButton(this, "imgbtnNextFrame", 4, "Next frame", 0, 0);
+  imgbtnMarkIn = TransportButton(this, "imgbtnMarkIn", 3, "Mark in", 0, 0);
+  imgbtnMarkOut = TransportButton(this, "imgbtnMarkOut", 4, "Mark out", 0, 0);
+  for (QToolButton* hidden :
+       {imgbtnPreFrame, imgbtnPlaySelection, imgbtnNextFrame, imgbtnMarkIn, imgbtnMarkOut})
+    hidden->hide();
+  connect(imgbtnMarkIn, &QToolButton::clicked, this, &TfrmTrim::MarkIn);
+  connect(imgbtnMarkOut, &QToolButton::clicked, this, &TfrmTrim::MarkOut);
+  connect(imgbtnNextFrame, &QToolButton::clicked, this, &TfrmTrim::NextFrame);
+
+  lblTime = new QLabel("00:00:00 / ", this);
+  lblTime->setObjectName("lblTime");
+  lblTime->setGeometry(740, 506, 64, 20);
+  lblPTS = new QLabel("00:00:00", this);
+  lblPTS->setObjectName("lblPTS");
+  lblPTS->setGeometry(806, 506, 64, 20);
+
+  btnDefault = DialogButton(this, "btnDefault", "&Default", 36, 538);
+  btnOk = DialogButton(this, "btnOk", "Ok", 695, 538);
+  btnCancel = DialogButton(this, "btnCancel", "Cancel", 791, 538);
+  btnOk->setDefault(true);
+  connect(btnDefault, &QPushButton::clicked, this, &TfrmTrim::DefaultClick);
+  connect(btnOk, &QPushButton::clicked, this, &TfrmTrim::OkClick);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  btnClose = CloseButton(this);
+}
+
+void TfrmTrim::CreateKeys() {
+  struct Key {
+    Qt::Key key;
+    std::function<void()> action;
+  };
+  const Key keys[] = {
+      {Qt::Key_I, [this] { MarkIn(); }},
+      {Qt::Key_O, [this] { MarkOut(); }},
+      {Qt::Key_Space,
+       [this] {
+         if (imgbtnPlay->isEnabled())
+           transport_->PlayClick();
+         else if (imgbtnpause->isEnabled())
+           transport_->PauseClick();
+       }},
+      {Qt::Key_Left, [this] { StepSeconds(-1); }},
+      {Qt::Key_Right, [this] { StepSeconds(1); }},
+  };
+  for (const Key& k : keys) {
+    auto* shortcut = new QShortcut(QKeySequence(k.key), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, k.action);
+  }
+}
+
+void TfrmTrim::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+bool TfrmTrim::OpenInPlayer() {
+  return player_.Open(fileName_, imgPreview);
+}
+
+void TfrmTrim::FormShow() {
+  loaded_ = false;
+  trcPosition->setGeometry(32, 473, 838, 20);
+  lblPTS->clear();
+  lblTime->clear();
+  if (row_ < 0 || row_ >= jobs_.RowCount()) return;
+  if (!player_.LibrariesLoaded() && !player_.LoadLibraries(platform::ProgramFolder() + "LibAV"))
+    return;
+  handles_.BarWidth = trcPosition->width();
+  handles_.LeftHalf = static_cast<int>(std::nearbyint(kHandleWidth / 2.0));
+  handles_.RightHalf = handles_.LeftHalf;
+  const app::TlvFilesRecord& record = jobs_.Record(row_);
+  fileName_ = record.FileName;
+  if (!transport_->Open()) return;
+  loaded_ = true;
+  handles_.Marks = MarksFromRecord(record.TrimStart, record.TrimLength, duration_);
+  handles_.StartX = HandleX(handles_.Marks.Start, duration_, handles_.UsableWidth);
+  handles_.EndX = HandleX(handles_.Marks.End, duration_, handles_.UsableWidth);
+  ShowMarks();
+}
+
+void TfrmTrim::ShowMarks() {
+  edtStart->setText(QString::fromStdString(app::FormatClock(handles_.Marks.Start)));
+  edtTrimLength->setText(QString::fromStdString(app::FormatClock(handles_.Marks.End)));
+  trcPosition->update();
+}
+
+void TfrmTrim::RangeChanged(const TRangeChange& change) {
+  if (change.Start) trcPreview->SetPositionL(static_cast<int>(handles_.Marks.Start));
+  if (change.End) trcPreview->SetPositionL(static_cast<int>(handles_.Marks.End));
+  if (change.Start || change.End) {
+    // Redraws the bar with the handles where they are now.
+    trcPosition->SetPositionU(static_cast<int>(handles_.Marks.End));
+    ShowMarks();
+  }
+}
+
+void TfrmTrim::MarkIn() {
+  handles_.Marks.Start = trcPreview->PositionL();
+  trcPosition->SetPositionL(static_cast<int>(handles_.Marks.Start));
+  handles_.StartX = HandleX(handles_.Marks.Start, duration_, handles_.UsableWidth);
+  ShowMarks();
+}
+
+void TfrmTrim::MarkOut() {
+  handles_.Marks.End = trcPreview->PositionL();
+  trcPosition->SetPositionU(static_cast<int>(handles_.Marks.End));
+  handles_.EndX = HandleX(handles_.Marks.End, duration_, handles_.UsableWidth);
+  ShowMarks();
+}
+
+void TfrmTrim::NextFrame() {
+  transport_->PauseClick();
+  player_.StepNextFrame();
+}
+
+void TfrmTrim::StepSeconds(int seconds) {
+  if (duration_ <= 0 || transport_->Stopped()) return;
+  const int position =
+      std::clamp(trcPreview->PositionL() + seconds, 0, static_cast<int>(duration_));
+  trcPreview->SetPositionL(position);
+  transport_->SetSeeking(true);
+  transport_->SeekToBar();
+}
+
+void TfrmTrim::DefaultClick() {
+  handles_.Marks = {0, duration_};
+  handles_.StartX = 0;
+  handles_.EndX = HandleX(duration_, duration_, handles_.UsableWidth);
+  edtStart->setText("00:00:00");
+  edtTrimLength->setText(QString::fromStdString(app::FormatClock(duration_)));
+  trcPosition->update();
+}
+
+void TfrmTrim::OkClick() {
+  // Without an opened file the marks are not this row's: nothing is written.
+  if (loaded_ && row_ >= 0 && row_ < jobs_.RowCount()) {
+    app::TlvFilesRecord record = jobs_.Record(row_);
+    const TTrimResult result = TrimOnOk(handles_.Marks, duration_);
+    record.TrimStart = result.TrimStart;
+    record.TrimLength = result.TrimLength;
+    jobs_.SetRecord(row_, record);
+    if (result.SetColumn) jobs_.SetTrimmedSeconds(row_, static_cast<int>(result.ColumnSeconds));
+  }
+  accept();
+}
+
+void TfrmTrim::done(int result) {
+  player_.Stop(false);
+  QDialog::done(result);
+}
+
+}  // namespace dialogs

@@ -1,0 +1,104 @@
+#include "gui/file_info_dialog.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <exception>
+
+#include "app/global_object.h"
+#include "platform/message_box.h"
+
+namespace app {
+namespace {
+
+constexpr int kCaptionLeft = 14;
+constexpr int kValueLeft = 120;
+constexpr int kValueWidth = 240;
+constexpr int kRowHeight = 30;
+
+// One "caption: value box" line of a group.
+QLineEdit* ValueRow(QWidget* group, const char* name, const char* caption, int row) {
+  const int top = 24 + row * kRowHeight;
+  auto* label = new QLabel(caption, group);
+  label->setGeometry(kCaptionLeft, top + 2, kValueLeft - kCaptionLeft - 4, 22);
+  auto* box = new QLineEdit(group);
+  box->setObjectName(name);
+  box->setReadOnly(true);
+  box->setGeometry(kValueLeft, top, kValueWidth, 24);
+  label->setBuddy(box);
+  return box;
+}
+
+}  // namespace
+
+TfrmFileInfo::TfrmFileInfo(QWidget* owner) : QDialog(owner) {
+  setObjectName("frmFileInfo");
+  setWindowTitle("File infomation");
+  setFixedSize(kFileInfoWidth, kFileInfoHeight);
+  setModal(true);
+
+  auto* nameCaption = new QLabel("File Name:", this);
+  nameCaption->setGeometry(24, 14, 90, 22);
+  lblSourceName = new QLabel(this);
+  lblSourceName->setObjectName("lblSourceName");
+  lblSourceName->setGeometry(114, 14, 290, 22);
+  auto* lengthCaption = new QLabel("Duration:", this);
+  lengthCaption->setGeometry(24, 40, 90, 22);
+  lblFileLength = new QLabel(this);
+  lblFileLength->setObjectName("lblFileLength");
+  lblFileLength->setGeometry(114, 40, 290, 22);
+
+  auto* video = new QGroupBox("Video ", this);
+  video->setObjectName("grpVideo");
+  video->setGeometry(16, 72, 388, 180);
+  edtFormat = ValueRow(video, "edtFormat", "Format:", 0);
+  edtResloution = ValueRow(video, "edtResloution", "Resloution:", 1);
+  edtBitRate = ValueRow(video, "edtBitRate", "Bit Rate:", 2);
+  edtFrameRate = ValueRow(video, "edtFrameRate", "Frame Rate:", 3);
+  edtTotalFrame = ValueRow(video, "edtTotalFrame", "Total Frame:", 4);
+
+  auto* audio = new QGroupBox("Audio", this);
+  audio->setObjectName("grpAudio");
+  audio->setGeometry(16, 260, 388, 150);
+  edtAudioForamt = ValueRow(audio, "edtAudioForamt", "Format:", 0);
+  edtAudioBitRate = ValueRow(audio, "edtAudioBitRate", "Bit Rate:", 1);
+  edtSampleRate = ValueRow(audio, "edtSampleRate", "Sample Rate:", 2);
+  edtChannel = ValueRow(audio, "edtChannel", "Channel:", 3);
+
+  auto* ok = new QPushButton("&Ok", this);
+  ok->setObjectName("btnOk");
+  ok->setGeometry(314, 422, 90, 30);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TfrmFileInfo::Prepare(const std::string& fileName) {
+  setFixedSize(kFileInfoWidth, kFileInfoHeight);
+  try {
+    model_.Show(converter_, fileName);
+  } catch (const std::exception& error) {
+    platform::ShowMessage(kProductTitle, error.what(), platform::MsgIcon::Error,
+                          platform::MsgButtons::Ok);
+  }
+  Refresh();
+}
+
+void TfrmFileInfo::Refresh() {
+  const TFileInfoTexts& t = model_.Texts();
+  auto text = [](const std::string& value) { return QString::fromStdString(value); };
+  lblSourceName->setText(text(t.Name));
+  lblSourceName->setFixedWidth(t.WideName ? kFileInfoWideNameWidth : 290);
+  lblFileLength->setText(text(t.Duration));
+  edtFormat->setText(text(t.Format));
+  edtResloution->setText(text(t.Resolution));
+  edtBitRate->setText(text(t.VideoBitRate));
+  edtFrameRate->setText(text(t.FrameRate));
+  edtTotalFrame->setText(text(t.TotalFrame));
+  edtAudioForamt->setText(text(t.AudioFormat));
+  edtAudioBitRate->setText(text(t.AudioBitRate));
+  edtSampleRate->setText(text(t.SampleRate));
+  edtChannel->setText(text(t.Channel));
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#include "gui/gui_application.h"
+
+#include <exception>
+
+#include "app/exception_text.h"
+#include "app/global_object.h"
+#include "platform/main_thread.h"
+
+namespace app {
+
+TVeyApplication::TVeyApplication(int& argc, char** argv)
+    : QApplication(argc, argv), title_(kProductTitle) {
+  platform::SetMainThread();
+  // A worker that posts a call wakes the event loop, which runs the queue.
+  platform::SetMainThreadWakeHook([this] {
+    QMetaObject::invokeMethod(
+        this, [] { platform::ProcessPendingMessages(); }, Qt::QueuedConnection);
+  });
+}
+
+TVeyApplication::~TVeyApplication() {
+  platform::SetMainThreadWakeHook(nullptr);
+}
+
+bool TVeyApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    ShowException(error, title_);
+  } catch (...) {
+    ShowException(std::runtime_error("Unknown error"), title_);
+  }
+  return false;
+}
+
+}  // namespace app

@@ -1,0 +1,193 @@
+#include "gui/job_list_view.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "gui/job_list_model.h"
+#include "app/list_row_style.h"
+#include "gui/path_elision.h"
+#include "gui/skin.h"
+#include "gui/skin_metrics.h"
+
+namespace app {
+namespace {
+
+QColor ToColor(TRgb c) {
+  return QColor(c.Red, c.Green, c.Blue);
+}
+
+TRect ToRect(const QRect& r) {
+  return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+// Draws a row cell by cell: background and frame, the first column's check
+// box and tick, and each column's text with its alignment, one line,
+// vertically centred, with an ellipsis when it does not fit.
+class TJobRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool focused = view != nullptr && view->hasFocus();
+    // The frame runs around the whole row: each cell draws its part of it.
+    QRect rowRect = option.rect;
+    if (view != nullptr) {
+      rowRect.setLeft(0);
+      rowRect.setRight(view->viewport()->width() - 1);
+    }
+    const TJobRowStyle style = JobRowStyle(ToRect(rowRect), index.row(), selected, focused);
+    painter->save();
+    painter->setClipRect(option.rect);
+    const QRect bounds(style.Bounds.Left, style.Bounds.Top, style.Bounds.Right - style.Bounds.Left,
+                       style.Bounds.Bottom - style.Bounds.Top);
+    painter->fillRect(bounds, ToColor(style.Fill));
+    if (style.Frame) {
+      painter->setPen(ToColor(*style.Frame));
+      painter->drawRect(bounds.adjusted(0, 0, -1, -1));
+    }
+    QRect textRect = option.rect;
+    if (index.column() == jcSource) {
+      const TCheckMark mark = JobCheckMark(ToRect(option.rect));
+      QPen pen(Qt::black, kJobCheckPenWidth);
+      painter->setPen(pen);
+      painter->setRenderHint(QPainter::Antialiasing, false);
+      painter->drawRect(
+          QRect(QPoint(mark.Box.Left, mark.Box.Top), QPoint(mark.Box.Right, mark.Box.Bottom)));
+      if (index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked) {
+        const QPoint tick[3] = {{mark.Tick[0].X, mark.Tick[0].Y},
+                                {mark.Tick[1].X, mark.Tick[1].Y},
+                                {mark.Tick[2].X, mark.Tick[2].Y}};
+        painter->drawPolyline(tick, 3);
+      }
+      textRect.setLeft(textRect.left() + kJobCheckAreaWidth);
+    }
+    textRect.adjust(kJobCaptionInset, 0, -kJobCaptionInset, 0);
+    painter->setPen(option.palette.color(QPalette::Text));
+    const auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+    // Paths keep their file names in sight; other columns are cut at the end.
+    const QString value = index.data().toString();
+    const bool path = index.column() == jcSource || index.column() == jcDestination;
+    const QString text =
+        path ? ElidedPath(option.fontMetrics, value, textRect.width())
+             : option.fontMetrics.elidedText(value, Qt::ElideRight, textRect.width());
+    painter->drawText(textRect, int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
+    painter->restore();
+  }
+
+  // A press on the check box toggles the row.
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    if (index.column() != jcSource || event->type() != QEvent::MouseButtonPress) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const QRect box(option.rect.left(), option.rect.top(), kJobCheckAreaWidth,
+                    option.rect.height());
+    if (!box.contains(mouse->position().toPoint())) return false;
+    const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    return false;  // the press still selects the row
+  }
+};
+
+}  // namespace
+
+TJobListView::TJobListView(QWidget* parent)
+    : QTreeView(parent), back_(skin::Picture(skin::kJobListBackPicture)) {
+  setObjectName("lvFIles");
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setAllColumnsShowFocus(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setTextElideMode(Qt::ElideRight);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
+  setItemDelegate(new TJobRowDelegate(this));
+  header()->setStretchLastSection(false);
+  header()->setSectionsMovable(false);
+  header()->setTextElideMode(Qt::ElideRight);
+  setAccessibleName("Job list");
+}
+
+void TJobListView::SetJobModel(TJobListModel* model) {
+  model_ = model;
+  setModel(model);
+  connect(model, &QAbstractItemModel::modelReset, this, &TJobListView::ApplyColumns);
+  ApplyColumns();
+}
+
+void TJobListView::ApplyColumns() {
+  // Report style with the Part's column widths while there are rows; list
+  // style (no header, the background picture) while empty.
+  const bool empty = model_ == nullptr || model_->Empty();
+  header()->setVisible(!empty);
+  if (!empty)
+    for (int c = 0; c < jcCount; ++c) setColumnWidth(c, JobColumns()[c].Width);
+  viewport()->update();
+}
+
+int TJobListView::SelectedRow() const {
+  const auto rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList{};
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TJobListView::SelectRow(int row) {
+  if (model_ == nullptr || row < 0 || row >= model_->RowCount()) {
+    clearSelection();
+    return;
+  }
+  const QModelIndex index = model_->index(row, 0);
+  setCurrentIndex(index);
+  selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index);
+}
+
+void TJobListView::paintEvent(QPaintEvent* event) {
+  if (model_ != nullptr && model_->Empty()) {
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), Qt::white);
+    if (!back_.isNull()) painter.drawPixmap(0, 0, back_);
+    return;
+  }
+  QTreeView::paintEvent(event);
+}
+
+void TJobListView::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TJobListView::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TJobListView::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  if (paths.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  emit PathsDropped(paths);
+}
+
+}  // namespace app

@@ -1,0 +1,55 @@
+// Program entry of the desktop program: the application, the main window,
+// the splash and the event loop. Files named on the command line are added
+// to the job list as by Add.
+//
+// VVC_SCREENSHOT=<file.png> (used by `make run` without a display): about
+// three seconds after the start the main window is saved to that file and
+// the program ends.
+#include <QTimer>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/global_object.h"
+#include "gui/gui_application.h"
+#include "gui/main_window.h"
+#include "gui/message_box_dialog.h"
+#include "gui/skin.h"
+#include "gui/splash_window.h"
+#include "media/player/media_player.h"
+#include "platform/open_file_limit.h"
+
+int main(int argc, char** argv) {
+  // Each task of a batch keeps its input open until it has run, so a batch
+  // of many files needs more than the usual soft limit of open files.
+  platform::RaiseOpenFileLimit();
+  app::TVeyApplication application(argc, argv);
+  QApplication::setApplicationName("veyvideoconverter");
+  QGuiApplication::setDesktopFileName(app::kDesktopAppId);
+  app::InstallMessageBoxDialogs();
+  // Players draw into the windows' own panels; a player given none (the
+  // dialogs' hidden ones) never opens a window of its own.
+  media::TCustomPlayer::AllowOwnWindows(false);
+  app::skin::Apply(application);
+
+  app::TfrmMain mainWindow;
+  // The crop, trim and watermark dialogs are created here once they exist.
+
+  app::TfrmSplash splash(&mainWindow);
+  splash.ShowNow();
+  mainWindow.show();
+
+  std::vector<std::string> files;
+  const QStringList arguments = QApplication::arguments();
+  for (int i = 1; i < arguments.size(); ++i) files.push_back(arguments[i].toStdString());
+  if (!files.empty()) QTimer::singleShot(0, &mainWindow, [&] { mainWindow.AddPaths(files); });
+
+  if (const char* shot = std::getenv("VVC_SCREENSHOT"); shot != nullptr && *shot != '\0') {
+    const QString path = QString::fromLocal8Bit(shot);
+    QTimer::singleShot(3000, &mainWindow, [&mainWindow, path] {
+      mainWindow.grab().save(path);
+      QApplication::exit(0);
+    });
+  }
+  return application.exec();
+}

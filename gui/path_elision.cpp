@@ -1,0 +1,16 @@
+#include "gui/path_elision.h"
+
+namespace app {
+
+QString ElidedPath(const QFontMetrics& metrics, const QString& path, int width) {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash > 0 && metrics.horizontalAdvance(path) > width) {
+    const QString name = path.mid(slash);  // with its leading "/"
+    const int room = width - metrics.horizontalAdvance(name);
+    if (room >= metrics.horizontalAdvance(QStringLiteral("\u2026")))
+      return metrics.elidedText(path.left(slash), Qt::ElideMiddle, room) + name;
+  }
+  return metrics.elidedText(path, Qt::ElideMiddle, width);
+}
+
+}  // namespace app

@@ -1,0 +1,424 @@
+// The crop and effect dialog and the trim dialog driven as a user would, on
+// generated clips: the rectangle dragged and OK, effects set, Cancel, the
+// trim handles pressed and dragged, the mark keys; the records they write
+// converted through the batch and the outputs checked with ffprobe and by
+// their pixels; both dialogs opened from the main window's context menu.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+#include <fstream>
+#include <memory>
+
+#include "gui/job_list_model.h"
+#include "gui/main_window.h"
+#include "gui/controls/rect_tracker.h"
+#include "gui/controls/track_bar2.h"
+#include "gui/dialogs/crop_dialog.h"
+#include "gui/dialogs/picture_box.h"
+#include "gui/dialogs/trim_dialog.h"
+#include "platform/ini_file.h"
+#include "tests/gui/support/gui_harness.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/rendered_conversion.h"
+
+namespace {
+
+// 720 x 480, 10 fps, 2 s: red in the left 68 columns, green in the top 52
+// rows (over the red), blue elsewhere.
+std::string MarkedClip720x480() {
+  return testsupport::Fixture(
+      "crop_marked_720x480.avi",
+      {"-f", "lavfi", "-i", "color=c=blue:size=720x480:rate=10:duration=2", "-vf",
+       "drawbox=x=0:y=0:w=68:h=480:color=red:t=fill,"
+       "drawbox=x=0:y=0:w=720:h=52:color=green:t=fill",
+       "-c:v", "mpeg4", "-q:v", "2", "-an"});
+}
+
+// 160 x 120, 10 fps, 10 s of the test picture with its hue turning 36
+// degrees a second (every second looks different), no sound.
+std::string TestPicture10s() {
+  return testsupport::Fixture("trim_testsrc_10s.avi",
+                              {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=10",
+                               "-vf", "hue=h=t*36", "-c:v", "mpeg4", "-q:v", "2", "-an"});
+}
+
+// The first picture of a file (or the one at `seconds`) as RGB bytes.
+std::vector<uint8_t> PictureRgb(const std::string& file, double seconds = -1) {
+  const std::string raw = testsupport::TempFolder("dialog_pictures") + "/picture.rgb";
+  std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y"};
+  if (seconds >= 0) args.insert(args.end(), {"-ss", std::to_string(seconds)});
+  args.insert(args.end(),
+              {"-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", raw});
+  if (testsupport::RunProgram(args) != 0) return {};
+  std::ifstream in(raw, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 1e9;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  return sum / a.size();
+}
+
+// Converts one record through the batch as the main window starts it: an
+// AVI with MPEG-4 video at `size`, zoom "full", effects drawn by the hook.
+// Returns the output file ("" when the task failed).
+std::string Convert(const app::TlvFilesRecord& record, const std::string& size) {
+  return testsupport::ConvertWithRenderer(testsupport::TempFolder("dialog_conversion"), record,
+                                          {size, 4000, 10, "full"})
+      .OutputFile;
+}
+
+}  // namespace
+
+class TEditingDialogsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<guitest::TScratchSettings> settings_;
+  std::unique_ptr<guitest::TScriptedMessages> messages_;
+  std::unique_ptr<app::TJobListModel> jobs_;
+
+  int AddJob(const std::string& file, int64_t durationUs) {
+    return jobs_->AddRow(app::NewFilesRecord(0, file, "", durationUs, "lbox"), "out");
+  }
+
+  std::unique_ptr<dialogs::TfrmCrop> OpenCrop(int row) {
+    auto dialog =
+        std::make_unique<dialogs::TfrmCrop>(*jobs_, row, settings_->SettingsFile(), nullptr);
+    dialog->show();
+    if (!QTest::qWaitForWindowExposed(dialog.get())) return nullptr;
+    return dialog;
+  }
+
+  // Drags the tracker by `by` from `from` (tracker coordinates at the
+  // start): the mouse first rests there (the tracker picks its cursor),
+  // then moves in steps. The tracker moves under the mouse, so each step is
+  // placed in the parent and mapped into the tracker's coordinates of the
+  // moment.
+  static void Drag(QWidget* tracker, QPoint from, QPoint by) {
+    QTest::mouseMove(tracker, from);
+    QTest::mousePress(tracker, Qt::LeftButton, Qt::NoModifier, from);
+    const QPoint start = tracker->mapToParent(from);
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i)
+      QTest::mouseMove(tracker, tracker->mapFromParent(start + by * i / steps));
+    QTest::mouseRelease(tracker, Qt::LeftButton, Qt::NoModifier,
+                        tracker->mapFromParent(start + by));
+  }
+
+ private slots:
+  void init() {
+    settings_ = std::make_unique<guitest::TScratchSettings>();
+    messages_ = std::make_unique<guitest::TScriptedMessages>();
+    jobs_ = std::make_unique<app::TJobListModel>();
+  }
+
+  void cleanup() {
+    jobs_.reset();
+    messages_.reset();
+    settings_.reset();
+  }
+
+  void cropDialogLayoutAndShownRectangle() {
+    AddJob(MarkedClip720x480(), 2000000);
+    auto crop = OpenCrop(0);
+    QVERIFY(crop);
+    QCOMPARE(crop->size(), QSize(920, 575));
+    QCOMPARE(crop->windowTitle(), QString("Crop"));
+    for (const char* name :
+         {"imgPreview",      "imgOutput",      "RectTracker",     "pan1",
+          "pageEdit",        "tabCrop",        "tabEffect",       "spedUp",
+          "spedLeft",        "spedRight",      "spedDown",        "btnCropReset",
+          "cmbZoom",         "trcContrast",    "spedtContrast",   "trcBrightness",
+          "spedtBrightness", "trcSaturation",  "spedtSaturation", "trcExposure",
+          "spedtExposure",   "btnEffectReset", "imgbtnPlay",      "imgbtnpause",
+          "imgbtnStop",      "trcPreview",     "lblTime",         "lblPTS",
+          "trcVolume",       "imgbtnMute",     "btnDefault",      "btnOk",
+          "btnCancel",       "btnClose",       "btnDetect",       "chkProcessText",
+          "chkProcessImage"})
+      QVERIFY2(crop->findChild<QObject*>(name) != nullptr, name);
+    QCOMPARE(crop->pageEdit->currentWidget(), crop->tabEffect);
+    QVERIFY(!crop->tabCrop->isEnabled());
+    QVERIFY(!crop->pan1->isVisible());
+    // 720 x 480 in the 420 x 303 image at (29, 50): drawn at (0, 12)-(420, 291).
+    QCOMPARE(crop->ShownRect(), (dialogs::TBox{30, 63, 418, 277}));
+    QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{30, 63, 418, 277}));
+    QVERIFY(!crop->imgbtnPlay->isEnabled());
+    QVERIFY(crop->imgbtnpause->isEnabled());
+    // Pictures reach the "after" image through the hook and the tick: with
+    // nothing cut and neutral effects it shows the same picture as "before".
+    // (The blue of the picture has no red; the areas' own blue has 166.)
+    auto blue = [](const QColor& c) { return c.blue() > 200 && c.red() < 60; };
+    QTRY_VERIFY_WITH_TIMEOUT(blue(crop->imgPreview->Canvas().pixelColor(210, 150)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(blue(crop->imgOutput->Canvas().pixelColor(210, 150)), 10000);
+    // The red column of the source shows at the left of both.
+    QCOMPARE(crop->imgOutput->Canvas().pixelColor(10, 150).red() > 200, true);
+  }
+
+  void trackerDragAndOkWriteTheMarginsAndTheConversionKeepsThatRegion() {
+    AddJob(MarkedClip720x480(), 2000000);
+    auto crop = OpenCrop(0);
+    QVERIFY(crop);
+    // The top-left handle 40 right and 30 down, the bottom-right one 60
+    // left and 40 up.
+    Drag(crop->RectTracker, QPoint(2, 2), QPoint(40, 30));
+    QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{70, 93, 378, 247}));
+    QCOMPARE(crop->spedLeft->value(), 40);
+    QCOMPARE(crop->spedUp->value(), 30);
+    Drag(crop->RectTracker, QPoint(375, 244), QPoint(-60, -40));
+    QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{70, 93, 318, 207}));
+    QCOMPARE(crop->spedRight->value(), 60);
+    QCOMPARE(crop->spedDown->value(), 40);
+    // Moving the whole rectangle past the right edge stops it flush, same size.
+    Drag(crop->RectTracker, QPoint(100, 100), QPoint(300, 0));
+    QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{130, 93, 318, 207}));
+    QCOMPARE(crop->spedLeft->value(), 100);
+    QCOMPARE(crop->spedRight->value(), 0);
+    QTest::mouseClick(crop->btnOk, Qt::LeftButton);
+    const app::TlvFilesRecord& record = jobs_->Record(0);
+    QCOMPARE(record.PreviewLeft, 100);
+    QCOMPARE(record.PreviewTop, 30);
+    QCOMPARE(record.PreviewRight, 0);
+    QCOMPARE(record.PreviewBottom, 40);
+    QCOMPARE(record.CropLeft, 172);  // 100 x 720 / 418 = 172.2 -> 172
+    QCOMPARE(record.CropTop, 52);    // 30 x 480 / 277 = 51.99 -> 52
+    QCOMPARE(record.CropRight, 0);
+    QCOMPARE(record.CropBottom, 68);  // 40 x 480 / 277 = 69.3 -> 69 -> 68
+    QCOMPARE(record.Zoom, std::string("lbox"));
+
+    const std::string output = Convert(record, "548x360");
+    QVERIFY(!output.empty());
+    QCOMPARE(testsupport::FfprobeEntries(output, "stream=width,height", "v:0"),
+             std::string("width=548\nheight=360\n"));
+    // The kept region is all blue: no red column or green row survives.
+    const std::vector<uint8_t> rgb = PictureRgb(output);
+    QCOMPARE(rgb.size(), size_t(548 * 360 * 3));
+    for (const auto& [x, y] : {std::pair{2, 2}, {2, 180}, {274, 2}, {545, 357}, {274, 180}}) {
+      const uint8_t* p = &rgb[(size_t(y) * 548 + x) * 3];
+      QVERIFY2(p[2] > 180 && p[0] < 70 && p[1] < 70,
+               qPrintable(
+                   QString("pixel %1,%2 = %3 %4 %5").arg(x).arg(y).arg(p[0]).arg(p[1]).arg(p[2])));
+    }
+  }
+
+  void cancelLeavesTheRecordAndEffectsAreClampedAndConverted() {
+    AddJob(MarkedClip720x480(), 2000000);
+    const app::TlvFilesRecord before = jobs_->Record(0);
+    {
+      auto crop = OpenCrop(0);
+      QVERIFY(crop);
+      Drag(crop->RectTracker, QPoint(2, 2), QPoint(40, 30));
+      crop->spedtContrast->setValue(-100);
+      QTest::mouseClick(crop->btnCancel, Qt::LeftButton);
+      QVERIFY(jobs_->Record(0) == before);
+    }
+    auto crop = OpenCrop(0);
+    QVERIFY(crop);
+    // A spin edit beyond the range comes back clamped from its bar.
+    crop->spedtBrightness->setValue(600);
+    QCOMPARE(crop->trcBrightness->value(), 512);
+    QCOMPARE(crop->spedtBrightness->value(), 512);
+    crop->spedtContrast->setValue(-100);
+    crop->spedtSaturation->setValue(0);
+    crop->spedtExposure->setValue(-255);
+    QTest::mouseClick(crop->btnEffectReset, Qt::LeftButton);
+    QCOMPARE(crop->trcBrightness->value(), 255);
+    QCOMPARE(crop->spedtExposure->value(), 0);
+    crop->spedtContrast->setValue(-100);
+    QTest::mouseClick(crop->btnOk, Qt::LeftButton);
+    const app::TlvFilesRecord& record = jobs_->Record(0);
+    QCOMPARE(record.Contrast, -100);
+    QCOMPARE(record.Brightness, 255);
+    QCOMPARE(record.Saturation, 255);
+    QCOMPARE(record.Exposure, 0);
+    QCOMPARE(record.CropLeft, 0);
+    // Contrast -100 flattens every level to 170: the converted picture is a
+    // flat grey.
+    const std::string output = Convert(record, "720x480");
+    QVERIFY(!output.empty());
+    const std::vector<uint8_t> rgb = PictureRgb(output);
+    QVERIFY(!rgb.empty());
+    for (size_t i : {size_t(0), rgb.size() / 2, rgb.size() - 3}) {
+      QVERIFY2(std::abs(int(rgb[i]) - 170) <= 6 && std::abs(int(rgb[i + 2]) - 170) <= 6,
+               qPrintable(QString::number(rgb[i])));
+    }
+  }
+
+  void detectPutsTheBlackBarsIntoTheRectangle() {
+    const std::string film =
+        testsupport::Fixture("crop_letterbox_720x480.mp4",
+                             {"-f", "lavfi", "-i", "testsrc=size=720x360:rate=10:duration=2", "-vf",
+                              "pad=720:480:0:60:black,format=yuv420p", "-c:v", "libx264", "-an"});
+    AddJob(film, 2000000);
+    auto crop = OpenCrop(0);
+    QVERIFY(crop);
+    QTest::mouseClick(crop->btnDetect, Qt::LeftButton);
+    // 60 source rows are 34.6 preview rows, rounded down so that the source
+    // margin computed back never exceeds the bar (the coded edge may cost
+    // the finder a row or two).
+    const int up = crop->spedUp->value();
+    QVERIFY2(up == 34 || up == 33, qPrintable(QString::number(up)));
+    QCOMPARE(crop->spedDown->value(), up);
+    QCOMPARE(crop->spedLeft->value(), 0);
+    QCOMPARE(crop->spedRight->value(), 0);
+    const dialogs::TCropMargins source = crop->SourceMargins();
+    QVERIFY(source.Top <= 60 && source.Top >= 56);
+    QCOMPARE(source.Bottom, source.Top);
+    QCOMPARE(crop->RectTracker->Bounds(),
+             (dialogs::TTrackerBounds{30, 63 + up, 418, 277 - 2 * up}));
+    QTest::mouseClick(crop->btnCancel, Qt::LeftButton);
+    QCOMPARE(jobs_->Record(0).CropTop, 0);
+  }
+
+  void volumeAndMuteAreWrittenAtOnce() {
+    AddJob(MarkedClip720x480(), 2000000);
+    auto crop = OpenCrop(0);
+    QVERIFY(crop);
+    crop->trcVolume->SetPositionL(90);
+    QTest::mousePress(crop->imgbtnMute, Qt::LeftButton);
+    QTest::mouseRelease(crop->imgbtnMute, Qt::LeftButton);
+    platform::IniFile ini(settings_->SettingsFile());
+    QCOMPARE(ini.ReadInteger("settings", "volume", -1), 90);
+    QCOMPARE(ini.ReadInteger("settings", "mute", -1), 1);
+    QVERIFY(crop->Player().Mute());
+    QTest::mouseClick(crop->btnCancel, Qt::LeftButton);
+    QCOMPARE(ini.ReadInteger("settings", "volume", -1), 90);
+  }
+
+  void trimHandlesKeysAndOkWriteTheRangeAndTheConversionIsThatRange() {
+    const std::string clip = TestPicture10s();
+    AddJob(clip, 10000000);
+    dialogs::TfrmTrim trim(*jobs_, settings_->SettingsFile(), nullptr);
+    trim.SetRow(0);
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    QTest::mouseClick(trim.imgbtnpause, Qt::LeftButton);  // no position reports meanwhile
+    QCOMPARE(trim.size(), QSize(922, 574));
+    QCOMPARE(trim.DurationSeconds(), int64_t(10));
+    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{0, 10}));
+    QCOMPARE(trim.edtStart->text(), QString("0:00:00"));
+    QCOMPARE(trim.edtTrimLength->text(), QString("0:00:10"));
+    QCOMPARE(trim.trcPosition->geometry(), QRect(32, 473, 838, 20));
+    // End first (right of the middle), then start; then a drag moves the start.
+    QTest::mouseClick(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(667, 10));
+    QCOMPARE(trim.Marks().End, int64_t(8));
+    QTest::mouseClick(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(176, 10));
+    QCOMPARE(trim.Marks().Start, int64_t(2));
+    QTest::mousePress(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(176, 10));
+    QTest::mouseMove(trim.trcPosition, QPoint(260, 10));
+    QTest::mouseRelease(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(260, 10));
+    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{3, 8}));
+    QCOMPARE(trim.edtStart->text(), QString("0:00:03"));
+    QCOMPARE(trim.edtTrimLength->text(), QString("0:00:08"));
+    // A press left of the start handle's half width puts the start at 0;
+    // the key I sets it back at the seek bar's position.
+    QTest::mouseClick(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(3, 10));
+    QCOMPARE(trim.Marks().Start, int64_t(0));
+    trim.trcPreview->SetPositionL(3);
+    QTest::keyClick(&trim, Qt::Key_I);
+    QCOMPARE(trim.Marks().Start, int64_t(3));
+    trim.trcPreview->SetPositionL(9);
+    QTest::keyClick(&trim, Qt::Key_O);
+    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{3, 9}));
+    QCOMPARE(trim.edtTrimLength->text(), QString("0:00:09"));
+    // Space plays and pauses again.
+    QTest::keyClick(&trim, Qt::Key_Space);
+    QVERIFY(!trim.imgbtnPlay->isEnabled());
+    QTest::keyClick(&trim, Qt::Key_Space);
+    QVERIFY(trim.imgbtnPlay->isEnabled());
+    QTest::mouseClick(trim.btnOk, Qt::LeftButton);
+    QCOMPARE(jobs_->Record(0).TrimStart, int64_t(3000000));
+    QCOMPARE(jobs_->Record(0).TrimLength, int64_t(6000000));
+    QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("6"));
+
+    const std::string output = Convert(jobs_->Record(0), "160x120");
+    QVERIFY(!output.empty());
+    const double seconds =
+        std::stod(testsupport::FfprobeEntries(output, "format=duration").substr(9));
+    QVERIFY2(std::abs(seconds - 6.0) < 0.25, qPrintable(QString::number(seconds)));
+    // The first picture is the source's at 3 s, not the one a second earlier.
+    const auto first = PictureRgb(output);
+    QVERIFY(MeanDifference(first, PictureRgb(clip, 3.0)) < 8);
+    QVERIFY(MeanDifference(first, PictureRgb(clip, 2.0)) > 8);
+
+    // Reopened, the dialog shows the stored range; Cancel keeps the record.
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{3, 9}));
+    QTest::mouseClick(trim.btnDefault, Qt::LeftButton);
+    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{0, 10}));
+    QTest::mouseClick(trim.btnCancel, Qt::LeftButton);
+    QCOMPARE(jobs_->Record(0).TrimStart, int64_t(3000000));
+    QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("6"));
+  }
+
+  void trimOnAFileThatDoesNotOpenWritesNothing() {
+    AddJob(TestPicture10s(), 10000000);
+    AddJob(guitest::BrokenFile(), 0);
+    app::TlvFilesRecord broken = jobs_->Record(1);
+    broken.TrimStart = 4000000;
+    jobs_->SetRecord(1, broken);
+    dialogs::TfrmTrim trim(*jobs_, settings_->SettingsFile(), nullptr);
+    trim.SetRow(0);
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    QTest::mouseClick(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(667, 10));
+    QTest::mouseClick(trim.btnCancel, Qt::LeftButton);
+    // The marks still held are the first file's; they must not land on the
+    // row whose file cannot be played.
+    trim.SetRow(1);
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    const std::string column = jobs_->Text(1, app::jcTrimmedLength);
+    QTest::mouseClick(trim.btnOk, Qt::LeftButton);
+    QVERIFY(jobs_->Record(1) == broken);
+    QCOMPARE(jobs_->Text(1, app::jcTrimmedLength), column);
+  }
+
+  void mainWindowOpensBothDialogsFromItsContextMenu() {
+    guitest::TScriptedFileChoice files;
+    app::TfrmMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    files.Queue({guitest::VideoClip3s()});
+    window.AddClick();
+    QCOMPARE(window.Jobs().RowCount(), 1);
+    QString seen;
+    auto closeModal = [&seen] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      seen = modal->objectName() + " " + QString::number(modal->width()) + "x" +
+             QString::number(modal->height());
+      if (auto* cancel = modal->findChild<QPushButton*>("btnCancel")) cancel->click();
+    };
+    QTimer::singleShot(500, closeModal);
+    window.CropClick();
+    QCOMPARE(seen, QString("frmCrop 920x575"));
+    QTimer::singleShot(500, closeModal);
+    window.TrimClick();
+    QCOMPARE(seen, QString("frmTrim 922x574"));
+    // The trim dialog is kept for the next showing; the crop dialog is new
+    // each time.
+    dialogs::TfrmTrim* trim = window.TrimDialog();
+    dialogs::TfrmCrop* crop = window.CropDialog();
+    QTimer::singleShot(500, closeModal);
+    window.TrimClick();
+    QCOMPARE(window.TrimDialog(), trim);
+    QTimer::singleShot(500, closeModal);
+    window.CropClick();
+    QVERIFY(window.CropDialog() != nullptr);
+    (void)crop;
+  }
+};
+
+QTEST_MAIN(TEditingDialogsTest)
+#include "editing_dialogs_test.moc"
