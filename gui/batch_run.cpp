@@ -5,17 +5,17 @@
 #include <exception>
 
 #include "app/batch_progress.h"
-#include "gui/desktop_actions.h"
 #include "app/exception_text.h"
+#include "app/settings_keys.h"
+#include "gui/desktop_actions.h"
 #include "gui/job_list_model.h"
 #include "gui/progress_window.h"
-#include "app/settings_keys.h"
 #include "gui/shutdown_countdown.h"
-#include "render/snapshot_saver.h"
 #include "gui/system_actions.h"
-#include "render/frame_renderer.h"
 #include "platform/ini_file.h"
 #include "platform/message_box.h"
+#include "render/frame_renderer.h"
+#include "render/snapshot_saver.h"
 
 namespace app {
 namespace {

@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "gui/format_row_delegate.h"
 #include "app/list_row_style.h"
 #include "app/settings_keys.h"
+#include "gui/format_row_delegate.h"
 #include "gui/skin.h"
 #include "gui/skin_metrics.h"
 

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "gui/job_list_model.h"
 #include "app/list_row_style.h"
+#include "gui/job_list_model.h"
 #include "gui/path_elision.h"
 #include "gui/skin.h"
 #include "gui/skin_metrics.h"

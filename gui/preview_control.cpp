@@ -8,20 +8,20 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "gui/desktop_actions.h"
 #include "app/global_object.h"
+#include "app/preview_rules.h"
+#include "app/settings_keys.h"
+#include "gui/controls/track_bar2.h"
+#include "gui/desktop_actions.h"
 #include "gui/job_list_model.h"
 #include "gui/job_list_view.h"
 #include "gui/main_window.h"
 #include "gui/preview_panel.h"
-#include "app/preview_rules.h"
-#include "app/settings_keys.h"
-#include "render/snapshot_saver.h"
 #include "gui/video_widget.h"
-#include "gui/controls/track_bar2.h"
 #include "media/binding/library_loader.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
+#include "render/snapshot_saver.h"
 
 namespace app {
 

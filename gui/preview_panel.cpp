@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "gui/controls/track_bar2.h"
 #include "gui/skin.h"
 #include "gui/skin_metrics.h"
 #include "gui/video_widget.h"
-#include "gui/controls/track_bar2.h"
 
 namespace app {
 namespace {

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "app/edit_record.h"
 #include "app/blend_overlay.h"
+#include "app/edit_record.h"
 #include "media/engine/converter_options.h"
 #include "platform/bitmap24.h"
 

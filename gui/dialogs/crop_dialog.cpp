@@ -15,15 +15,15 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "gui/job_list_model.h"
 #include "app/settings_keys.h"
-#include "gui/skin.h"
-#include "gui/skin_metrics.h"
 #include "gui/controls/rect_tracker.h"
 #include "gui/controls/track_bar2.h"
 #include "gui/dialogs/dialog_transport.h"
 #include "gui/dialogs/dialog_widgets.h"
 #include "gui/dialogs/picture_box.h"
+#include "gui/job_list_model.h"
+#include "gui/skin.h"
+#include "gui/skin_metrics.h"
 #include "media/player/null_surface.h"
 #include "media/probe/black_bars.h"
 #include "platform/folders.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "app/clock_text.h"
-#include "gui/controls/track_bar2.h"
 #include "app/trim_marks.h"
+#include "gui/controls/track_bar2.h"
 
 namespace dialogs {
 

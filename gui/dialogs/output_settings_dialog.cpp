@@ -19,8 +19,8 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
-#include "gui/format_row_delegate.h"
 #include "app/list_row_style.h"
+#include "gui/format_row_delegate.h"
 
 namespace app {
 namespace {

@@ -8,14 +8,14 @@
 #include <QToolButton>
 
 #include "app/clock_text.h"
-#include "gui/job_list_model.h"
 #include "app/settings_keys.h"
-#include "gui/skin.h"
-#include "gui/skin_metrics.h"
-#include "gui/video_widget.h"
 #include "gui/controls/track_bar2.h"
 #include "gui/dialogs/dialog_transport.h"
 #include "gui/dialogs/dialog_widgets.h"
+#include "gui/job_list_model.h"
+#include "gui/skin.h"
+#include "gui/skin_metrics.h"
+#include "gui/video_widget.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 

@@ -27,18 +27,18 @@
 #include <tuple>
 
 #include "app/clock_text.h"
+#include "gui/controls/track_bar2.h"
 #include "gui/desktop_actions.h"
+#include "gui/dialogs/dialog_widgets.h"
+#include "gui/dialogs/watermark_list_painter.h"
+#include "gui/dialogs/watermark_view.h"
 #include "gui/file_choice.h"
 #include "gui/skin.h"
 #include "gui/skin_metrics.h"
-#include "gui/controls/track_bar2.h"
-#include "gui/dialogs/dialog_widgets.h"
-#include "gui/dialogs/watermark_list_painter.h"
-#include "render/watermark_text.h"
-#include "gui/dialogs/watermark_view.h"
 #include "media/player/media_player.h"
 #include "media/player/memory_surface.h"
 #include "platform/folders.h"
+#include "render/watermark_text.h"
 
 namespace dialogs {
 namespace {

@@ -19,15 +19,15 @@
 #include <fstream>
 #include <memory>
 
-#include "gui/about_box.h"
 #include "app/format_catalogue.h"
+#include "gui/about_box.h"
+#include "gui/controls/track_bar2.h"
 #include "gui/format_drop_down.h"
 #include "gui/gui_application.h"
 #include "gui/job_list_model.h"
 #include "gui/main_window.h"
 #include "gui/preview_panel.h"
 #include "gui/splash_window.h"
-#include "gui/controls/track_bar2.h"
 #include "media/binding/engine_log.h"
 #include "media/engine/engine_exception.h"
 #include "platform/ini_file.h"

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 
+#include "gui/controls/track_bar2.h"
 #include "gui/gui_application.h"
 #include "gui/job_list_model.h"
 #include "gui/job_list_view.h"
@@ -20,7 +21,6 @@
 #include "gui/preview_control.h"
 #include "gui/preview_panel.h"
 #include "gui/video_widget.h"
-#include "gui/controls/track_bar2.h"
 #include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/fixtures.h"

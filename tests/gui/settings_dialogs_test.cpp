@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 
+#include "gui/dialogs/output_settings_dialog.h"
 #include "gui/file_info_dialog.h"
 #include "gui/folder_picker.h"
 #include "gui/format_drop_down.h"
@@ -30,7 +31,6 @@
 #include "gui/job_list_view.h"
 #include "gui/main_window.h"
 #include "gui/preference_dialog.h"
-#include "gui/dialogs/output_settings_dialog.h"
 #include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/fixtures.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "render/snapshot_saver.h"
 #include "platform/message_box.h"
+#include "render/snapshot_saver.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/conversion_batch.h"
-#include "render/frame_renderer.h"
 #include "platform/ini_file.h"
 #include "platform/main_thread.h"
+#include "render/frame_renderer.h"
 
 namespace testsupport {
 

@@ -16,13 +16,13 @@
 #include <fstream>
 #include <memory>
 
-#include "gui/job_list_model.h"
-#include "gui/main_window.h"
 #include "gui/controls/rect_tracker.h"
 #include "gui/controls/track_bar2.h"
 #include "gui/dialogs/crop_dialog.h"
 #include "gui/dialogs/picture_box.h"
 #include "gui/dialogs/trim_dialog.h"
+#include "gui/job_list_model.h"
+#include "gui/main_window.h"
 #include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/fixtures.h"

@@ -17,16 +17,16 @@
 #include <functional>
 #include <memory>
 
-#include "gui/batch_run.h"
 #include "app/edit_record.h"
+#include "gui/batch_run.h"
+#include "gui/controls/track_bar2.h"
+#include "gui/dialogs/watermark_dialog.h"
+#include "gui/dialogs/watermark_view.h"
 #include "gui/gui_application.h"
 #include "gui/job_list_model.h"
 #include "gui/job_list_view.h"
 #include "gui/main_window.h"
 #include "gui/system_actions.h"
-#include "gui/controls/track_bar2.h"
-#include "gui/dialogs/watermark_dialog.h"
-#include "gui/dialogs/watermark_view.h"
 #include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/fixtures.h"
