@@ -21,6 +21,23 @@ class TProbeCloser {
   media::TAVProbe& probe_;
 };
 
+// Takes the converter's tasks away when the preparation does not complete
+// (cancelled, or an exception on its way out), so no task of it can run.
+class TBatchTasksGuard {
+ public:
+  explicit TBatchTasksGuard(media::TMediaConverter& converter) : converter_(converter) {}
+  ~TBatchTasksGuard() {
+    if (!kept_) converter_.ClearTasks();
+  }
+  TBatchTasksGuard(const TBatchTasksGuard&) = delete;
+  TBatchTasksGuard& operator=(const TBatchTasksGuard&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  media::TMediaConverter& converter_;
+  bool kept_ = false;
+};
+
 std::string ProbeError(media::TAVProbe& probe, const std::string& fileName) {
   const std::string& text = probe.LastErrMsg();
   return text.empty() ? "Cannot open " + fileName : text;
@@ -58,107 +75,115 @@ std::string FormatUnavailableText(const platform::IniFile& presets, int code) {
          "\" is unavailable: missing " + missing;
 }
 
-TBatchPlan PrepareBatch(media::TMediaConverter& converter, std::vector<TBatchJob>& jobs,
+TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
                         const TBatchOptions& options, const std::function<bool()>& cancelled) {
   TBatchPlan plan;
   ApplyPrioritySetting(options.Settings, converter);
-  for (const TBatchJob& job : jobs)
-    if (job.Checked) ++plan.CheckedCount;
+  plan.CheckedCount = static_cast<int>(jobs.CheckedRows().size());
   if (plan.CheckedCount == 0) {
     platform::ShowMessage("Warning", kNoCheckedFileText, platform::MsgIcon::Warning,
                           platform::MsgButtons::Ok);
     return plan;
   }
+  // The converter's tasks are this batch's from here on; a preparation that
+  // is cancelled or fails takes them all away again.
   converter.ClearTasks();
+  TBatchTasksGuard tasks(converter);
 
   platform::IniFile settings = options.Settings;
   const TBuildContext context{options.Settings, options.Presets, options.Ask};
   media::TAVProbe& probe = converter.Probe();
-  try {
-    for (int row = 0; row < static_cast<int>(jobs.size()); ++row) {
-      if (!jobs[row].Checked) continue;
-      if (cancelled && cancelled()) {
-        converter.ClearTasks();
-        plan.TaskRows.clear();
-        plan.Tasks.clear();
-        plan.Cancelled = true;
-        return plan;
-      }
-      TlvFilesRecord& record = jobs[row].Record;
-      TProbeCloser closer(probe);
-
-      media::TInputOptions input;
-      media::ResetInputOptions(input);
-      input.FileName = record.FileName;
-      bool opened = false;
-      try {
-        opened = probe.LoadFile(record.FileName);
-      } catch (const std::exception& e) {
-        plan.Skipped.push_back({row, record.FileName, e.what()});
-        continue;
-      }
-      if (!opened) {
-        // Nothing can be built for a source that does not open: the job is
-        // left out and the others go on.
-        plan.Skipped.push_back({row, record.FileName, ProbeError(probe, record.FileName)});
-        continue;
-      }
-      input.FileFormat = probe.ForcedFormat();
-      if (record.TrimStart >= 0) input.StartTime = record.TrimStart;
-
-      const int code = options.FormatCode
-                           ? *options.FormatCode
-                           : settings::ReadInteger(settings, settings::Key::FormatCode);
-      const std::string extension = "." + ReadPresetText(options.Presets, code, PresetKey::FileExt);
-      // Outputs are only created when their tasks run: the names of the
-      // earlier jobs count as taken.
-      const TNameReserved reserved = [&plan](const std::string& name) {
-        for (const TPreparedTask& task : plan.Tasks)
-          if (task.OutputFile == name) return true;
-        return false;
-      };
-      const std::string outputFile =
-          options.OutputFolder
-              ? MakeOutputFileNameIn(*options.OutputFolder, record.FileName, extension, reserved)
-              : MakeOutputFileName(settings, record.FileName, extension, reserved);
-      record.Zoom = ReadUserText(options.Settings, code, UserKey::paraZoom, kZoomLetterbox);
-
-      media::TOutputOptions output;
-      media::ResetOutputOptions(output);
-      output.FileName = outputFile;
-      if (HasCrop(record)) {
-        output.CropTop = record.CropTop;
-        output.CropBottom = record.CropBottom;
-        output.CropLeft = record.CropLeft;
-        output.CropRight = record.CropRight;
-      }
-      if (record.TrimLength > 0) output.RecordingTime = record.TrimLength;
-
-      const TBuildResult build =
-          BuildConversionOptions(context, record, code, output, input, ReadSourceProperties(probe));
-      plan.FormatCode = code;
-
-      const int taskIndex = converter.AddTask(input.FileName, &input);
-      if (taskIndex < 0) {
-        plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
-        continue;
-      }
-      output.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
-      if (!converter.SetOutputFile(taskIndex, outputFile, &output)) {
-        // A task without an output would only fail when it starts, naming
-        // no reason; take it out now and keep the converter's text.
-        plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
-        converter.RemoveTask(taskIndex);
-        continue;
-      }
-      plan.TaskRows.push_back(row);
-      plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output});
+  // Rows change only when the preparation is complete, so a cancelled or
+  // failed one leaves every row as it was.
+  std::vector<std::string> zooms;  // of each prepared task, in task order
+  for (const int row : jobs.CheckedRows()) {
+    if (cancelled && cancelled()) {
+      plan.TaskRows.clear();
+      plan.Tasks.clear();
+      plan.Skipped.clear();
+      plan.Cancelled = true;
+      return plan;
     }
-  } catch (...) {
-    // No task of a batch whose preparation failed may run.
-    converter.ClearTasks();
-    throw;
+    TlvFilesRecord record = jobs.Record(row);
+    TProbeCloser closer(probe);
+
+    media::TInputOptions input;
+    media::ResetInputOptions(input);
+    input.FileName = record.FileName;
+    bool opened = false;
+    try {
+      opened = probe.LoadFile(record.FileName);
+    } catch (const std::exception& e) {
+      plan.Skipped.push_back({row, record.FileName, e.what()});
+      continue;
+    }
+    if (!opened) {
+      // Nothing can be built for a source that does not open: the job is
+      // left out and the others go on.
+      plan.Skipped.push_back({row, record.FileName, ProbeError(probe, record.FileName)});
+      continue;
+    }
+    input.FileFormat = probe.ForcedFormat();
+    if (record.TrimStart >= 0) input.StartTime = record.TrimStart;
+
+    const int code = options.FormatCode
+                         ? *options.FormatCode
+                         : settings::ReadInteger(settings, settings::Key::FormatCode);
+    const std::string extension = "." + ReadPresetText(options.Presets, code, PresetKey::FileExt);
+    // Outputs are only created when their tasks run: the names of the
+    // earlier jobs count as taken.
+    const TNameReserved reserved = [&plan](const std::string& name) {
+      for (const TPreparedTask& task : plan.Tasks)
+        if (task.OutputFile == name) return true;
+      return false;
+    };
+    const std::string outputFile =
+        options.OutputFolder
+            ? MakeOutputFileNameIn(*options.OutputFolder, record.FileName, extension, reserved)
+            : MakeOutputFileName(settings, record.FileName, extension, reserved);
+    record.Zoom = ReadUserText(options.Settings, code, UserKey::paraZoom, kZoomLetterbox);
+
+    media::TOutputOptions output;
+    media::ResetOutputOptions(output);
+    output.FileName = outputFile;
+    if (HasCrop(record)) {
+      output.CropTop = record.CropTop;
+      output.CropBottom = record.CropBottom;
+      output.CropLeft = record.CropLeft;
+      output.CropRight = record.CropRight;
+    }
+    if (record.TrimLength > 0) output.RecordingTime = record.TrimLength;
+
+    const TBuildResult build =
+        BuildConversionOptions(context, record, code, output, input, ReadSourceProperties(probe));
+    plan.FormatCode = code;
+
+    const int taskIndex = converter.AddTask(input.FileName, &input);
+    if (taskIndex < 0) {
+      plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
+      continue;
+    }
+    output.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
+    if (!converter.SetOutputFile(taskIndex, outputFile, &output)) {
+      // A task without an output would only fail when it starts, naming
+      // no reason; take it out now and keep the converter's text.
+      plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
+      converter.RemoveTask(taskIndex);
+      continue;
+    }
+    zooms.push_back(record.Zoom);
+    plan.TaskRows.push_back(row);
+    plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output});
   }
+  tasks.Keep();
+  for (size_t k = 0; k < plan.Tasks.size(); ++k) {
+    // The start replaces the record's zoom with the format's.
+    TlvFilesRecord record = jobs.Record(plan.Tasks[k].Row);
+    record.Zoom = zooms[k];
+    jobs.SetRecord(plan.Tasks[k].Row, record);
+    jobs.SetWaiting(plan.Tasks[k].Row);
+  }
+  for (const TSkippedJob& skipped : plan.Skipped) jobs.SetFailed(skipped.Row, skipped.Error);
   return plan;
 }
 

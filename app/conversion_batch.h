@@ -2,12 +2,15 @@
 // becomes one task of the converter component, with its input and output
 // option records built from the chosen format and the job's edits, and its
 // output file named in the output folder. No user interface: the main
-// window and the command line both start their batches through this.
+// window and the command line both start their batches through this, on
+// the one job list class.
 //
 // A job whose source cannot be opened, or whose task or output file the
-// converter refuses, is left out with its error; the other jobs still
-// become tasks. A preset file that holds no number where one is needed
-// ends the preparation with EConvertError and leaves no task behind.
+// converter refuses, is left out with its error (its row: failed, with the
+// reason); the other jobs still become tasks (their rows: waiting, their
+// records given the format's zoom). A preset file that holds no number
+// where one is needed ends the preparation with EConvertError and leaves no
+// task behind.
 #pragma once
 
 #include <functional>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "app/edit_record.h"
+#include "app/job_list.h"
 #include "app/option_builder.h"
 #include "media/engine/media_converter.h"
 #include "platform/ini_file.h"
@@ -24,12 +28,6 @@ namespace app {
 
 // Shown ("Warning", OK button) when no job is checked.
 inline constexpr const char* kNoCheckedFileText = "Please select a file by clicking the check box!";
-
-// One row of the job list.
-struct TBatchJob {
-  TlvFilesRecord Record;  // its Zoom is replaced by the format's at start
-  bool Checked = true;
-};
 
 struct TBatchOptions {
   platform::IniFile Settings;  // "settings" and the user's format sections
@@ -87,7 +85,7 @@ std::string FormatUnavailableText(const platform::IniFile& presets, int code);
 // preparation with no task left and the plan's Cancelled set (a user who
 // stopped during set-up). Output names already given to earlier jobs of
 // the batch count as taken (the files are only created when tasks run).
-TBatchPlan PrepareBatch(media::TMediaConverter& converter, std::vector<TBatchJob>& jobs,
+TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
                         const TBatchOptions& options, const std::function<bool()>& cancelled = {});
 
 }  // namespace app

@@ -1,12 +1,12 @@
 #include "app/job_adder.h"
 
+#include <exception>
 #include <filesystem>
 
 #include "app/format_catalogue.h"
 #include "app/job_list_rules.h"
 #include "app/option_builder.h"
 #include "app/settings_keys.h"
-#include "media/engine/converter_options.h"
 #include "media/probe/probe_records.h"
 
 namespace app {
@@ -19,35 +19,26 @@ TAddSettings ReadAddSettings(const platform::IniFile& settings, const platform::
   return add;
 }
 
-bool TJobAdder::LoadLibraries(const std::string& libraryFolder) {
-  return converter_.LoadLibraries(libraryFolder);
-}
-
-void TJobAdder::Begin(platform::IniFile& settings, const platform::IniFile& formats) {
-  converter_.ClearTasks();
-  settings_ = &settings;
-  add_ = ReadAddSettings(settings, formats);
-}
+TJobAdder::TJobAdder(platform::IniFile& settings, const platform::IniFile& formats)
+    : settings_(settings), add_(ReadAddSettings(settings, formats)) {}
 
 std::optional<TNewJob> TJobAdder::Probe(int selectionIndex, const std::string& file) {
   std::error_code ec;
-  if (settings_ == nullptr || std::filesystem::is_directory(file, ec)) return std::nullopt;
-  const std::string output = MakeOutputFileName(*settings_, file, DisplayExtension(add_.FileExt));
-  media::TInputOptions input;
-  media::ResetInputOptions(input);
-  input.FileName = file;
-  const int task = converter_.AddTask(file, &input);
-  if (task < 0) return std::nullopt;
-  int64_t duration = -1;
-  if (media::TAVProbe* probe = converter_.AVProbe(task, 0)) {
-    media::TFileStreamInfo info;
-    probe->GetFileStreamInfo(info);
-    duration = info.Duration;
+  if (std::filesystem::is_directory(file, ec)) return std::nullopt;
+  bool opened = false;
+  try {
+    opened = probe_.LoadFile(file);
+  } catch (const std::exception&) {
+    // A library the probe needs is missing: nothing can be added.
+    return std::nullopt;
   }
-  converter_.RemoveTask(task);
-  converter_.ClearTasks();
+  if (!opened) return std::nullopt;
+  media::TFileStreamInfo info;
+  probe_.GetFileStreamInfo(info);
+  probe_.CloseFile();
+  const std::string output = MakeOutputFileName(settings_, file, DisplayExtension(add_.FileExt));
   TNewJob job;
-  job.Record = NewFilesRecord(selectionIndex, file, output, duration, add_.Zoom);
+  job.Record = NewFilesRecord(selectionIndex, file, output, info.Duration, add_.Zoom);
   job.Destination = FileNamePart(output);
   return job;
 }

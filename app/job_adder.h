@@ -1,14 +1,14 @@
-// Adding a file to the job list without a widget: a short-lived converter
-// task opens the file, its probe supplies the duration, and the task is
-// removed again; the result is the new row's edit record and its display
-// texts. The job list model adds the row.
+// Adding a file to the job list without a widget: the media probe opens the
+// file and supplies its duration; the result is the new row's edit record
+// and its display texts, which the caller adds to the job list. The media
+// libraries must be loaded.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "app/edit_record.h"
-#include "media/engine/media_converter.h"
+#include "media/probe/av_probe.h"
 #include "platform/ini_file.h"
 
 namespace app {
@@ -30,24 +30,18 @@ struct TNewJob {
 
 class TJobAdder {
  public:
-  explicit TJobAdder(media::TMediaConverter& converter) : converter_(converter) {}
+  // Starts one Add: reads the settings every file of it shares.
+  TJobAdder(platform::IniFile& settings, const platform::IniFile& formats);
 
-  // Loads the converter's libraries from the folder; false when they cannot
-  // be loaded (Add then does nothing at all).
-  bool LoadLibraries(const std::string& libraryFolder);
-
-  // Starts one Add: clears the converter's tasks and reads the settings.
-  void Begin(platform::IniFile& settings, const platform::IniFile& formats);
-
-  // The new row for a file, or none when it is a folder or the converter
+  // The new row for a file, or none when it is a folder or the probe
   // cannot open it (skipped without a message). Duplicates are the
   // caller's test (it owns the rows).
   std::optional<TNewJob> Probe(int selectionIndex, const std::string& file);
 
  private:
-  media::TMediaConverter& converter_;
-  platform::IniFile* settings_ = nullptr;
+  platform::IniFile& settings_;
   TAddSettings add_;
+  media::TAVProbe probe_;
 };
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "app/conversion_batch.h"
 #include "app/format_catalogue.h"
 #include "app/global_object.h"
+#include "app/job_list.h"
 #include "app/settings_keys.h"
 #include "cli/batch_runner.h"
 #include "cli/interrupt.h"
@@ -174,18 +175,20 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     options.OutputFolder = *parsed.outputDir;
   }
 
-  std::vector<app::TBatchJob> jobs;
+  // The same job list the desktop program fills by Add: one checked row per
+  // file, its edits from the arguments.
+  app::TJobList jobs;
   for (size_t i = 0; i < parsed.files.size(); ++i) {
-    app::TBatchJob job;
-    job.Record.SelectionIndex = static_cast<int32_t>(i);
-    job.Record.FileName = parsed.files[i];
-    job.Record.TrimStart = parsed.trimStart;
-    job.Record.TrimLength = parsed.trimLength;
-    job.Record.CropTop = parsed.crop[0];
-    job.Record.CropLeft = parsed.crop[1];
-    job.Record.CropBottom = parsed.crop[2];
-    job.Record.CropRight = parsed.crop[3];
-    jobs.push_back(job);
+    app::TlvFilesRecord record;
+    record.SelectionIndex = static_cast<int32_t>(i);
+    record.FileName = parsed.files[i];
+    record.TrimStart = parsed.trimStart;
+    record.TrimLength = parsed.trimLength;
+    record.CropTop = parsed.crop[0];
+    record.CropLeft = parsed.crop[1];
+    record.CropBottom = parsed.crop[2];
+    record.CropRight = parsed.crop[3];
+    jobs.AddRow(std::move(record), "");
   }
 
   media::TMediaConverter converter;
@@ -229,10 +232,9 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     run.Parallel = parsed.parallel;
     result = RunBatch(converter, run, std::cout);
   }
-  converter.ClearTasks();
   // Files that never became a task count against the exit code as well.
   if (!plan.Skipped.empty()) {
-    std::cout << plan.Skipped.size() << " of " << jobs.size()
+    std::cout << plan.Skipped.size() << " of " << jobs.RowCount()
               << " files skipped (could not be prepared)\n";
     if (result == 0) result = 1;
   }

@@ -6,9 +6,9 @@
 
 #include "app/batch_progress.h"
 #include "app/exception_text.h"
+#include "app/job_list.h"
 #include "app/settings_keys.h"
 #include "gui/desktop_actions.h"
-#include "gui/job_list_model.h"
 #include "gui/progress_window.h"
 #include "gui/shutdown_countdown.h"
 #include "gui/system_actions.h"
@@ -93,13 +93,8 @@ void TBatchRun::DetachHandlers() {
 
 void TBatchRun::Start() {
   media::TMediaConverter& converter = *context_.Converter;
-  TJobListModel& model = *context_.Jobs;
-  std::vector<TBatchJob> jobs;
-  bool anyChecked = false;
-  for (int row = 0; row < model.RowCount(); ++row) {
-    jobs.push_back({model.Record(row), model.Checked(row)});
-    anyChecked = anyChecked || model.Checked(row);
-  }
+  TJobList& jobs = *context_.Jobs;
+  const bool anyChecked = !jobs.CheckedRows().empty();
   if (anyChecked && context_.StopPreview) context_.StopPreview();
 
   TBatchOptions options{platform::IniFile(context_.SettingsFile()),
@@ -125,20 +120,9 @@ void TBatchRun::Start() {
   }
   if (plan_.CheckedCount == 0) return;
   taskRows_ = plan_.TaskRows;
-
-  for (const TPreparedTask& task : plan_.Tasks) {
-    // The start replaces the record's zoom with the format's.
-    TlvFilesRecord record = model.Record(task.Row);
-    record.Zoom = jobs[task.Row].Record.Zoom;
-    model.SetRecord(task.Row, record);
-    model.SetProgressText(task.Row, "");
-    model.SetProgressToolTip(task.Row, "");
-  }
-  for (const TSkippedJob& skipped : plan_.Skipped) {
-    model.SetProgressText(skipped.Row, kFailedProgressText);
-    model.SetProgressToolTip(skipped.Row, skipped.Error);
-    if (context_.Log) context_.Log(skipped.SourceFile + ": " + skipped.Error);
-  }
+  if (context_.Log)
+    for (const TSkippedJob& skipped : plan_.Skipped)
+      context_.Log(skipped.SourceFile + ": " + skipped.Error);
   if (plan_.Tasks.empty()) {
     if (context_.BatchEnded) context_.BatchEnded();
     return;
@@ -148,7 +132,7 @@ void TBatchRun::Start() {
   std::vector<int64_t> estimates;
   for (const TPreparedTask& task : plan_.Tasks) {
     names.push_back(task.SourceFile);
-    estimates.push_back(ExpectedDuration(model.Record(task.Row)));
+    estimates.push_back(ExpectedDuration(jobs.Record(task.Row)));
   }
   session_ = std::make_shared<TBatchSession>(std::move(names), std::move(estimates));
   previewFrame_.SetSize(0, 0);
@@ -204,7 +188,7 @@ void TBatchRun::Progress(const media::TProgressInfo& info) {
   session_->NoteProgress(info);
   const int row = taskRows_[info.TaskIndex];
   const int percent = ProgressPercent(info.CurrentDuration, info.TotalDuration);
-  context_.Jobs->SetProgressText(row, std::to_string(percent) + "%");
+  context_.Jobs->SetProgress(row, percent);
   const TBatchState state = session_->Snapshot();
   TProgressView view;
   view.CurrentDuration = info.CurrentDuration;
@@ -245,14 +229,15 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
   }
   if (info.TaskIndex >= static_cast<int>(taskRows_.size())) return;
   const int row = taskRows_[info.TaskIndex];
+  TJobList& jobs = *context_.Jobs;
   if (outcome == TTaskOutcome::Failed) {
-    context_.Jobs->SetProgressText(row, kFailedProgressText);
-    context_.Jobs->SetProgressToolTip(row, info.ExceptionMsg);
-    if (context_.Log) context_.Log(context_.Jobs->Record(row).FileName + ": " + info.ExceptionMsg);
+    jobs.SetFailed(row, info.ExceptionMsg);
+    if (context_.Log) context_.Log(jobs.Record(row).FileName + ": " + info.ExceptionMsg);
     return;
   }
+  if (outcome == TTaskOutcome::Stopped) jobs.SetStopped(row);
   if (outcome != TTaskOutcome::Finished) return;
-  context_.Jobs->SetProgressText(row, "100%");
+  jobs.SetDone(row);
   if (window_ != nullptr) window_->ShowTaskFinished();
   // The last prepared task, not the count of checked rows: a job that could
   // not be prepared does not keep the end actions from running.

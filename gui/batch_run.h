@@ -25,11 +25,8 @@
 
 namespace app {
 
-class TJobListModel;
+class TJobList;
 class TfrmProgress;
-
-// The job list's text of a task that failed.
-inline constexpr const char* kFailedProgressText = "failed";
 
 class TBatchRun : public QObject {
   Q_OBJECT
@@ -38,7 +35,7 @@ class TBatchRun : public QObject {
   struct TContext {
     QWidget* Owner = nullptr;  // the main window
     media::TMediaConverter* Converter = nullptr;
-    TJobListModel* Jobs = nullptr;
+    TJobList* Jobs = nullptr;
     std::function<std::string()> SettingsFile;
     std::function<std::string()> FormatFile;
     std::function<void(const std::string&)> Log;  // the hidden log

@@ -17,28 +17,36 @@ Qt::Alignment ToAlignment(TJobColumnInfo::Alignment align) {
 
 }  // namespace
 
-TJobListModel::TJobListModel(QObject* parent) : QAbstractTableModel(parent) {}
+TJobListModel::TJobListModel(QObject* parent) : QAbstractTableModel(parent) {
+  jobs_.SetObserver(this);
+}
+
+TJobListModel::~TJobListModel() {
+  jobs_.SetObserver(nullptr);
+}
 
 int TJobListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : RowCount();
+  return parent.isValid() ? 0 : jobs_.RowCount();
 }
 
 int TJobListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() || rows_.empty() ? 0 : jcCount;
+  return parent.isValid() || jobs_.Empty() ? 0 : jcCount;
 }
 
 QVariant TJobListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= RowCount() || index.column() >= jcCount) return {};
+  if (!index.isValid() || index.row() >= jobs_.RowCount() || index.column() >= jcCount) return {};
   const auto column = static_cast<TJobColumn>(index.column());
   switch (role) {
     case Qt::ToolTipRole:
-      if (column == jcProgress && !rows_[index.row()].ProgressTip.empty())
-        return QString::fromStdString(rows_[index.row()].ProgressTip);
-      return QString::fromStdString(Text(index.row(), column));
+      if (column == jcProgress) {
+        const std::string tip = jobs_.ProgressToolTip(index.row());
+        if (!tip.empty()) return QString::fromStdString(tip);
+      }
+      return QString::fromStdString(jobs_.Text(index.row(), column));
     case Qt::DisplayRole:
-      return QString::fromStdString(Text(index.row(), column));
+      return QString::fromStdString(jobs_.Text(index.row(), column));
     case Qt::CheckStateRole:
-      if (column == jcSource) return rows_[index.row()].Checked ? Qt::Checked : Qt::Unchecked;
+      if (column == jcSource) return jobs_.Checked(index.row()) ? Qt::Checked : Qt::Unchecked;
       return {};
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(ToAlignment(JobColumns()[column].Align));
@@ -49,7 +57,7 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const {
 
 bool TJobListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::CheckStateRole || !index.isValid() || index.column() != jcSource) return false;
-  SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+  jobs_.SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
   return true;
 }
 
@@ -69,111 +77,66 @@ Qt::ItemFlags TJobListModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-bool TJobListModel::HasSource(const std::string& path) const {
-  for (const auto& row : rows_)
-    if (row.Record.FileName == path) return true;
-  return false;
-}
-
-int TJobListModel::AddRow(TlvFilesRecord record, const std::string& destination) {
-  Row row;
-  row.Trimmed = std::to_string(record.DurationSeconds);
-  row.Destination = destination;
-  row.Record = std::move(record);
-  const int index = RowCount();
-  if (rows_.empty()) {
-    // The first row brings the columns.
-    beginResetModel();
-    rows_.push_back(std::move(row));
-    endResetModel();
-    emit EmptyChanged(false);
-  } else {
-    beginInsertRows({}, index, index);
-    rows_.push_back(std::move(row));
-    endInsertRows();
-  }
-  return index;
-}
-
-void TJobListModel::RemoveRow(int row) {
-  if (row < 0 || row >= RowCount()) return;
-  if (RowCount() == 1) {
-    Clear();
-    return;
-  }
-  beginRemoveRows({}, row, row);
-  rows_.erase(rows_.begin() + row);
-  endRemoveRows();
-}
-
-void TJobListModel::Clear() {
-  if (rows_.empty()) return;
-  // The columns go with the last row.
+void TJobListModel::JobsAboutToReset() {
   beginResetModel();
-  rows_.clear();
+}
+
+void TJobListModel::JobsReset() {
   endResetModel();
   emit EmptyChanged(true);
 }
 
-void TJobListModel::SetRecord(int row, const TlvFilesRecord& record) {
-  // The record's FileName stays the row's caption.
-  const std::string source = rows_.at(row).Record.FileName;
-  rows_[row].Record = record;
-  rows_[row].Record.FileName = source;
-  emit dataChanged(index(row, 0), index(row, jcCount - 1));
+void TJobListModel::JobAboutToBeAdded(int row) {
+  resetting_ = jobs_.Empty();
+  if (resetting_)
+    beginResetModel();
+  else
+    beginInsertRows({}, row, row);
 }
 
-void TJobListModel::SetChecked(int row, bool checked) {
-  if (rows_.at(row).Checked == checked) return;
-  rows_[row].Checked = checked;
-  ChangedCell(row, jcSource);
-}
-
-std::vector<int> TJobListModel::CheckedRows() const {
-  std::vector<int> checked;
-  for (int i = 0; i < RowCount(); ++i)
-    if (rows_[i].Checked) checked.push_back(i);
-  return checked;
-}
-
-std::string TJobListModel::Text(int row, TJobColumn column) const {
-  if (row < 0 || row >= RowCount()) return {};
-  const Row& r = rows_[row];
-  switch (column) {
-    case jcSource:
-      return r.Record.FileName;
-    case jcLength:
-      return std::to_string(r.Record.DurationSeconds);
-    case jcTrimmedLength:
-      return r.Trimmed;
-    case jcDestination:
-      return r.Destination;
-    case jcProgress:
-      return r.Progress;
-    case jcCount:
-      break;
+void TJobListModel::JobAdded(int /*row*/) {
+  if (resetting_) {
+    endResetModel();
+    resetting_ = false;
+    emit EmptyChanged(false);
+  } else {
+    endInsertRows();
   }
-  return {};
 }
 
-void TJobListModel::SetTrimmedSeconds(int row, int seconds) {
-  rows_.at(row).Trimmed = std::to_string(seconds);
-  ChangedCell(row, jcTrimmedLength);
+void TJobListModel::JobAboutToBeRemoved(int row) {
+  resetting_ = jobs_.RowCount() == 1;
+  if (resetting_)
+    beginResetModel();
+  else
+    beginRemoveRows({}, row, row);
 }
 
-void TJobListModel::SetProgressText(int row, const std::string& text) {
-  rows_.at(row).Progress = text;
-  ChangedCell(row, jcProgress);
+void TJobListModel::JobRemoved(int /*row*/) {
+  if (resetting_) {
+    endResetModel();
+    resetting_ = false;
+    emit EmptyChanged(true);
+  } else {
+    endRemoveRows();
+  }
 }
 
-void TJobListModel::SetProgressToolTip(int row, const std::string& text) {
-  rows_.at(row).ProgressTip = text;
-  ChangedCell(row, jcProgress);
-}
-
-void TJobListModel::ChangedCell(int row, TJobColumn column) {
-  const QModelIndex cell = index(row, column);
-  emit dataChanged(cell, cell);
+void TJobListModel::JobChanged(int row, TPart part) {
+  switch (part) {
+    case ptRecord:
+      emit dataChanged(index(row, 0), index(row, jcCount - 1));
+      return;
+    case ptChecked:
+      emit dataChanged(index(row, jcSource), index(row, jcSource));
+      return;
+    case ptTrimmed:
+      emit dataChanged(index(row, jcTrimmedLength), index(row, jcTrimmedLength));
+      return;
+    case ptStatus:
+      emit dataChanged(index(row, jcProgress), index(row, jcProgress));
+      return;
+  }
 }
 
 }  // namespace app

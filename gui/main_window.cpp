@@ -91,7 +91,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
   CreateMenus();
   CreateShortcuts();
   batch_ = std::make_unique<TBatchRun>(
-      TBatchRun::TContext{this, &converter_, jobs_, [this] { return SettingsFile(); },
+      TBatchRun::TContext{this, &converter_, &Jobs(), [this] { return SettingsFile(); },
                           [this] { return globalObject_->FormatFileName(); },
                           [this](const std::string& line) { Log(line); },
                           [this] { player_.Stop(true); }, [this] { UpdateJobCommands(); }});
@@ -149,10 +149,10 @@ void TfrmMain::CreateControls() {
   connect(btnStart, &QToolButton::clicked, this, &TfrmMain::StartClick);
   connect(btnExit, &QToolButton::clicked, this, &QWidget::close);
 
-  jobs_ = new TJobListModel(this);
+  jobModel_ = new TJobListModel(this);
   lvFIles = new TJobListView(this);
   lvFIles->setGeometry(12, 112, 506, 372);
-  lvFIles->SetJobModel(jobs_);
+  lvFIles->SetJobModel(jobModel_);
   connect(lvFIles, &TJobListView::PathsDropped, this, [this](const QStringList& paths) {
     std::vector<std::string> list;
     for (const auto& p : paths) list.push_back(p.toStdString());
@@ -322,6 +322,10 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+TJobList& TfrmMain::Jobs() {
+  return jobModel_->Jobs();
+}
+
 void TfrmMain::Log(const std::string& line) {
   mmoLog->appendPlainText(QString::fromStdString(line));
 }
@@ -331,9 +335,9 @@ int TfrmMain::SelectedRow() const {
 }
 
 void TfrmMain::UpdateJobCommands() {
-  const bool enabled = JobCommandsEnabled(jobs_->RowCount(), lvFIles->SelectedRow());
+  const bool enabled = JobCommandsEnabled(Jobs().RowCount(), lvFIles->SelectedRow());
   for (QAction* action : jobActions_) action->setEnabled(enabled);
-  const bool hasRows = !jobs_->Empty();
+  const bool hasRows = !Jobs().Empty();
   btnRemove->setEnabled(hasRows);
   btnClear->setEnabled(hasRows);
   btnStart->setEnabled(hasRows);
@@ -357,10 +361,9 @@ void TfrmMain::AddPaths(const std::vector<std::string>& paths) {
 }
 
 void TfrmMain::AddFiles(const std::vector<std::string>& files) {
-  TJobAdder adder(converter_);
   platform::IniFile settings(SettingsFile());
   const platform::IniFile formats(globalObject_->FormatFileName());
-  adder.Begin(settings, formats);
+  TJobAdder adder(settings, formats);
   // Many files: a progress window, and the window keeps answering between
   // files.
   std::unique_ptr<QProgressDialog> progress;
@@ -379,10 +382,10 @@ void TfrmMain::AddFiles(const std::vector<std::string>& files) {
       if (progress->wasCanceled()) break;
     }
     const std::string& file = files[i];
-    if (jobs_->HasSource(file)) continue;
+    if (Jobs().HasSource(file)) continue;
     auto job = adder.Probe(static_cast<int>(i), file);
     if (!job) continue;
-    jobs_->AddRow(std::move(job->Record), job->Destination);
+    Jobs().AddRow(std::move(job->Record), job->Destination);
     added = true;
     lvFIles->SelectRow(0);
   }
@@ -395,17 +398,16 @@ void TfrmMain::AddFiles(const std::vector<std::string>& files) {
 void TfrmMain::RemoveClick() {
   const int row = lvFIles->SelectedRow();
   if (row < 0) return;
-  jobs_->RemoveRow(row);
-  lvFIles->SelectRow(RowAfterRemove(row, jobs_->RowCount()));
-  if (jobs_->Empty()) emit JobListEmptied();
+  Jobs().RemoveRow(row);
+  lvFIles->SelectRow(RowAfterRemove(row, Jobs().RowCount()));
+  if (Jobs().Empty()) emit JobListEmptied();
   UpdateJobCommands();
   lvFIles->viewport()->update();
 }
 
 void TfrmMain::ClearClick() {
-  if (jobs_->Empty()) return;
-  converter_.ClearTasks();
-  jobs_->Clear();
+  if (Jobs().Empty()) return;
+  Jobs().Clear();
   emit JobListEmptied();
   UpdateJobCommands();
   lvFIles->viewport()->update();
@@ -429,7 +431,7 @@ void TfrmMain::OptionsClick() {
 }
 
 int TfrmMain::EditedRow() {
-  if (jobs_->Empty()) return -1;
+  if (Jobs().Empty()) return -1;
   if (lvFIles->SelectedRow() < 0) lvFIles->SelectRow(0);
   return lvFIles->SelectedRow();
 }
@@ -440,7 +442,7 @@ void TfrmMain::CropClick() {
   previewControl_->StopPreview();  // before the dialog plays the file
   // A fresh dialog for every showing.
   delete crop_;
-  crop_ = new dialogs::TfrmCrop(*jobs_, row, SettingsFile(), this);
+  crop_ = new dialogs::TfrmCrop(Jobs(), row, SettingsFile(), this);
   crop_->exec();
   // The dialog may have changed the volume and the mute setting.
   previewControl_->LoadVolumeAndMute();
@@ -450,13 +452,13 @@ void TfrmMain::TrimClick() {
   const int row = EditedRow();
   if (row < 0) return;
   previewControl_->StopPreview();
-  if (trim_ == nullptr) trim_ = new dialogs::TfrmTrim(*jobs_, SettingsFile(), this);
+  if (trim_ == nullptr) trim_ = new dialogs::TfrmTrim(Jobs(), SettingsFile(), this);
   trim_->SetRow(row);
   trim_->exec();
 }
 
 void TfrmMain::WaterMarkClick() {
-  if (jobs_->Empty()) return;
+  if (Jobs().Empty()) return;
   const int row = std::max(0, SelectedRow());
   // The dialog plays the file with a player of its own; only one player
   // may have a file open at a time.
@@ -464,18 +466,18 @@ void TfrmMain::WaterMarkClick() {
   delete findChild<dialogs::TfrmWaterMark*>();
   auto* dialog = new dialogs::TfrmWaterMark(this);
   const platform::IniFile settings(SettingsFile());
-  dialog->Prepare(jobs_->Record(row), settings::ReadInteger(settings, settings::Key::Mute) == 1);
+  dialog->Prepare(Jobs().Record(row), settings::ReadInteger(settings, settings::Key::Mute) == 1);
   if (dialog->exec() != QDialog::Accepted) return;
-  TlvFilesRecord record = jobs_->Record(row);
+  TlvFilesRecord record = Jobs().Record(row);
   record.WaterMarks = dialog->WaterMarks();
-  jobs_->SetRecord(row, record);
+  Jobs().SetRecord(row, record);
 }
 
 void TfrmMain::FileInfoClick() {
   auto* dialog = findChild<TfrmFileInfo*>();
   if (dialog == nullptr) dialog = new TfrmFileInfo(this);
   const int row = SelectedRow();
-  dialog->Prepare(jobs_->Empty() || row < 0 ? std::string() : jobs_->Record(row).FileName);
+  dialog->Prepare(Jobs().Empty() || row < 0 ? std::string() : Jobs().Record(row).FileName);
   dialog->exec();
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/global_object.h"
+#include "app/job_list.h"
 #include "media/engine/media_converter.h"
 #include "media/player/media_player.h"
 
@@ -79,7 +80,9 @@ class TfrmMain : public QWidget {
   // Appends a line to the hidden log.
   void Log(const std::string& line);
 
-  TJobListModel& Jobs() { return *jobs_; }
+  // The job list, and the model the job list view shows it through.
+  TJobList& Jobs();
+  TJobListModel& JobModel() { return *jobModel_; }
   TJobListView& JobView() { return *lvFIles; }
   // The selected job row, -1 for none.
   int SelectedRow() const;
@@ -129,7 +132,7 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TBatchRun> batch_;
   bool shown_ = false;
 
-  TJobListModel* jobs_ = nullptr;
+  TJobListModel* jobModel_ = nullptr;  // holds the job list
   TJobListView* lvFIles = nullptr;
   TPreviewPanel* preview_ = nullptr;
   TPreviewControl* previewControl_ = nullptr;

@@ -15,13 +15,13 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/job_list.h"
 #include "app/settings_keys.h"
 #include "gui/controls/rect_tracker.h"
 #include "gui/controls/track_bar2.h"
 #include "gui/dialogs/dialog_transport.h"
 #include "gui/dialogs/dialog_widgets.h"
 #include "gui/dialogs/picture_box.h"
-#include "gui/job_list_model.h"
 #include "gui/skin.h"
 #include "gui/skin_metrics.h"
 #include "media/player/null_surface.h"
@@ -49,7 +49,7 @@ QSpinBox* Spin(QWidget* parent, const char* name, int x, int y, int min, int max
 
 }  // namespace
 
-TfrmCrop::TfrmCrop(app::TJobListModel& jobs, int row, std::string settingsFile, QWidget* owner)
+TfrmCrop::TfrmCrop(app::TJobList& jobs, int row, std::string settingsFile, QWidget* owner)
     : QDialog(owner), jobs_(jobs), row_(row), settingsFile_(std::move(settingsFile)) {
   setObjectName("frmCrop");
   setWindowTitle("Crop");

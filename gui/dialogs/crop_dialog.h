@@ -31,7 +31,7 @@ class QTimer;
 class QToolButton;
 
 namespace app {
-class TJobListModel;
+class TJobList;
 }
 namespace media {
 class TVideoSurface;
@@ -52,7 +52,7 @@ class TfrmCrop : public QDialog {
 
  public:
   // Edits row `row` of `jobs`; volume and mute go to `settingsFile`.
-  TfrmCrop(app::TJobListModel& jobs, int row, std::string settingsFile, QWidget* owner);
+  TfrmCrop(app::TJobList& jobs, int row, std::string settingsFile, QWidget* owner);
   ~TfrmCrop() override;
 
   // The player (tests wait for its pictures).
@@ -137,7 +137,7 @@ class TfrmCrop : public QDialog {
   // Stops and closes the player and drops the frame copy (once).
   void Close();
 
-  app::TJobListModel& jobs_;
+  app::TJobList& jobs_;
   int row_;
   std::string settingsFile_;
   std::string fileName_;

@@ -8,11 +8,11 @@
 #include <QToolButton>
 
 #include "app/clock_text.h"
+#include "app/job_list.h"
 #include "app/settings_keys.h"
 #include "gui/controls/track_bar2.h"
 #include "gui/dialogs/dialog_transport.h"
 #include "gui/dialogs/dialog_widgets.h"
-#include "gui/job_list_model.h"
 #include "gui/skin.h"
 #include "gui/skin_metrics.h"
 #include "gui/video_widget.h"
@@ -38,7 +38,7 @@ void DrawHandle(QPainter& canvas, int x, int y, const QColor& colour) {
 
 }  // namespace
 
-TfrmTrim::TfrmTrim(app::TJobListModel& jobs, std::string settingsFile, QWidget* owner)
+TfrmTrim::TfrmTrim(app::TJobList& jobs, std::string settingsFile, QWidget* owner)
     : QDialog(owner), jobs_(jobs), settingsFile_(std::move(settingsFile)) {
   setObjectName("frmTrim");
   setWindowTitle("Trim");

@@ -22,7 +22,7 @@ class QPushButton;
 class QToolButton;
 
 namespace app {
-class TJobListModel;
+class TJobList;
 class TVideoWidget;
 }  // namespace app
 
@@ -38,7 +38,7 @@ class TfrmTrim : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmTrim(app::TJobListModel& jobs, std::string settingsFile, QWidget* owner);
+  TfrmTrim(app::TJobList& jobs, std::string settingsFile, QWidget* owner);
   ~TfrmTrim() override;
 
   // The row the next showing edits.
@@ -92,7 +92,7 @@ class TfrmTrim : public QDialog {
   void RangeChanged(const TRangeChange& change);
   void StepSeconds(int seconds);
 
-  app::TJobListModel& jobs_;
+  app::TJobList& jobs_;
   std::string settingsFile_;
   int row_ = 0;
   std::string fileName_;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "app/batch_progress.h"
@@ -70,11 +71,15 @@ class BatchTest : public ::testing::Test {
             platform::IniFile(folder_ + "/presets.ini"), nullptr, std::nullopt, std::nullopt};
   }
 
-  static app::TBatchJob Job(const std::string& file, bool checked = true) {
-    app::TBatchJob job;
-    job.Record.FileName = file;
-    job.Checked = checked;
-    return job;
+  // Appends a row for the file to the job list; `edit` changes its record
+  // first.
+  static void Add(app::TJobList& jobs, const std::string& file, bool checked = true,
+                  const std::function<void(app::TlvFilesRecord&)>& edit = {}) {
+    app::TlvFilesRecord record;
+    record.FileName = file;
+    if (edit) edit(record);
+    const int row = jobs.AddRow(record, "");
+    jobs.SetChecked(row, checked);
   }
 
   std::string folder_, out_;
@@ -87,11 +92,16 @@ TEST_F(BatchTest, CheckedJobsBecomeTasksInListOrderAndABadSourceIsLeftOut) {
   const std::string clip = testsupport::Mpeg4Aac640x480();
   const std::string broken = folder_ + "/broken.avi";
   WriteFile(broken, "this is not a video");
-  std::vector<app::TBatchJob> jobs = {Job(clip), Job(clip, false), Job(broken),
-                                      Job(folder_ + "/missing.mp4"), Job(clip)};
-  jobs[0].Record.TrimLength = 1000000;
-  jobs[4].Record.TrimLength = 1000000;
-  jobs[4].Record.Zoom = "center";  // the format's zoom replaces it
+  app::TJobList jobs;
+  Add(jobs, clip, true, [](app::TlvFilesRecord& r) { r.TrimLength = 1000000; });
+  Add(jobs, clip, false);
+  Add(jobs, broken);
+  Add(jobs, folder_ + "/missing.mp4");
+  Add(jobs, clip, true, [](app::TlvFilesRecord& r) {
+    r.TrimLength = 1000000;
+    r.Zoom = "center";  // the format's zoom replaces it
+  });
+  jobs.SetFailed(0, "an earlier batch's reason");  // a new batch starts it afresh
 
   const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
 
@@ -101,7 +111,7 @@ TEST_F(BatchTest, CheckedJobsBecomeTasksInListOrderAndABadSourceIsLeftOut) {
   EXPECT_EQ(converter_.TaskCount(), 2);
   EXPECT_EQ(plan.Tasks[0].OutputFile, out_ + "/mpeg4_aac_640x480_(new).avi");
   EXPECT_EQ(plan.Tasks[1].OutputFile, out_ + "/mpeg4_aac_640x480_(new_1).avi");
-  EXPECT_EQ(jobs[4].Record.Zoom, "lbox");
+  EXPECT_EQ(jobs.Record(4).Zoom, "lbox");
   EXPECT_EQ(converter_.ThreadPriority(), media::tpLower);
   ASSERT_EQ(plan.Skipped.size(), 2u);
   EXPECT_EQ(plan.Skipped[0].Row, 2);
@@ -109,6 +119,19 @@ TEST_F(BatchTest, CheckedJobsBecomeTasksInListOrderAndABadSourceIsLeftOut) {
   EXPECT_FALSE(plan.Skipped[0].Error.empty());
   EXPECT_NE(plan.Skipped[1].Error.find("missing.mp4"), std::string::npos) << plan.Skipped[1].Error;
   EXPECT_TRUE(messages_.empty());
+  // The rows say where each job stands: the prepared ones wait, the left
+  // out ones failed with their reason, the unchecked one is untouched.
+  for (int row : {0, 1, 4}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(jobs.Job(row).Status, app::TJobStatus::Waiting);
+    EXPECT_EQ(jobs.Text(row, app::jcProgress), "");
+    EXPECT_EQ(jobs.ProgressToolTip(row), "");
+  }
+  for (int row : {2, 3}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(jobs.Text(row, app::jcProgress), app::kFailedProgressText);
+    EXPECT_EQ(jobs.ProgressToolTip(row), plan.Skipped[static_cast<size_t>(row - 2)].Error);
+  }
 
   converter_.StartTask(0);
   ASSERT_EQ(terminated_.size(), 3u);
@@ -127,7 +150,8 @@ TEST_F(BatchTest, CheckedJobsBecomeTasksInListOrderAndABadSourceIsLeftOut) {
 }
 
 TEST_F(BatchTest, NoCheckedJobShowsTheWarningAndAddsNoTask) {
-  std::vector<app::TBatchJob> jobs = {Job(testsupport::Mpeg4Aac640x480(), false)};
+  app::TJobList jobs;
+  Add(jobs, testsupport::Mpeg4Aac640x480(), false);
   const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
   EXPECT_EQ(plan.CheckedCount, 0);
   EXPECT_TRUE(plan.Tasks.empty());
@@ -137,9 +161,11 @@ TEST_F(BatchTest, NoCheckedJobShowsTheWarningAndAddsNoTask) {
 }
 
 TEST_F(BatchTest, TrimStartAndLengthCutTheOutput) {
-  std::vector<app::TBatchJob> jobs = {Job(testsupport::Mpeg4Aac640x480())};
-  jobs[0].Record.TrimStart = 1000000;
-  jobs[0].Record.TrimLength = 1500000;
+  app::TJobList jobs;
+  Add(jobs, testsupport::Mpeg4Aac640x480(), true, [](app::TlvFilesRecord& r) {
+    r.TrimStart = 1000000;
+    r.TrimLength = 1500000;
+  });
   const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
   ASSERT_EQ(plan.Tasks.size(), 1u);
   EXPECT_EQ(plan.Tasks[0].Output.RecordingTime, 1500000);
@@ -152,11 +178,13 @@ TEST_F(BatchTest, TrimStartAndLengthCutTheOutput) {
 // The crop margins are cut once, and exactly: no red of the frame is left
 // and both halves of the picture fill their halves of the output.
 TEST_F(BatchTest, ACroppedLetterboxShowsOnlyThePictureInsideTheMargins) {
-  std::vector<app::TBatchJob> jobs = {Job(FramedClip())};
-  jobs[0].Record.CropTop = 60;
-  jobs[0].Record.CropBottom = 60;
-  jobs[0].Record.CropLeft = 80;
-  jobs[0].Record.CropRight = 80;
+  app::TJobList jobs;
+  Add(jobs, FramedClip(), true, [](app::TlvFilesRecord& r) {
+    r.CropTop = 60;
+    r.CropBottom = 60;
+    r.CropLeft = 80;
+    r.CropRight = 80;
+  });
   const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
   ASSERT_EQ(plan.Tasks.size(), 1u);
   EXPECT_EQ(plan.Tasks[0].Output.CropLeft, 80);
@@ -197,10 +225,31 @@ TEST_F(BatchTest, APresetWithoutANumberWhereOneIsNeededLeavesNoTask) {
   WriteFile(folder_ + "/presets.ini", std::string(kPresetSection) + "paraSampleRate=high\n");
   platform::IniFile(folder_ + "/settings.ini")
       .WriteString("formatInfo7", "paraSampleRate", "as source");
-  std::vector<app::TBatchJob> jobs = {Job(testsupport::Mpeg4Aac640x480()),
-                                      Job(testsupport::Mpeg4Aac640x480())};
+  app::TJobList jobs;
+  Add(jobs, testsupport::Mpeg4Aac640x480());
+  Add(jobs, testsupport::Mpeg4Aac640x480());
   EXPECT_THROW(app::PrepareBatch(converter_, jobs, Options()), app::EConvertError);
   EXPECT_EQ(converter_.TaskCount(), 0);
+}
+
+// A user who stops during the set-up: no task is left to run and no row
+// was changed, also after some jobs had become tasks.
+TEST_F(BatchTest, APreparationCancelledHalfwayLeavesNoTaskAndChangesNoRow) {
+  app::TJobList jobs;
+  for (int i = 0; i < 3; ++i)
+    Add(jobs, testsupport::Mpeg4Aac640x480(), true,
+        [](app::TlvFilesRecord& r) { r.Zoom = "center"; });
+  jobs.SetDone(2);
+  int asked = 0;
+  const app::TBatchPlan plan =
+      app::PrepareBatch(converter_, jobs, Options(), [&asked] { return ++asked == 3; });
+  EXPECT_TRUE(plan.Cancelled);
+  EXPECT_TRUE(plan.Tasks.empty());
+  EXPECT_TRUE(plan.Skipped.empty());
+  EXPECT_EQ(converter_.TaskCount(), 0);
+  EXPECT_EQ(jobs.Text(2, app::jcProgress), "100%");
+  EXPECT_EQ(jobs.Record(0).Zoom, "center");
+  EXPECT_EQ(jobs.Job(0).Status, app::TJobStatus::Waiting);
 }
 
 TEST_F(BatchTest, OverridesOfFormatAndFolderAndTheHookSwitch) {
@@ -211,13 +260,15 @@ TEST_F(BatchTest, OverridesOfFormatAndFolderAndTheHookSwitch) {
   app::TBatchOptions options = Options();
   options.FormatCode = 7;
   options.OutputFolder = other;
-  std::vector<app::TBatchJob> jobs = {Job(testsupport::Mpeg4Aac640x480()),
-                                      Job(testsupport::Mpeg4Aac640x480()),
-                                      Job(testsupport::Mpeg4Aac640x480())};
-  jobs[1].Record.Brightness = 300;
-  jobs[2].Record.WaterMarks.resize(2);
-  jobs[2].Record.WaterMarks[0].ImageFile = "logo.bmp";
-  jobs[2].Record.WaterMarks[0].Kind = app::kWmKindText;  // the kind does not matter
+  app::TJobList jobs;
+  Add(jobs, testsupport::Mpeg4Aac640x480());
+  Add(jobs, testsupport::Mpeg4Aac640x480(), true,
+      [](app::TlvFilesRecord& r) { r.Brightness = 300; });
+  Add(jobs, testsupport::Mpeg4Aac640x480(), true, [](app::TlvFilesRecord& r) {
+    r.WaterMarks.resize(2);
+    r.WaterMarks[0].ImageFile = "logo.bmp";
+    r.WaterMarks[0].Kind = app::kWmKindText;  // the kind does not matter
+  });
   const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, options);
   ASSERT_EQ(plan.Tasks.size(), 3u);
   EXPECT_EQ(plan.FormatCode, 7);

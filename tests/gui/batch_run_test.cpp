@@ -108,7 +108,7 @@ class TBatchRunTest : public QObject {
   std::vector<app::TBatchNotice> notices_;
   QStringList counters_, titles_;
 
-  app::TJobListModel& Jobs() { return window_->Jobs(); }
+  app::TJobList& Jobs() { return window_->Jobs(); }
   app::TBatchRun& Batch() { return window_->BatchRun(); }
   app::TfrmProgress* Progress() { return Batch().ProgressWindow(); }
 
@@ -308,7 +308,9 @@ class TBatchRunTest : public QObject {
     for (int row = 0; row < 2; ++row) {
       QCOMPARE(Jobs().Text(row, app::jcProgress), std::string(app::kFailedProgressText));
       const QString tip =
-          Jobs().data(Jobs().index(row, app::jcProgress), Qt::ToolTipRole).toString();
+          window_->JobModel()
+              .data(window_->JobModel().index(row, app::jcProgress), Qt::ToolTipRole)
+              .toString();
       QCOMPARE(tip.toStdString(), state.Tasks[row].Message);
       QVERIFY2(tip.contains("filters"), qPrintable(tip));
     }
@@ -327,7 +329,10 @@ class TBatchRunTest : public QObject {
     QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
     QCOMPARE(Jobs().Text(1, app::jcProgress), std::string("100%"));
     QCOMPARE(Jobs().Text(2, app::jcProgress), std::string(app::kFailedProgressText));
-    QVERIFY(!Jobs().data(Jobs().index(2, app::jcProgress), Qt::ToolTipRole).toString().isEmpty());
+    QVERIFY(!window_->JobModel()
+                 .data(window_->JobModel().index(2, app::jcProgress), Qt::ToolTipRole)
+                 .toString()
+                 .isEmpty());
     QCOMPARE(counters_, QStringList({"[1/2]", "[2/2]"}));
     QCOMPARE(desktop_->Items(), (std::vector<std::string>{Output(1)}));
     QCOMPARE(shutDowns_, 1);

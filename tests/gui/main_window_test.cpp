@@ -59,7 +59,7 @@ class TMainWindowTest : public QObject {
   guitest::TGuiSeams seams_;
   std::unique_ptr<app::TfrmMain> window_;
 
-  app::TJobListModel& Jobs() { return window_->Jobs(); }
+  app::TJobList& Jobs() { return window_->Jobs(); }
   QTreeView* JobView() { return window_->findChild<QTreeView*>("lvFIles"); }
   QLineEdit* FormatBox() { return window_->findChild<QLineEdit*>("edt1"); }
   app::TFormatDropDown& List() { return window_->FormatList(); }
@@ -162,7 +162,7 @@ class TMainWindowTest : public QObject {
     const auto files = ClipCopies(5);
     AddThroughDialog(files);
     QCOMPARE(Jobs().RowCount(), 5);
-    JobView()->setCurrentIndex(Jobs().index(removed, 0));
+    JobView()->setCurrentIndex(window_->JobModel().index(removed, 0));
     window_->RemoveClick();
     QCOMPARE(Jobs().RowCount(), 4);
     QVERIFY(!Jobs().HasSource(files[removed]));

@@ -329,7 +329,7 @@ class TSettingsDialogsTest : public QObject {
     seams_.Files->Queue({guitest::VideoClip1500ms(), guitest::VideoClip3s()});
     window_->AddClick();
     QCOMPARE(window_->Jobs().RowCount(), 2);
-    window_->JobView().setCurrentIndex(window_->Jobs().index(1, 0));
+    window_->JobView().setCurrentIndex(window_->JobModel().index(1, 0));
     WithModal<app::TfrmFileInfo>(
         window_.get(), [this] { window_->FileInfoClick(); },
         [&](app::TfrmFileInfo* dialog) {
@@ -350,7 +350,7 @@ class TSettingsDialogsTest : public QObject {
         });
 
     // A video without sound: empty audio boxes.
-    window_->JobView().setCurrentIndex(window_->Jobs().index(0, 0));
+    window_->JobView().setCurrentIndex(window_->JobModel().index(0, 0));
     WithModal<app::TfrmFileInfo>(
         window_.get(), [this] { window_->FileInfoClick(); },
         [&](app::TfrmFileInfo* dialog) {

@@ -16,12 +16,12 @@
 #include <fstream>
 #include <memory>
 
+#include "app/job_list.h"
 #include "gui/controls/rect_tracker.h"
 #include "gui/controls/track_bar2.h"
 #include "gui/dialogs/crop_dialog.h"
 #include "gui/dialogs/picture_box.h"
 #include "gui/dialogs/trim_dialog.h"
-#include "gui/job_list_model.h"
 #include "gui/main_window.h"
 #include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
@@ -85,7 +85,7 @@ class TEditingDialogsTest : public QObject {
  private:
   std::unique_ptr<guitest::TScratchSettings> settings_;
   std::unique_ptr<guitest::TScriptedMessages> messages_;
-  std::unique_ptr<app::TJobListModel> jobs_;
+  std::unique_ptr<app::TJobList> jobs_;
 
   int AddJob(const std::string& file, int64_t durationUs) {
     return jobs_->AddRow(app::NewFilesRecord(0, file, "", durationUs, "lbox"), "out");
@@ -119,7 +119,7 @@ class TEditingDialogsTest : public QObject {
   void init() {
     settings_ = std::make_unique<guitest::TScratchSettings>();
     messages_ = std::make_unique<guitest::TScriptedMessages>();
-    jobs_ = std::make_unique<app::TJobListModel>();
+    jobs_ = std::make_unique<app::TJobList>();
   }
 
   void cleanup() {

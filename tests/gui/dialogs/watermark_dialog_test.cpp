@@ -143,7 +143,7 @@ class TWaterMarkDialogTest : public QObject {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     window_->AddPaths({GreyClip()});
-    QCOMPARE(window_->Jobs().rowCount(), 1);
+    QCOMPARE(window_->Jobs().RowCount(), 1);
   }
 
   void cleanup() {

@@ -1,0 +1,138 @@
+#include "app/job_list.h"
+
+namespace app {
+
+bool TJobList::HasSource(const std::string& path) const {
+  for (const TJob& job : jobs_)
+    if (job.Record.FileName == path) return true;
+  return false;
+}
+
+int TJobList::AddRow(TlvFilesRecord record, const std::string& destination) {
+  TJob job;
+  job.Trimmed = std::to_string(record.DurationSeconds);
+  job.Destination = destination;
+  job.Record = std::move(record);
+  const int row = RowCount();
+  if (observer_) observer_->JobAboutToBeAdded(row);
+  jobs_.push_back(std::move(job));
+  if (observer_) observer_->JobAdded(row);
+  return row;
+}
+
+void TJobList::RemoveRow(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  if (observer_) observer_->JobAboutToBeRemoved(row);
+  jobs_.erase(jobs_.begin() + row);
+  if (observer_) observer_->JobRemoved(row);
+}
+
+void TJobList::Clear() {
+  if (jobs_.empty()) return;
+  if (observer_) observer_->JobsAboutToReset();
+  jobs_.clear();
+  if (observer_) observer_->JobsReset();
+}
+
+void TJobList::SetRecord(int row, const TlvFilesRecord& record) {
+  TJob& job = jobs_.at(row);
+  const std::string source = job.Record.FileName;
+  job.Record = record;
+  job.Record.FileName = source;
+  Changed(row, TJobListObserver::ptRecord);
+}
+
+void TJobList::SetChecked(int row, bool checked) {
+  if (jobs_.at(row).Checked == checked) return;
+  jobs_[row].Checked = checked;
+  Changed(row, TJobListObserver::ptChecked);
+}
+
+std::vector<int> TJobList::CheckedRows() const {
+  std::vector<int> checked;
+  for (int row = 0; row < RowCount(); ++row)
+    if (jobs_[row].Checked) checked.push_back(row);
+  return checked;
+}
+
+void TJobList::SetTrimmedSeconds(int row, int seconds) {
+  jobs_.at(row).Trimmed = std::to_string(seconds);
+  Changed(row, TJobListObserver::ptTrimmed);
+}
+
+void TJobList::SetWaiting(int row) {
+  TJob& job = jobs_.at(row);
+  job.Status = TJobStatus::Waiting;
+  job.Percent = -1;
+  job.FailReason.clear();
+  Changed(row, TJobListObserver::ptStatus);
+}
+
+void TJobList::SetProgress(int row, int percent) {
+  TJob& job = jobs_.at(row);
+  job.Status = TJobStatus::Converting;
+  job.Percent = percent;
+  Changed(row, TJobListObserver::ptStatus);
+}
+
+void TJobList::SetDone(int row) {
+  TJob& job = jobs_.at(row);
+  job.Status = TJobStatus::Done;
+  job.Percent = 100;
+  Changed(row, TJobListObserver::ptStatus);
+}
+
+void TJobList::SetFailed(int row, const std::string& reason) {
+  TJob& job = jobs_.at(row);
+  job.Status = TJobStatus::Failed;
+  job.FailReason = reason;
+  Changed(row, TJobListObserver::ptStatus);
+}
+
+void TJobList::SetStopped(int row) {
+  jobs_.at(row).Status = TJobStatus::Stopped;
+  Changed(row, TJobListObserver::ptStatus);
+}
+
+std::string TJobList::Text(int row, TJobColumn column) const {
+  if (row < 0 || row >= RowCount()) return {};
+  const TJob& job = jobs_[row];
+  switch (column) {
+    case jcSource:
+      return job.Record.FileName;
+    case jcLength:
+      return std::to_string(job.Record.DurationSeconds);
+    case jcTrimmedLength:
+      return job.Trimmed;
+    case jcDestination:
+      return job.Destination;
+    case jcProgress:
+      switch (job.Status) {
+        case TJobStatus::Waiting:
+          return {};
+        case TJobStatus::Converting:
+        case TJobStatus::Stopped:
+          return job.Percent < 0 ? std::string() : std::to_string(job.Percent) + "%";
+        case TJobStatus::Done:
+          return "100%";
+        case TJobStatus::Failed:
+          return kFailedProgressText;
+      }
+      return {};
+    case jcCount:
+      break;
+  }
+  return {};
+}
+
+std::string TJobList::ProgressToolTip(int row) const {
+  if (row < 0 || row >= RowCount()) return {};
+  const TJob& job = jobs_[row];
+  return job.Status == TJobStatus::Failed ? job.FailReason : std::string();
+}
+
+void TJobList::Changed(int row, TJobListObserver::TPart part) {
+  if (observer_) observer_->JobChanged(row, part);
+}
+
+}  // namespace app

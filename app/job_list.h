@@ -1,0 +1,112 @@
+// The job list: the one owner of the jobs, their edit records, checked
+// state and conversion status. The desktop program shows it through a Qt
+// model that only adapts it (gui/job_list_model.h); the command line fills
+// one from its file arguments. Both hand it to the batch preparation, which
+// writes the format's zoom into the records, and report each job's progress
+// and ending back into it.
+//
+// Threads: the list belongs to the thread that made it (the user-interface
+// thread in the desktop program); converter reports reach it only after
+// they were posted there.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/edit_record.h"
+#include "app/job_list_rules.h"
+
+namespace app {
+
+// Where a job stands. A new job waits; a batch moves it to converting with
+// its percentage, and its end to done, failed (with the reason) or stopped.
+enum class TJobStatus { Waiting, Converting, Done, Failed, Stopped };
+
+// The job list's text of a job that failed.
+inline constexpr const char* kFailedProgressText = "failed";
+
+struct TJob {
+  TlvFilesRecord Record;
+  std::string Destination;  // the output's file name as the list shows it
+  std::string Trimmed;      // the Trimmed Length column, whole seconds
+  bool Checked = true;
+  TJobStatus Status = TJobStatus::Waiting;
+  int Percent = -1;        // the last progress reported; -1 none yet
+  std::string FailReason;  // why a failed job failed
+};
+
+// What an adapter is told of every change: before and after rows come or
+// go (a model must announce those on both sides), and after a row changed.
+class TJobListObserver {
+ public:
+  // The parts of a row that can change on their own.
+  enum TPart { ptRecord, ptChecked, ptTrimmed, ptStatus };
+
+  virtual ~TJobListObserver() = default;
+  virtual void JobsAboutToReset() {}
+  virtual void JobsReset() {}
+  virtual void JobAboutToBeAdded(int /*row*/) {}
+  virtual void JobAdded(int /*row*/) {}
+  virtual void JobAboutToBeRemoved(int /*row*/) {}
+  virtual void JobRemoved(int /*row*/) {}
+  virtual void JobChanged(int /*row*/, TPart /*part*/) {}
+};
+
+class TJobList {
+ public:
+  TJobList() = default;
+  TJobList(const TJobList&) = delete;
+  TJobList& operator=(const TJobList&) = delete;
+
+  // One observer at a time (nullptr: none); it must outlive its watching.
+  void SetObserver(TJobListObserver* observer) { observer_ = observer; }
+
+  int RowCount() const { return static_cast<int>(jobs_.size()); }
+  bool Empty() const { return jobs_.empty(); }
+  const TJob& Job(int row) const { return jobs_.at(row); }
+
+  // True when a row's source is exactly this path (case-sensitive).
+  bool HasSource(const std::string& path) const;
+
+  // Appends a checked, waiting row: its Trimmed Length is the record's
+  // length until the trim dialog sets one. Returns its index.
+  int AddRow(TlvFilesRecord record, const std::string& destination);
+  // Removes one row with its record (nothing outside the list).
+  void RemoveRow(int row);
+  // Removes every row.
+  void Clear();
+
+  const TlvFilesRecord& Record(int row) const { return jobs_.at(row).Record; }
+  // Replaces a row's record; the source path stays the row's own.
+  void SetRecord(int row, const TlvFilesRecord& record);
+
+  bool Checked(int row) const { return jobs_.at(row).Checked; }
+  void SetChecked(int row, bool checked);
+  std::vector<int> CheckedRows() const;
+
+  // Trimmed Length in whole seconds (the trim dialog).
+  void SetTrimmedSeconds(int row, int seconds);
+
+  // Status as a batch moves a row along.
+  void SetWaiting(int row);
+  void SetProgress(int row, int percent);
+  void SetDone(int row);
+  void SetFailed(int row, const std::string& reason);
+  // Stopped by the user: the last progress stays in sight.
+  void SetStopped(int row);
+
+  // The text of a column of a row ("" outside the table): the Progress
+  // column says "N%" while converting or stopped after a report, "100%"
+  // when done, "failed" when failed, nothing while waiting.
+  std::string Text(int row, TJobColumn column) const;
+  // The Progress cell's tool tip: the reason of a failed row, else "".
+  std::string ProgressToolTip(int row) const;
+
+ private:
+  void Changed(int row, TJobListObserver::TPart part);
+
+  std::vector<TJob> jobs_;
+  TJobListObserver* observer_ = nullptr;
+};
+
+}  // namespace app
