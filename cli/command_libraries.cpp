@@ -12,24 +12,15 @@ namespace {
 
 const char* LibraryLabel(media::TLibraryId id) {
   switch (id) {
-    case media::libAVCodec:
-      return "avcodec";
-    case media::libAVDevice:
-      return "avdevice";
-    case media::libAVFilter:
-      return "avfilter";
-    case media::libAVFormat:
-      return "avformat";
-    case media::libAVUtil:
-      return "avutil";
-    case media::libSwScale:
-      return "swscale";
-    case media::libSwResample:
-      return "swresample";
-    case media::libC:
-      return "c";
-    case media::libSDL:
-      return "sdl";
+    case media::libAVCodec: return "avcodec";
+    case media::libAVDevice: return "avdevice";
+    case media::libAVFilter: return "avfilter";
+    case media::libAVFormat: return "avformat";
+    case media::libAVUtil: return "avutil";
+    case media::libSwScale: return "swscale";
+    case media::libSwResample: return "swresample";
+    case media::libC: return "c";
+    case media::libSDL: return "sdl";
   }
   return "?";
 }

@@ -28,7 +28,9 @@ class Bitmap24 {
 
   // Row y (0 = top); y must lie in 0..Height()-1.
   uint8_t* ScanLine(int y) { return data_.data() + static_cast<size_t>(y) * stride_; }
-  const uint8_t* ScanLine(int y) const { return data_.data() + static_cast<size_t>(y) * stride_; }
+  const uint8_t* ScanLine(int y) const {
+    return data_.data() + static_cast<size_t>(y) * stride_;
+  }
   uint8_t* Bits() { return data_.data(); }
   const uint8_t* Bits() const { return data_.data(); }
   size_t ByteSize() const { return data_.size(); }

@@ -357,8 +357,8 @@ bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
 }
 
 bool IniFile::EraseSection(const std::string& section) {
-  bool ok =
-      Modify(path_, [&](CSimpleIniA& ini) { return ini.Delete(section.c_str(), nullptr) ? 1 : 0; });
+  bool ok = Modify(
+      path_, [&](CSimpleIniA& ini) { return ini.Delete(section.c_str(), nullptr) ? 1 : 0; });
   Refresh();
   return ok;
 }

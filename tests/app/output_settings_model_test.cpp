@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/conversion_batch.h"
+#include "app/job_list.h"
 #include "app/format_catalogue.h"
 #include "app/output_settings_model.h"
 #include "platform/message_box.h"
@@ -392,8 +393,10 @@ TEST_F(OutputSettingsTest, TheWrittenSectionDrivesTheConversion) {
   model.Ok();
 
   media::TMediaConverter converter;
-  std::vector<app::TBatchJob> jobs(1);
-  jobs[0].Record.FileName = testsupport::Mpeg4Aac640x480();
+  app::TJobList jobs;
+  app::TlvFilesRecord record;
+  record.FileName = testsupport::Mpeg4Aac640x480();
+  jobs.AddRow(record, "");
   const std::string out = folder_ + "/out";
   fs::create_directories(out);
   const app::TBatchPlan plan = app::PrepareBatch(

@@ -157,10 +157,10 @@ const std::vector<TCorpusEntry>& Corpus() {
     };
     const std::string head = videoOnly("pmt-video-head.ts", "1.2", "0");
     const std::string tail = videoOnly("pmt-video-tail.ts", "0.4", "2.2");
-    const std::string bothPart = Fixture(
-        "pmt-audio-appears.ts", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
-                                 "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg2video",
-                                 "-c:a", "mp2", "-output_ts_offset", "1.2", "-f", "mpegts"});
+    const std::string bothPart =
+        Fixture("pmt-audio-appears.ts", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
+                                     "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg2video",
+                                     "-c:a", "mp2", "-output_ts_offset", "1.2", "-f", "mpegts"});
     files.push_back(
         {"program-update.ts",
          CorpusFile("program-update.ts", ReadBytes(head) + ReadBytes(bothPart) + ReadBytes(tail)),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/conversion_batch.h"
+#include "app/job_list.h"
 #include "platform/ini_file.h"
 #include "platform/main_thread.h"
 #include "render/frame_renderer.h"
@@ -27,8 +28,8 @@ TRenderedConversion ConvertWithRenderer(const std::string& folder,
   std::ofstream(folder + "/presets.ini") << "[formatInfo7]\nFormat=avi\nFileExt=avi\n";
 
   TRenderedConversion result;
-  std::vector<app::TBatchJob> jobs(1);
-  jobs[0].Record = record;
+  app::TJobList jobs;
+  jobs.AddRow(record, "");
   media::TMediaConverter converter;
   const app::TBatchPlan plan = app::PrepareBatch(
       converter, jobs,
@@ -41,7 +42,7 @@ TRenderedConversion ConvertWithRenderer(const std::string& folder,
   result.HookPlanned = plan.Tasks[0].Output.CustomHook;
 
   dialogs::TBatchFrameHook hook;
-  hook.Add(0, std::make_shared<dialogs::TFrameRenderer>(jobs[0].Record, nullptr));
+  hook.Add(0, std::make_shared<dialogs::TFrameRenderer>(jobs.Record(0), nullptr));
   std::atomic<bool> hookOnWorker{true};
   converter.OnCustomHook = [&hook, &hookOnWorker](media::TCustomMediaConverter* sender,
                                                   media::PHookInfo info) {

@@ -26,15 +26,15 @@ class LocaleScope {
 TEST(UnicodeNameTest, DecidesByLocaleAndKnownSchemes) {
   const struct {
     const char* name;
-    bool inC;     // C locale (ASCII only)
+    bool inC;      // C locale (ASCII only)
     bool inUtf8;  // UTF-8 locale
   } cases[] = {
       {"/home/user/clip.avi", false, false},
       {"/home/user/d\xc3\xa9j\xc3\xa0 vu.avi", true, false},
       {"http://host/\xc3\xa9.mp4", false, false},  // known scheme: passed unchanged
       {"udp://239.0.0.1:1234", false, false},
-      {"HTTP://host/a.mp4", false, false},        // not a known scheme, but plain ASCII
-      {"HTTP://host/\xc3\xa9.mp4", true, false},  // upper case is no known scheme
+      {"HTTP://host/a.mp4", false, false},         // not a known scheme, but plain ASCII
+      {"HTTP://host/\xc3\xa9.mp4", true, false},   // upper case is no known scheme
       {"c:/videos/a.avi", false, false},
       {"c:/videos/\xe6\x97\xa5.avi", true, false},
   };
@@ -80,9 +80,7 @@ class UnicodeIoTest : public ::testing::Test {
 };
 
 TEST_F(UnicodeIoTest, WriteOpenReplacesAnExistingFile) {
-  const std::string path = dir +
-                           "/\xc3\xbc"
-                           "ber.bin";
+  const std::string path = dir + "/\xc3\xbc" "ber.bin";
   { std::ofstream(path) << "an older and much longer content"; }
   AVIOContext* io = nullptr;
   ASSERT_EQ(OpenLibraryIo(&io, ToLibraryFileName(path), AVIO_FLAG_WRITE), 0);
