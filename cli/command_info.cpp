@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "cli/media_libraries.h"
-#include "cli/usage.h"
 #include "media/probe/av_probe.h"
 
 namespace cli {
@@ -98,28 +98,15 @@ nlohmann::ordered_json FileRecord(media::TAVProbe& probe) {
   return record;
 }
 
-}  // namespace
-
-int RunInfoCommand(const std::vector<std::string>& args) {
+struct InfoArgs {
   bool asJson = false;
   std::string folder = DefaultLibraryFolder();
   std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--json") {
-      asJson = true;
-    } else if (args[i] == "--library-dir" && i + 1 < args.size()) {
-      folder = args[++i];
-    } else if (args[i] == "--") {
-      files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return UsageError("info: unknown option '" + args[i] + "'");
-    } else {
-      files.push_back(args[i]);
-    }
-  }
-  if (files.empty()) return UsageError("info: no file given");
-  if (!LoadMediaLibraries(media::ConverterLibraries, folder)) return 1;
+};
+
+int RunInfo(const InfoArgs& args) {
+  const std::vector<std::string>& files = args.files;
+  if (!LoadMediaLibraries(media::ConverterLibraries, args.folder)) return 1;
 
   media::TAVProbe probe;
   bool failed = false;
@@ -131,7 +118,7 @@ int RunInfoCommand(const std::vector<std::string>& args) {
       failed = true;
       continue;
     }
-    if (asJson) {
+    if (args.asJson) {
       records.push_back(FileRecord(probe));
     } else {
       if (shownAny) std::cout << "\n";
@@ -142,10 +129,25 @@ int RunInfoCommand(const std::vector<std::string>& args) {
   }
   // Names and tags that are not UTF-8 get U+FFFD for their bad bytes, so
   // the output stays valid JSON.
-  if (asJson)
+  if (args.asJson)
     std::cout << records.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << "\n";
   return failed ? 1 : 0;
+}
+
+}  // namespace
+
+Command AddInfoCommand(CLI::App& app) {
+  CLI::App* command = AddCommand(app, "info", "[--json] [--library-dir DIR] [--] FILE...",
+                                 "describe media files (container, streams)");
+  auto args = std::make_shared<InfoArgs>();
+  command->add_flag("--json", args->asJson, "write the description as JSON");
+  AddLibraryFolderOption(*command, args->folder);
+  command->add_option("FILE", args->files, "media files")->type_name("");
+  return {.Options = command, .Files = &args->files, .Run = [command, args] {
+            if (args->files.empty()) return UsageError(*command, "no file given");
+            return RunInfo(*args);
+          }};
 }
 
 }  // namespace cli
