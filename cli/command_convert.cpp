@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "app/batch_progress.h"
@@ -17,7 +18,6 @@
 #include "cli/batch_runner.h"
 #include "cli/interrupt.h"
 #include "cli/media_libraries.h"
-#include "cli/usage.h"
 #include "media/engine/media_converter.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
@@ -55,62 +55,57 @@ bool ParseSeconds(const std::string& text, int64_t* microseconds) {
   return true;
 }
 
-// Returns an error text, or "" when the arguments are usable.
-std::string ParseArgs(const std::vector<std::string>& args, TConvertArgs& parsed) {
-  bool namesOnly = false;  // after "--" every argument is a file name
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!namesOnly && arg == "--") {
-      namesOnly = true;
-      continue;
-    }
-    if (namesOnly) {
-      parsed.files.push_back(arg);
-      continue;
-    }
-    const bool takesValue = arg == "--format" || arg == "--output-dir" || arg == "--trim" ||
-                            arg == "--crop" || arg == "--parallel" || arg == "--library-dir";
-    if (!takesValue) {
-      if (arg.size() > 1 && arg[0] == '-') return "unknown option '" + arg + "'";
-      parsed.files.push_back(arg);
-      continue;
-    }
-    if (i + 1 >= args.size()) return arg + " needs a value";
-    const std::string& value = args[++i];
-    if (arg == "--format") {
-      int32_t code = 0;
-      if (!app::IsIntegerText(value, &code) || !app::FindFormatEntry(code))
-        return "no format with the code '" + value + "' (see vvc-cli formats)";
-      parsed.formatCode = code;
-    } else if (arg == "--output-dir") {
-      if (value.empty()) return "--output-dir needs a folder";
-      parsed.outputDir = value;
-    } else if (arg == "--trim") {
-      const auto parts = SplitCommas(value);
-      if (parts.size() > 2 || !ParseSeconds(parts[0], &parsed.trimStart) ||
-          (parts.size() == 2 &&
-           (!ParseSeconds(parts[1], &parsed.trimLength) || parsed.trimLength == 0)))
-        return "--trim takes START[,LENGTH] in seconds, LENGTH above 0";
-    } else if (arg == "--crop") {
-      const auto parts = SplitCommas(value);
-      bool usable = parts.size() == 4;
-      for (size_t k = 0; usable && k < 4; ++k) {
-        int32_t margin = 0;
-        usable = app::IsIntegerText(parts[k], &margin) && margin >= 0 && margin % 2 == 0;
-        parsed.crop[k] = margin;
-      }
-      if (!usable) return "--crop takes TOP,LEFT,BOTTOM,RIGHT in source pixels, even, 0 or more";
-    } else if (arg == "--parallel") {
-      int32_t count = 0;
-      if (!app::IsIntegerText(value, &count) || count < 1 || count > 64)
-        return "--parallel takes a number of tasks from 1 to 64";
-      parsed.parallel = count;
-    } else {
-      parsed.libraryDir = value;
-    }
-  }
-  if (parsed.files.empty()) return "no file given";
-  return "";
+// Declares the options on `command`; each value is checked where it
+// stands and stored in `parsed`.
+void AddOptions(CLI::App& command, TConvertArgs& parsed) {
+  AddValueOption(command, "--format", "CODE",
+                 "format code (see vvc-cli formats); default: the settings file's",
+                 [&parsed](const std::string& value) {
+                   int32_t code = 0;
+                   if (!app::IsIntegerText(value, &code) || !app::FindFormatEntry(code))
+                     throw CLI::ValidationError("no format with the code '" + value +
+                                                "' (see vvc-cli formats)");
+                   parsed.formatCode = code;
+                 });
+  AddValueOption(command, "--output-dir", "DIR",
+                 "output folder, made when missing; default: the settings file's",
+                 [&parsed](const std::string& value) {
+                   if (value.empty()) throw CLI::ValidationError("--output-dir needs a folder");
+                   parsed.outputDir = value;
+                 });
+  AddValueOption(
+      command, "--trim", "START[,LENGTH]",
+      "convert from START seconds, LENGTH seconds long (default: to the end)",
+      [&parsed](const std::string& value) {
+        const auto parts = SplitCommas(value);
+        if (parts.size() > 2 || !ParseSeconds(parts[0], &parsed.trimStart) ||
+            (parts.size() == 2 &&
+             (!ParseSeconds(parts[1], &parsed.trimLength) || parsed.trimLength == 0)))
+          throw CLI::ValidationError("--trim takes START[,LENGTH] in seconds, LENGTH above 0");
+      });
+  AddValueOption(
+      command, "--crop", "TOP,LEFT,BOTTOM,RIGHT",
+      "margins to cut off, in source pixels (even numbers)", [&parsed](const std::string& value) {
+        const auto parts = SplitCommas(value);
+        bool usable = parts.size() == 4;
+        for (size_t k = 0; usable && k < 4; ++k) {
+          int32_t margin = 0;
+          usable = app::IsIntegerText(parts[k], &margin) && margin >= 0 && margin % 2 == 0;
+          parsed.crop[k] = margin;
+        }
+        if (!usable)
+          throw CLI::ValidationError(
+              "--crop takes TOP,LEFT,BOTTOM,RIGHT in source pixels, even, 0 or more");
+      });
+  AddValueOption(command, "--parallel", "N", "files converted at once, 1 to 64 (default 1)",
+                 [&parsed](const std::string& value) {
+                   int32_t count = 0;
+                   if (!app::IsIntegerText(value, &count) || count < 1 || count > 64)
+                     throw CLI::ValidationError("--parallel takes a number of tasks from 1 to 64");
+                   parsed.parallel = count;
+                 });
+  AddLibraryFolderOption(command, parsed.libraryDir);
+  command.add_option("FILE", parsed.files, "files to convert")->type_name("");
 }
 
 // Why the settings file cannot serve (a folder, unreadable, or text
@@ -130,11 +125,8 @@ std::string UnreadableSettingsText(const std::string& fileName) {
 
 }  // namespace
 
-int RunConvertCommand(const std::vector<std::string>& args) {
-  TConvertArgs parsed;
-  parsed.libraryDir = DefaultLibraryFolder();
-  const std::string problem = ParseArgs(args, parsed);
-  if (!problem.empty()) return UsageError("convert: " + problem);
+int RunConvertCommand(const TConvertArgs& parsed) {
+  // The arguments were checked as the command line was parsed (AddOptions).
 
   if (!LoadMediaLibraries(media::ConverterLibraries, parsed.libraryDir)) return 1;
   auto global = app::TGlobalObject::CreateAtStart();
@@ -240,6 +232,24 @@ int RunConvertCommand(const std::vector<std::string>& args) {
   }
   std::cout.flush();
   return result;
+}
+
+Command AddConvertCommand(CLI::App& app) {
+  CLI::App* command = AddCommand(
+      app, "convert",
+      "[--format CODE] [--output-dir DIR] [--trim START[,LENGTH]] [--crop TOP,LEFT,BOTTOM,RIGHT] "
+      "[--parallel N] [--] FILE...",
+      "convert files to a catalogue format",
+      "As the main window's Start does: the format and the output folder come from the settings "
+      "file unless given (and are not stored), outputs are named NAME_(new).EXT. A file that "
+      "does not open is skipped; exit 0 only when every file was converted.");
+  auto parsed = std::make_shared<TConvertArgs>();
+  parsed->libraryDir = DefaultLibraryFolder();
+  AddOptions(*command, *parsed);
+  return {.Options = command, .Files = &parsed->files, .RunsTasks = true, .Run = [command, parsed] {
+            if (parsed->files.empty()) return UsageError(*command, "no file given");
+            return RunConvertCommand(*parsed);
+          }};
 }
 
 }  // namespace cli

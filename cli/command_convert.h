@@ -4,11 +4,10 @@
 // when every file was converted to its end.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "cli/command_line.h"
 
 namespace cli {
 
-int RunConvertCommand(const std::vector<std::string>& args);
+Command AddConvertCommand(CLI::App& app);
 
 }  // namespace cli

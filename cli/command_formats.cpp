@@ -6,7 +6,6 @@
 #include "app/format_catalogue.h"
 #include "app/global_object.h"
 #include "cli/media_libraries.h"
-#include "cli/usage.h"
 #include "platform/ini_file.h"
 
 namespace cli {
@@ -18,17 +17,7 @@ std::string Joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-}  // namespace
-
-int RunFormatsCommand(const std::vector<std::string>& args) {
-  std::string folder = DefaultLibraryFolder();
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--library-dir" && i + 1 < args.size()) {
-      folder = args[++i];
-    } else {
-      return UsageError("formats: unknown option '" + args[i] + "'");
-    }
-  }
+int RunFormats(const std::string& folder) {
   const bool loaded = LoadMediaLibraries(media::ConverterLibraries, folder);
   auto global = app::TGlobalObject::CreateAtStart();
   const platform::IniFile presets(global->FormatFileName());
@@ -60,6 +49,13 @@ int RunFormatsCommand(const std::vector<std::string>& args) {
   std::cout << "\n"
             << app::FormatEntries().size() << " formats, " << unavailable << " unavailable\n";
   return 0;
+}
+
+}  // namespace
+
+Command AddFormatsCommand(CLI::App& app) {
+  return AddLibraryFolderCommand(app, "formats",
+                                 "list the output formats, marking unavailable ones", RunFormats);
 }
 
 }  // namespace cli

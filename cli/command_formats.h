@@ -3,11 +3,10 @@
 // cannot produce.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "cli/command_line.h"
 
 namespace cli {
 
-int RunFormatsCommand(const std::vector<std::string>& args);
+Command AddFormatsCommand(CLI::App& app);
 
 }  // namespace cli

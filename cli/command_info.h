@@ -3,11 +3,10 @@
 // are still shown; the exit code is 1 when any failed.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "cli/command_line.h"
 
 namespace cli {
 
-int RunInfoCommand(const std::vector<std::string>& args);
+Command AddInfoCommand(CLI::App& app);
 
 }  // namespace cli

@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "cli/media_libraries.h"
-#include "cli/usage.h"
 #include "media/binding/library_loader.h"
 
 namespace cli {
@@ -12,32 +11,31 @@ namespace {
 
 const char* LibraryLabel(media::TLibraryId id) {
   switch (id) {
-    case media::libAVCodec: return "avcodec";
-    case media::libAVDevice: return "avdevice";
-    case media::libAVFilter: return "avfilter";
-    case media::libAVFormat: return "avformat";
-    case media::libAVUtil: return "avutil";
-    case media::libSwScale: return "swscale";
-    case media::libSwResample: return "swresample";
-    case media::libC: return "c";
-    case media::libSDL: return "sdl";
+    case media::libAVCodec:
+      return "avcodec";
+    case media::libAVDevice:
+      return "avdevice";
+    case media::libAVFilter:
+      return "avfilter";
+    case media::libAVFormat:
+      return "avformat";
+    case media::libAVUtil:
+      return "avutil";
+    case media::libSwScale:
+      return "swscale";
+    case media::libSwResample:
+      return "swresample";
+    case media::libC:
+      return "c";
+    case media::libSDL:
+      return "sdl";
   }
   return "?";
 }
 
-}  // namespace
-
-int RunLibrariesCommand(const std::vector<std::string>& args) {
-  // Default folder: "LibAV" beside the program; libraries missing there come
-  // from the system search order.
-  std::string folder = DefaultLibraryFolder();
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--library-dir" && i + 1 < args.size()) {
-      folder = args[++i];
-    } else {
-      return UsageError("libraries: unknown option '" + args[i] + "'");
-    }
-  }
+// Default folder: "LibAV" beside the program; libraries missing there come
+// from the system search order.
+int RunLibraries(const std::string& folder) {
   auto& loader = media::LibraryLoader();
   loader.SetLibraryPath(folder);
   bool ok = loader.LoadLibs(media::ConverterLibraries) && loader.LoadLibs(media::PlayerLibraries);
@@ -54,6 +52,13 @@ int RunLibrariesCommand(const std::vector<std::string>& args) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+Command AddLibrariesCommand(CLI::App& app) {
+  return AddLibraryFolderCommand(app, "libraries", "load the media libraries and show each one",
+                                 RunLibraries);
 }
 
 }  // namespace cli

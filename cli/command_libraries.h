@@ -2,11 +2,10 @@
 // player set, and prints per library its file name and whether it loaded.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "cli/command_line.h"
 
 namespace cli {
 
-int RunLibrariesCommand(const std::vector<std::string>& args);
+Command AddLibrariesCommand(CLI::App& app);
 
 }  // namespace cli

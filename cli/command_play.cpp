@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/interrupt.h"
 #include "cli/media_libraries.h"
-#include "cli/usage.h"
 #include "media/player/media_player.h"
 #include "media/player/memory_surface.h"
 #include "platform/main_thread.h"
@@ -22,7 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct PlayOptions {
-  std::string file;
+  std::vector<std::string> files;  // one to play
   bool headless = false;
   double start = 0;
   double playFor = 0;  // 0: to the end
@@ -38,53 +41,48 @@ bool ParseSeconds(const std::string& text, double& value) {
   return !text.empty() && end != nullptr && *end == '\0' && value >= 0;
 }
 
-// Returns an error text, empty when the arguments are fine.
-std::string Parse(const std::vector<std::string>& args, PlayOptions& o) {
-  bool namesOnly = false;  // after "--" every argument is a file name
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!namesOnly && a == "--") {
-      namesOnly = true;
-      continue;
-    }
-    if (namesOnly) {
-      if (!o.file.empty()) return "play takes one file";
-      o.file = a;
-      continue;
-    }
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--mute") {
-      o.mute = true;
-    } else if (a == "--start" || a == "--for" || a == "--seek-to") {
-      double seconds = 0;
-      if (!value(v) || !ParseSeconds(v, seconds)) return a + " needs a number of seconds";
-      if (a == "--start") o.start = seconds;
-      if (a == "--for") o.playFor = seconds;
-      if (a == "--seek-to") o.seekTo = seconds;
-    } else if (a == "--snapshot") {
-      if (!value(o.snapshot) || o.snapshot.empty()) return "--snapshot needs a file name";
-    } else if (a == "--volume") {
-      char* end = nullptr;
-      if (!value(v)) return "--volume needs a value 0..128";
-      const long n = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || n < 0 || n > 128) return "--volume needs a value 0..128";
-      o.volume = static_cast<int>(n);
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      return "unknown option '" + a + "'";
-    } else if (o.file.empty()) {
-      o.file = a;
-    } else {
-      return "play takes one file";
-    }
+// Declares the options; each value is checked where it stands.
+void AddOptions(CLI::App& command, PlayOptions& o) {
+  command.add_flag("--headless", o.headless,
+                   "SDL's dummy sound driver and a picture in memory instead of a window");
+  const struct {
+    const char* name;
+    const char* description;
+    std::function<void(double)> store;
+  } times[] = {
+      {"--start", "seek to S seconds first", [&o](double s) { o.start = s; }},
+      {"--for", "stop after S seconds of playing (default: at the end)",
+       [&o](double s) { o.playFor = s; }},
+      {"--seek-to",
+       "seek to S seconds once, after one second of playing (or halfway through --for when "
+       "that is shorter)",
+       [&o](double s) { o.seekTo = s; }},
+  };
+  for (const auto& time : times) {
+    const std::string name = time.name;
+    AddValueOption(command, name, "S", time.description,
+                   [name, store = time.store](const std::string& value) {
+                     double seconds = 0;
+                     if (!ParseSeconds(value, seconds))
+                       throw CLI::ValidationError(name + " needs a number of seconds");
+                     store(seconds);
+                   });
   }
-  return o.file.empty() ? "play needs a file" : "";
+  AddValueOption(command, "--snapshot", "FILE.bmp", "write the picture on screen at the end as BMP",
+                 [&o](const std::string& value) {
+                   if (value.empty()) throw CLI::ValidationError("--snapshot needs a file name");
+                   o.snapshot = value;
+                 });
+  AddValueOption(command, "--volume", "0..128", "sound volume (128: unchanged)",
+                 [&o](const std::string& value) {
+                   char* end = nullptr;
+                   const long n = std::strtol(value.c_str(), &end, 10);
+                   if (value.empty() || *end != '\0' || n < 0 || n > 128)
+                     throw CLI::ValidationError("--volume needs a value 0..128");
+                   o.volume = static_cast<int>(n);
+                 });
+  command.add_flag("--mute", o.mute, "play without sound");
+  command.add_option("FILE", o.files, "media file")->type_name("");
 }
 
 void Put16(std::ofstream& out, uint16_t v) {
@@ -125,12 +123,8 @@ double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-}  // namespace
-
-int RunPlayCommand(const std::vector<std::string>& args) {
-  PlayOptions o;
-  const std::string problem = Parse(args, o);
-  if (!problem.empty()) return UsageError(problem);
+int RunPlay(const PlayOptions& o) {
+  const std::string& file = o.files.front();
   if (o.headless) ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   if (!LoadMediaLibraries(media::PlayerLibraries, DefaultLibraryFolder())) return 1;
 
@@ -151,7 +145,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     std::printf("position %.3f\n", pts / 1e6);
     std::fflush(stdout);
   });
-  if (!player.Open(o.file, o.headless ? &memory : nullptr)) {
+  if (!player.Open(file, o.headless ? &memory : nullptr)) {
     std::cerr << "vvc-cli: " << player.LastErrMsg() << "\n";
     return 1;
   }
@@ -188,6 +182,23 @@ int RunPlayCommand(const std::vector<std::string>& args) {
   std::printf("shown %d dropped %d position %.3f\n", shown, dropped, position / 1e6);
   if (Interrupted()) return 130;
   return rc;
+}
+
+}  // namespace
+
+Command AddPlayCommand(CLI::App& app) {
+  CLI::App* command = AddCommand(app, "play",
+                                 "[--] FILE [--headless] [--start S] [--for S] [--seek-to S] "
+                                 "[--snapshot FILE.bmp] [--volume 0..128] [--mute]",
+                                 "play a file, printing states and positions");
+  auto options = std::make_shared<PlayOptions>();
+  AddOptions(*command, *options);
+  return {
+      .Options = command, .Files = &options->files, .RunsTasks = true, .Run = [command, options] {
+        if (options->files.empty()) return UsageError(*command, "no file given");
+        if (options->files.size() > 1) return UsageError(*command, "takes one file");
+        return RunPlay(*options);
+      }};
 }
 
 }  // namespace cli

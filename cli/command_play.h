@@ -17,11 +17,10 @@
 // written, 2 for a usage error.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "cli/command_line.h"
 
 namespace cli {
 
-int RunPlayCommand(const std::vector<std::string>& args);
+Command AddPlayCommand(CLI::App& app);
 
 }  // namespace cli

@@ -1,11 +1,11 @@
 #include "cli/command_transcode.h"
 
 #include <iostream>
+#include <memory>
 
 #include "cli/batch_runner.h"
 #include "cli/interrupt.h"
 #include "cli/media_libraries.h"
-#include "cli/usage.h"
 #include "media/binding/engine_log.h"
 #include "media/engine/converter_options.h"
 #include "media/engine/media_converter.h"
@@ -19,50 +19,61 @@ struct TranscodeJob {
   std::string Input, InputOptions, Output, OutputOptions;
 };
 
-}  // namespace
-
-int RunTranscodeCommand(const std::vector<std::string>& args) {
+// The tasks in the order of their -i, and how many run at once.
+struct TranscodeArgs {
   std::vector<TranscodeJob> jobs;
   int parallel = 1;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (i + 1 >= args.size()) return UsageError("transcode: " + arg + " needs a value");
-    const std::string& value = args[++i];
-    if (arg == "-i") {
-      jobs.push_back({value, "", "", ""});
-    } else if (arg == "-o") {
-      if (jobs.empty() || !jobs.back().Output.empty())
-        return UsageError("transcode: -o " + value + " needs its -i first");
-      jobs.back().Output = value;
-    } else if (arg == "--input-options") {
-      if (jobs.empty()) return UsageError("transcode: --input-options needs its -i first");
-      jobs.back().InputOptions = value;
-    } else if (arg == "--output-options") {
-      if (jobs.empty() || jobs.back().Output.empty())
-        return UsageError("transcode: --output-options needs its -o first");
-      jobs.back().OutputOptions = value;
-    } else if (arg == "--parallel") {
-      try {
-        size_t used = 0;
-        parallel = std::stoi(value, &used);
-        if (used != value.size() || parallel < 1) throw std::invalid_argument(value);
-      } catch (const std::exception&) {
-        return UsageError("transcode: --parallel needs a whole number of 1 or more");
-      }
-    } else {
-      return UsageError("transcode: unknown argument '" + arg + "'");
-    }
-  }
-  if (jobs.empty()) return UsageError("transcode: -i IN and -o OUT are needed");
-  for (const auto& job : jobs)
-    if (job.Output.empty()) return UsageError("transcode: -i " + job.Input + " has no -o OUT");
+};
 
+// Declares the options. A task's -o and option lines belong to the -i
+// before them; CLI11 keeps each option's values apart, so every value is
+// stored where it stands among the arguments (AddValueOption) and joins the
+// task open at that point.
+void AddOptions(CLI::App& command, TranscodeArgs& args) {
+  std::vector<TranscodeJob>& jobs = args.jobs;
+  AddValueOption(command, "-i", "IN", "input file; starts a task",
+                 [&jobs](const std::string& value) {
+                   jobs.push_back({value, "", "", ""});
+                 });
+  AddValueOption(command, "--input-options", "LINES", "option lines for the input of the task",
+                 [&jobs](const std::string& value) {
+                   if (jobs.empty())
+                     throw CLI::ValidationError("--input-options needs its -i first");
+                   jobs.back().InputOptions = value;
+                 });
+  AddValueOption(command, "-o", "OUT", "output file of the task",
+                 [&jobs](const std::string& value) {
+                   if (jobs.empty() || !jobs.back().Output.empty())
+                     throw CLI::ValidationError("-o " + value + " needs its -i first");
+                   jobs.back().Output = value;
+                 });
+  AddValueOption(command, "--output-options", "LINES", "option lines for the output of the task",
+                 [&jobs](const std::string& value) {
+                   if (jobs.empty() || jobs.back().Output.empty())
+                     throw CLI::ValidationError("--output-options needs its -o first");
+                   jobs.back().OutputOptions = value;
+                 });
+  AddValueOption(command, "--parallel", "N", "tasks run at once (default 1)",
+                 [&args](const std::string& value) {
+                   try {
+                     size_t used = 0;
+                     args.parallel = std::stoi(value, &used);
+                     if (used != value.size() || args.parallel < 1)
+                       throw std::invalid_argument(value);
+                   } catch (const std::exception&) {
+                     throw CLI::ValidationError("--parallel needs a whole number of 1 or more");
+                   }
+                 });
+}
+
+int RunTranscode(const TranscodeArgs& args) {
+  const std::vector<TranscodeJob>& jobs = args.jobs;
   if (!LoadMediaLibraries(media::ConverterLibraries, DefaultLibraryFolder())) return 1;
   media::EngineLog().SetTriggerEventInMainThread(false);
 
   media::TMediaConverter converter;
   BatchRun run;
-  run.Parallel = parallel;
+  run.Parallel = args.parallel;
   for (const auto& job : jobs) {
     if (Interrupted()) {
       // Nothing is created before the tasks run.
@@ -85,6 +96,28 @@ int RunTranscodeCommand(const std::vector<std::string>& args) {
     run.TaskNames.push_back(job.Input + " -> " + job.Output);
   }
   return RunBatch(converter, run, std::cout);
+}
+
+}  // namespace
+
+Command AddTranscodeCommand(CLI::App& app) {
+  CLI::App* command = AddCommand(
+      app, "transcode",
+      "-i IN [--input-options LINES] -o OUT [--output-options LINES] [-i IN2 ... -o OUT2 ...] "
+      "[--parallel N]",
+      "convert files, one task per -i/-o pair",
+      "N tasks run at once; LINES are option lines such as \"vcodec=mpeg4<CRLF>s=320x240\". On "
+      "a terminal: a progress bar per task, p pauses, r resumes; Ctrl-C stops every task "
+      "(outputs stay playable, exit 130).");
+  auto args = std::make_shared<TranscodeArgs>();
+  AddOptions(*command, *args);
+  return {.Options = command, .Unknown = "argument", .RunsTasks = true, .Run = [command, args] {
+            if (args->jobs.empty()) return UsageError(*command, "-i IN and -o OUT are needed");
+            for (const auto& job : args->jobs)
+              if (job.Output.empty())
+                return UsageError(*command, "-i " + job.Input + " has no -o OUT");
+            return RunTranscode(*args);
+          }};
 }
 
 }  // namespace cli

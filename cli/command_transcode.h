@@ -2,8 +2,7 @@
 // converter component.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "cli/command_line.h"
 
 namespace cli {
 
@@ -13,6 +12,6 @@ namespace cli {
 // progress and a summary (cli/batch_runner.h). A task that cannot be set
 // up prints its message and gives 1; 0 only when every task finished; 130
 // after Ctrl-C or SIGTERM; bad arguments give 2.
-int RunTranscodeCommand(const std::vector<std::string>& args);
+Command AddTranscodeCommand(CLI::App& app);
 
 }  // namespace cli

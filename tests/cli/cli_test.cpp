@@ -1,8 +1,11 @@
 // vvc-cli as a user runs it: exit codes, outputs and error texts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/support/fixtures.h"
 #include "tests/support/media_fixtures.h"
@@ -95,6 +98,74 @@ TEST(CliTest, InfoAsJson) {
       0)
       << pyErr << "\n"
       << out;
+}
+
+// The keys of a JSON object in the order they were written.
+std::vector<std::string> Keys(const nlohmann::ordered_json& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items()) keys.push_back(item.key());
+  return keys;
+}
+
+TEST(CliTest, InfoAsJsonReadsBackWithItsKeysInOrderAndNamesAndTagsIntact) {
+  const std::string clip = testsupport::Mp4H264Aac();
+  // Quotes, a backslash, a tab and a letter outside ASCII, in the file
+  // name and in a tag.
+  const std::string tagged = testsupport::Fixture(
+      "quoted-title.mp3", {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libmp3lame",
+                           "-id3v2_version", "3", "-metadata", "title=Say \"hi\" \\ caf\u00e9"});
+  const std::string odd =
+      testsupport::TempFolder("cli-json-names") + "/say \"hi\"\\\ttab\u00e9.mp3";
+  std::filesystem::copy_file(tagged, odd);
+  std::string out, err;
+  ASSERT_EQ(RunProgram({kCli, "info", "--json", clip, odd}, &out, &err), 0) << err;
+  nlohmann::ordered_json files;
+  ASSERT_NO_THROW(files = nlohmann::ordered_json::parse(out)) << out;
+  ASSERT_TRUE(files.is_array()) << out;
+  ASSERT_EQ(files.size(), 2u) << out;
+
+  const std::vector<std::string> streamKeys = {
+      "index",      "language",        "codec",    "stream_start_time",
+      "start_time", "stream_duration", "duration", "bit_rate"};
+  auto withStreamKeys = [&](std::vector<std::string> own) {
+    std::vector<std::string> keys = streamKeys;
+    keys.insert(keys.end(), own.begin(), own.end());
+    return keys;
+  };
+  for (const auto& file : files) {
+    EXPECT_EQ(Keys(file),
+              (std::vector<std::string>{"file", "format", "size", "info", "audio", "video"}));
+    EXPECT_EQ(Keys(file["info"]),
+              (std::vector<std::string>{"start_time", "duration", "bit_rate", "time_stamp", "year",
+                                        "track", "title", "author", "copyright", "comment", "album",
+                                        "genre"}));
+    ASSERT_EQ(file["audio"].size(), 1u) << file;
+    EXPECT_EQ(Keys(file["audio"][0]), withStreamKeys({"channels", "sample_rate", "sample_format"}));
+    EXPECT_TRUE(file["video"].is_array());
+  }
+
+  const auto& mp4 = files[0];
+  EXPECT_EQ(mp4["file"], clip);
+  EXPECT_TRUE(mp4["size"].is_number_integer());
+  EXPECT_EQ(mp4["size"], std::filesystem::file_size(clip));
+  EXPECT_EQ(mp4["audio"][0]["index"], 1);
+  // The decoder's name and long name: "aac(AAC (Advanced Audio Coding))".
+  EXPECT_EQ(mp4["audio"][0]["codec"].get<std::string>().rfind("aac(", 0), 0u) << mp4;
+  ASSERT_EQ(mp4["video"].size(), 1u);
+  const auto& video = mp4["video"][0];
+  EXPECT_EQ(Keys(video), withStreamKeys({"width", "height", "display_aspect_ratio", "pixel_format",
+                                         "frame_rate_num", "frame_rate_den"}));
+  EXPECT_EQ(video["index"], 0);
+  EXPECT_EQ(video["codec"].get<std::string>().rfind("h264(", 0), 0u) << video;
+  // A number with a fraction, to six significant digits.
+  EXPECT_TRUE(video["display_aspect_ratio"].is_number_float());
+  EXPECT_EQ(video["display_aspect_ratio"].get<double>(), 1.33333);
+
+  const auto& mp3 = files[1];
+  EXPECT_EQ(mp3["file"], odd);
+  EXPECT_EQ(mp3["info"]["title"], "Say \"hi\" \\ caf\u00e9");
+  EXPECT_EQ(mp3["audio"][0]["codec"].get<std::string>().rfind("mp3", 0), 0u) << mp3;
+  EXPECT_TRUE(mp3["video"].empty());
 }
 
 }  // namespace
