@@ -131,7 +131,7 @@ void TJobListView::SetJobModel(TJobListModel* model) {
 void TJobListView::ApplyColumns() {
   // Report style with the Part's column widths while there are rows; list
   // style (no header, the background picture) while empty.
-  const bool empty = model_ == nullptr || model_->Empty();
+  const bool empty = model_ == nullptr || model_->Jobs().Empty();
   header()->setVisible(!empty);
   if (!empty)
     for (int c = 0; c < jcCount; ++c) setColumnWidth(c, JobColumns()[c].Width);
@@ -144,7 +144,7 @@ int TJobListView::SelectedRow() const {
 }
 
 void TJobListView::SelectRow(int row) {
-  if (model_ == nullptr || row < 0 || row >= model_->RowCount()) {
+  if (model_ == nullptr || row < 0 || row >= model_->Jobs().RowCount()) {
     clearSelection();
     return;
   }
@@ -155,7 +155,7 @@ void TJobListView::SelectRow(int row) {
 }
 
 void TJobListView::paintEvent(QPaintEvent* event) {
-  if (model_ != nullptr && model_->Empty()) {
+  if (model_ != nullptr && model_->Jobs().Empty()) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
     if (!back_.isNull()) painter.drawPixmap(0, 0, back_);
