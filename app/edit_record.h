@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/zoom_rules.h"
+
 namespace app {
 
 // A colour as red, green and blue.
@@ -63,12 +65,6 @@ inline constexpr int32_t kNeutralBrightness = 255;
 inline constexpr int32_t kNeutralContrast = 0;
 inline constexpr int32_t kNeutralSaturation = 255;
 inline constexpr int32_t kNeutralExposure = 0;
-
-// Zoom modes of a job (the option builder acts on these four).
-inline constexpr const char* kZoomFull = "full";
-inline constexpr const char* kZoomLetterbox = "lbox";
-inline constexpr const char* kZoomPanScan = "pan";
-inline constexpr const char* kZoomCenter = "center";
 
 // The edit record of one job row. A default record holds the neutral edits.
 struct TlvFilesRecord {

@@ -2,9 +2,8 @@
 
 #include <filesystem>
 
-#include "app/format_catalogue.h"
-#include "app/job_list_rules.h"
-#include "app/option_builder.h"
+#include "app/format_sections.h"
+#include "app/output_naming.h"
 #include "app/settings_keys.h"
 #include "media/engine/converter_options.h"
 #include "media/probe/probe_records.h"
