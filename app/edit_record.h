@@ -96,10 +96,6 @@ struct TlvFilesRecord {
   bool operator==(const TlvFilesRecord&) const = default;
 };
 
-// Whole seconds of a duration in microseconds, truncated; an unknown
-// (negative) duration gives 0.
-int32_t DurationInSeconds(int64_t durationMicroseconds);
-
 // The record of a newly added file: neutral edits, the file's duration and
 // the format's zoom.
 TlvFilesRecord NewFilesRecord(int32_t selectionIndex, const std::string& fileName,

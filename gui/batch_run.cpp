@@ -10,6 +10,7 @@
 #include "gui/job_list_model.h"
 #include "gui/progress_window.h"
 #include "app/settings_keys.h"
+#include "app/trim_range.h"
 #include "gui/shutdown_countdown.h"
 #include "render/snapshot_saver.h"
 #include "gui/system_actions.h"

@@ -27,6 +27,7 @@
 #include <tuple>
 
 #include "app/clock_text.h"
+#include "app/trim_range.h"
 #include "gui/desktop_actions.h"
 #include "gui/file_choice.h"
 #include "gui/skin.h"

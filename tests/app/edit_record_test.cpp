@@ -2,8 +2,6 @@
 // crop tests, and which watermark item decides about content.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "app/edit_record.h"
@@ -32,14 +30,6 @@ TEST(EditRecord, NewRecordsCarryNeutralEdits) {
   EXPECT_TRUE(app::EffectsNeutral(r));
   EXPECT_FALSE(app::HasCrop(r));
   EXPECT_FALSE(app::FirstWaterMarkHasContent(r));
-}
-
-TEST(EditRecord, DurationInWholeSeconds) {
-  const std::pair<int64_t, int32_t> cases[] = {{0, 0},           {999'999, 0}, {1'000'000, 1},
-                                               {59'900'000, 59}, {-1, 0},      {INT64_MIN, 0}};
-  for (auto [microseconds, seconds] : cases) {
-    EXPECT_EQ(app::DurationInSeconds(microseconds), seconds) << microseconds;
-  }
 }
 
 TEST(EditRecord, EffectsAreNeutralOnlyAtTheNeutralValues) {
