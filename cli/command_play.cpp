@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/number_text.h"
 #include "cli/interrupt.h"
 #include "cli/media_libraries.h"
 #include "cli/usage.h"
@@ -71,11 +72,10 @@ std::string Parse(const std::vector<std::string>& args, PlayOptions& o) {
     } else if (a == "--snapshot") {
       if (!value(o.snapshot) || o.snapshot.empty()) return "--snapshot needs a file name";
     } else if (a == "--volume") {
-      char* end = nullptr;
-      if (!value(v)) return "--volume needs a value 0..128";
-      const long n = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || n < 0 || n > 128) return "--volume needs a value 0..128";
-      o.volume = static_cast<int>(n);
+      int32_t n = 0;
+      if (!value(v) || !app::IsIntegerText(v, &n) || n < 0 || n > 128)
+        return "--volume needs a value 0..128";
+      o.volume = n;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return "unknown option '" + a + "'";
     } else if (o.file.empty()) {

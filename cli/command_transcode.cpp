@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/number_text.h"
 #include "cli/batch_runner.h"
 #include "cli/interrupt.h"
 #include "cli/media_libraries.h"
@@ -42,13 +43,8 @@ int RunTranscodeCommand(const std::vector<std::string>& args) {
         return UsageError("transcode: --output-options needs its -o first");
       jobs.back().OutputOptions = value;
     } else if (arg == "--parallel") {
-      try {
-        size_t used = 0;
-        parallel = std::stoi(value, &used);
-        if (used != value.size() || parallel < 1) throw std::invalid_argument(value);
-      } catch (const std::exception&) {
+      if (!app::IsIntegerText(value, &parallel) || parallel < 1)
         return UsageError("transcode: --parallel needs a whole number of 1 or more");
-      }
     } else {
       return UsageError("transcode: unknown argument '" + arg + "'");
     }
