@@ -2,8 +2,6 @@
 // format's sections and a job's edits into option records.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,14 +10,9 @@
 #include "tests/support/fixtures.h"
 
 namespace {
-namespace fs = std::filesystem;
 using media::TInputOptions;
 using media::TOutputOptions;
-
-void WriteFile(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::WriteFile;
 
 // ---------------------------------------------------------------------------
 // Range test.

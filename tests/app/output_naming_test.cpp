@@ -3,10 +3,7 @@
 // texts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,29 +15,18 @@
 namespace {
 namespace fs = std::filesystem;
 
-void WriteFile(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::WriteFile;
 
 class OutputNameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = testsupport::TempFolder("output_name");
-    const char* home = std::getenv("HOME");
-    if (home) savedHome_ = home;
-    setenv("HOME", (root_ + "/home").c_str(), 1);
+    environment_.Set("HOME", (root_ + "/home").c_str());
     fs::create_directories(root_ + "/home");
   }
-  void TearDown() override {
-    platform::SetMessageBoxHandler(nullptr);
-    if (savedHome_)
-      setenv("HOME", savedHome_->c_str(), 1);
-    else
-      unsetenv("HOME");
-  }
+  void TearDown() override { platform::SetMessageBoxHandler(nullptr); }
   std::string root_;
-  std::optional<std::string> savedHome_;
+  testsupport::ScopedEnvironment environment_;
 };
 
 TEST_F(OutputNameTest, NumbersTheNameUntilItIsFree) {
