@@ -181,11 +181,4 @@ TBatchState TBatchSession::Snapshot() const {
   return state;
 }
 
-int64_t ExpectedDuration(const TlvFilesRecord& record) {
-  if (record.TrimLength > 0) return record.TrimLength;
-  if (record.DurationSeconds <= 0) return -1;
-  return std::max<int64_t>(
-      int64_t{record.DurationSeconds} * 1000000 - std::max<int64_t>(record.TrimStart, 0), 0);
-}
-
 }  // namespace app

@@ -106,8 +106,4 @@ class TBatchSession {
   std::vector<std::pair<TTime, TTime>> pauses_;  // the last is open while paused
 };
 
-// What a job's output should last: its trim length, else its length from
-// the trim start on; -1 when the length is unknown.
-int64_t ExpectedDuration(const TlvFilesRecord& record);
-
 }  // namespace app

@@ -2,8 +2,12 @@
 
 #include <exception>
 
+#include "app/entry_availability.h"
 #include "app/format_catalogue.h"
+#include "app/format_sections.h"
+#include "app/output_naming.h"
 #include "app/settings_keys.h"
+#include "app/zoom_rules.h"
 #include "platform/message_box.h"
 
 namespace app {

@@ -1,11 +1,8 @@
 #include "app/edit_record.h"
 
-namespace app {
+#include "app/trim_range.h"
 
-int32_t DurationInSeconds(int64_t durationMicroseconds) {
-  if (durationMicroseconds <= 0) return 0;
-  return static_cast<int32_t>(durationMicroseconds / 1000000);
-}
+namespace app {
 
 TlvFilesRecord NewFilesRecord(int32_t selectionIndex, const std::string& fileName,
                               const std::string& outputFile, int64_t durationMicroseconds,

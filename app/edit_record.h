@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/zoom_rules.h"
+
 namespace app {
 
 // A colour as red, green and blue.
@@ -64,12 +66,6 @@ inline constexpr int32_t kNeutralContrast = 0;
 inline constexpr int32_t kNeutralSaturation = 255;
 inline constexpr int32_t kNeutralExposure = 0;
 
-// Zoom modes of a job (the option builder acts on these four).
-inline constexpr const char* kZoomFull = "full";
-inline constexpr const char* kZoomLetterbox = "lbox";
-inline constexpr const char* kZoomPanScan = "pan";
-inline constexpr const char* kZoomCenter = "center";
-
 // The edit record of one job row. A default record holds the neutral edits.
 struct TlvFilesRecord {
   int32_t SelectionIndex = 0;  // position in the open dialog's selection
@@ -99,10 +95,6 @@ struct TlvFilesRecord {
   bool ProcessImage = false;
   bool operator==(const TlvFilesRecord&) const = default;
 };
-
-// Whole seconds of a duration in microseconds, truncated; an unknown
-// (negative) duration gives 0.
-int32_t DurationInSeconds(int64_t durationMicroseconds);
 
 // The record of a newly added file: neutral edits, the file's duration and
 // the format's zoom.

@@ -1,8 +1,8 @@
 #include "app/folder_rules.h"
 
-#include <algorithm>
 #include <cctype>
 
+#include "app/ascii_text.h"
 #include "platform/folders.h"
 #include "platform/message_box.h"
 
@@ -82,9 +82,7 @@ std::optional<std::string> ApplyChosenFolder(platform::IniFile& ini, settings::K
 }
 
 bool IsCdRomVolume(const TFolderVolume& volume) {
-  std::string type = volume.FileSystemType;
-  std::transform(type.begin(), type.end(), type.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string type = Lower(volume.FileSystemType);
   if (type == "iso9660" || type == "udf") return true;
   return volume.Device.rfind("/dev/sr", 0) == 0;
 }

@@ -3,9 +3,8 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/format_catalogue.h"
-#include "app/job_list_rules.h"
-#include "app/option_builder.h"
+#include "app/format_sections.h"
+#include "app/output_naming.h"
 #include "app/settings_keys.h"
 #include "media/probe/probe_records.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/edit_record.h"
+#include "app/zoom_rules.h"
 #include "media/probe/av_probe.h"
 #include "platform/ini_file.h"
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
+
+#include "app/ascii_text.h"
+#include "app/output_naming.h"
 
 namespace app {
 namespace {
@@ -60,12 +62,6 @@ constexpr std::array<TOpenFilter, 36> kFilters{{
     {"All files (*.*)", "*.*"},
 }};
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 // "*.ext" patterns only; the supported lists hold nothing else.
 bool MatchesPattern(const std::string& lowerName, const std::string& pattern) {
   if (pattern.size() < 2 || pattern.compare(0, 2, "*.") != 0) return false;
@@ -87,15 +83,6 @@ int RowAfterRemove(int removed, int rowsLeft) {
 
 bool JobCommandsEnabled(int rowCount, int selectedRow) {
   return rowCount > 0 && selectedRow >= 0 && selectedRow < rowCount;
-}
-
-std::string DisplayExtension(const std::string& fileExt) {
-  return "_ipod." + fileExt;
-}
-
-std::string FileNamePart(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::span<const TOpenFilter> OpenDialogFilters() {

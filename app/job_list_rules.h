@@ -1,7 +1,7 @@
 // The job list's rules that need no widget: which row is selected after a
-// remove, when the job commands are enabled, how a new row's destination is
-// named for display, and the open dialog's filter list with the patterns
-// that decide which files of a dropped folder are added.
+// remove, when the job commands are enabled, and the open dialog's filter
+// list with the patterns that decide which files of a dropped folder are
+// added.
 #pragma once
 
 #include <span>
@@ -29,13 +29,6 @@ int RowAfterRemove(int removed, int rowsLeft);
 // Start of the context menu: enabled only when the list has rows and one is
 // selected.
 bool JobCommandsEnabled(int rowCount, int selectedRow);
-
-// The extension a new row's destination is displayed with: "_ipod." + the
-// format's FileExt.
-std::string DisplayExtension(const std::string& fileExt);
-
-// The file name part (no folder) of a path.
-std::string FileNamePart(const std::string& path);
 
 // ---------------------------------------------------------------------------
 // Open dialog filters.

@@ -2,19 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <charconv>
-#include <cmath>
-#include <filesystem>
 #include <limits>
 #include <numeric>
-#include <system_error>
 #include <utility>
 
-#include "app/folder_rules.h"
-#include "app/format_catalogue.h"
+#include "app/ascii_text.h"
+#include "app/format_sections.h"
 #include "app/h264_levels.h"
-#include "app/settings_keys.h"
+#include "app/zoom_rules.h"
 #include "media/probe/av_probe.h"
 #include "platform/message_box.h"
 
@@ -24,49 +19,14 @@ namespace {
 // Read as the value of a key the user section does not have.
 constexpr const char* kAbsentUserKey = "\n";
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return Lower(a) == Lower(b);
-}
-
-std::string TrimBlanks(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
-
-// Drops the fractional part; values outside the int range (and NaN) are
-// held at its ends so that broken geometry never becomes undefined.
-int Trunc(long double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<long double>(std::numeric_limits<int>::max()))
-    return std::numeric_limits<int>::max();
-  if (value <= static_cast<long double>(std::numeric_limits<int>::min()))
-    return std::numeric_limits<int>::min();
-  return static_cast<int>(value);
-}
-
 // value × 1000 as bit/s, when it is above 0 and fits the record's field.
 // The product is rounded to a double first, so 12.2 kbit/s is 12200 bit/s
 // and not 12199.
 bool KbitToBits(double kbit, int32_t* bits) {
   const double x = kbit * 1000.0;
   if (!(x > 0) || x >= static_cast<double>(std::numeric_limits<int32_t>::max()) + 1.0) return false;
-  *bits = static_cast<int32_t>(Trunc(x));
+  *bits = static_cast<int32_t>(x);
   return true;
-}
-
-std::string SizeText(int width, int height) {
-  return std::to_string(width) + "x" + std::to_string(height);
-}
-
-std::string RatioText(int width, int height) {
-  return std::to_string(width) + ":" + std::to_string(height);
 }
 
 bool AskThroughMessageSeam(const std::string& caption, const std::string& text) {
@@ -109,92 +69,6 @@ auto Located(int code, const char* key, Convert convert) {
 
 // ---------------------------------------------------------------------------
 
-bool IsIntegerText(const std::string& text, int32_t* value) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') {
-    ++first;
-    if (first == last || *first == '-') return false;
-  }
-  int32_t parsed = 0;
-  const auto [end, error] = std::from_chars(first, last, parsed);
-  if (error != std::errc() || end != last) return false;
-  if (value != nullptr) *value = parsed;
-  return true;
-}
-
-bool IsNumberText(const std::string& text, double* value) {
-  // [sign] digits [. digits] [e [sign] digits], at least one digit before
-  // the exponent; from_chars would also take "inf", "nan" and hex.
-  size_t i = 0;
-  const size_t n = text.size();
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-  if (i < n && text[i] == '.') {
-    ++i;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t exponentDigits = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++exponentDigits;
-    if (exponentDigits == 0) return false;
-  }
-  if (i != n) return false;
-  const char* first = text.data();
-  if (*first == '+') ++first;
-  double parsed = 0;
-  const auto [end, error] = std::from_chars(first, text.data() + n, parsed);
-  if (error != std::errc() || end != text.data() + n || !std::isfinite(parsed)) return false;
-  if (value != nullptr) *value = parsed;
-  return true;
-}
-
-int32_t IntegerValue(const std::string& text) {
-  int32_t value = 0;
-  if (!IsIntegerText(TrimBlanks(text), &value))
-    throw EConvertError("'" + text + "' is not a valid integer value");
-  return value;
-}
-
-double NumberValue(const std::string& text) {
-  double value = 0;
-  if (!IsNumberText(TrimBlanks(text), &value))
-    throw EConvertError("'" + text + "' is not a valid floating point value");
-  return value;
-}
-
-// ---------------------------------------------------------------------------
-
-std::string MakeOutputFileNameIn(const std::string& folder, const std::string& sourcePath,
-                                 const std::string& extension, const TNameReserved& reserved) {
-  std::string base = folder;
-  if (base.empty() || base.back() != '/') base += '/';
-  base += std::filesystem::path(sourcePath).stem().string();
-  auto taken = [&reserved](const std::string& name) {
-    if (reserved && reserved(name)) return true;
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(name, error);
-    return status.type() != std::filesystem::file_type::not_found &&
-           status.type() != std::filesystem::file_type::none;
-  };
-  std::string candidate = base + "_(new)" + extension;
-  for (int n = 1; taken(candidate); ++n)
-    candidate = base + "_(new_" + std::to_string(n) + ")" + extension;
-  return candidate;
-}
-
-std::string MakeOutputFileName(platform::IniFile& settings, const std::string& sourcePath,
-                               const std::string& extension, const TNameReserved& reserved) {
-  const std::string folder = ApplyWriteTimeFolderRule(settings, settings::Key::OutPutDir);
-  return MakeOutputFileNameIn(folder, sourcePath, extension, reserved);
-}
-
-// ---------------------------------------------------------------------------
-
 bool InPresetRange(const platform::IniFile& presets, int formatCode, const std::string& kind,
                    int64_t value) {
   PresetKey key;
@@ -217,7 +91,7 @@ bool InPresetRange(const platform::IniFile& presets, int formatCode, const std::
   const size_t lastComma = list.rfind(',');
   const std::string first = list.substr(0, firstComma);
   std::string low = first;
-  if (firstComma + 1 < list.size() && EqualNoCase(first, kAsSource)) {
+  if (firstComma + 1 < list.size() && SameTextIgnoringCase(first, kAsSource)) {
     const size_t next = list.find(',', firstComma + 1);
     low = list.substr(firstComma + 1,
                       next == std::string::npos ? std::string::npos : next - firstComma - 1);
@@ -260,130 +134,6 @@ TSourceProperties ReadSourceProperties(media::TCustomAVProbe& probe) {
 
 namespace {
 
-// Relative difference below which two display aspects count as equal (the
-// probe gives a source's display aspect in single precision).
-constexpr long double kSameAspect = 1e-5L;
-// What a pixel count may fall short of a whole number by rounding noise.
-constexpr long double kPixelNoise = 0.01L;
-
-// An even number of pixels not above `value` (a hair of rounding noise
-// below a whole number still counts as that number).
-int EvenDown(long double value) {
-  return 2 * (Trunc(value + kPixelNoise) / 2);
-}
-
-}  // namespace
-
-double SourceDisplayAspect(const TZoomGeometry& g) {
-  const int A = g.SourceWidth - g.CropLeft - g.CropRight;
-  const int B = g.SourceHeight - g.CropTop - g.CropBottom;
-  if (A <= 0 || B <= 0) return 0;
-  const double pixel = g.SourcePixelAspect > 0 ? g.SourcePixelAspect : 1.0;
-  return A * pixel / B;
-}
-
-std::string ApplyZoom(const std::string& zoom, const TZoomGeometry& g,
-                      media::TOutputOptions& output) {
-  const int W = g.Width, H = g.Height;
-  const bool cropSet = g.CropTop > 0 || g.CropLeft > 0 || g.CropBottom > 0 || g.CropRight > 0;
-  // The picture after the job's crop, in stored pixels.
-  const int A = g.SourceWidth - g.CropLeft - g.CropRight;
-  const int B = g.SourceHeight - g.CropTop - g.CropBottom;
-  const int pixelNum = g.PixelAspectNum > 0 && g.PixelAspectDen > 0 ? g.PixelAspectNum : 1;
-  const int pixelDen = g.PixelAspectNum > 0 && g.PixelAspectDen > 0 ? g.PixelAspectDen : 1;
-  const long double sourcePixel = g.SourcePixelAspect > 0 ? g.SourcePixelAspect : 1.0L;
-  // Display aspects of the picture and of the output frame; with a size of
-  // 0 or less there is nothing to fit, which pads and cuts nothing.
-  const bool usable = A > 0 && B > 0 && W > 0 && H > 0;
-  const long double shown = usable ? A * sourcePixel / B : 0.0L;
-  const long double frame = usable ? static_cast<long double>(W) * pixelNum / pixelDen / H : 0.0L;
-  const bool wider = usable && shown > frame * (1 + kSameAspect);
-  const bool taller = usable && shown < frame * (1 - kSameAspect);
-  const std::string frameAspect =
-      !g.FixedAspect.empty() ? g.FixedAspect : RatioText(W * pixelNum, H * pixelDen);
-  const std::string setSar = "setsar=" + std::to_string(pixelNum) + "/" + std::to_string(pixelDen);
-
-  if (zoom == kZoomFull) {
-    if (cropSet) {
-      output.CropTop = g.CropTop;
-      output.CropBottom = g.CropBottom;
-      output.CropLeft = g.CropLeft;
-      output.CropRight = g.CropRight;
-    }
-    output.FrameSize = SizeText(W, H);
-    output.FrameAspectRatio = frameAspect;
-    return "";
-  }
-
-  if (zoom == kZoomLetterbox) {
-    // The picture as large as fits (an even number of pixels, at least 2),
-    // in the middle: the bar before it of even size, the one after it
-    // takes the rest.
-    int padTop = 0, padLeft = 0, iw = W, ih = H;
-    if (wider) {
-      ih = std::max(EvenDown(H * frame / shown), 2);
-      padTop = 2 * ((H - ih) / 4);
-    }
-    if (taller) {
-      iw = std::max(EvenDown(W * shown / frame), 2);
-      padLeft = 2 * ((W - iw) / 4);
-    }
-    output.FrameAspectRatio = frameAspect;
-    const std::string pad = "pad=" + std::to_string(W) + ":" + std::to_string(H) + ":" +
-                            std::to_string(padLeft) + ":" + std::to_string(padTop) + "," + setSar;
-    if (cropSet) {
-      // The engine cuts the margins itself (the output's crop fields keep
-      // them) before it runs this filter text, so the text only scales the
-      // cropped picture into the letterbox and pads it; cutting the margins
-      // here as well would cut the picture twice.
-      return "scale=" + std::to_string(iw) + ":" + std::to_string(ih) + "," + pad;
-    }
-    output.FrameSize = SizeText(iw, ih);
-    return pad;
-  }
-
-  if (zoom == kZoomPanScan) {
-    // The part of the picture with the frame's proportions, cut evenly from
-    // both sides, fills the frame.
-    if (wider) {
-      const int side = EvenDown((A - A * frame / shown) / 2);
-      output.CropLeft = g.CropLeft + side;
-      output.CropRight = g.CropRight + side;
-    } else if (taller) {
-      const int side = EvenDown((B - B * shown / frame) / 2);
-      output.CropTop = g.CropTop + side;
-      output.CropBottom = g.CropBottom + side;
-    }
-    output.FrameSize = SizeText(W, H);
-    output.FrameAspectRatio = frameAspect;
-    return "";
-  }
-
-  if (zoom == kZoomCenter && !usable) {
-    output.FrameSize = SizeText(W, H);
-    output.FrameAspectRatio = frameAspect;
-    return "";
-  }
-  if (zoom == kZoomCenter) {
-    // Black around the picture, in its own pixels, up to the frame's
-    // proportions; then the whole is scaled to the frame. The engine leaves
-    // the (cropped) picture at its own size for this text.
-    int padX = 0, padY = 0;
-    if (wider) padY = 2 * ((Trunc(A * sourcePixel / frame + kPixelNoise) - B) / 4);
-    if (taller) padX = 2 * ((Trunc(B * frame / sourcePixel + kPixelNoise) - A) / 4);
-    output.FrameSize = SizeText(A, B);
-    output.FrameAspectRatio = frameAspect;
-    return "pad=" + std::to_string(A + 2 * padX) + ":" + std::to_string(B + 2 * padY) + ":" +
-           std::to_string(padX) + ":" + std::to_string(padY) + ":black,scale=" + std::to_string(W) +
-           ":" + std::to_string(H) + "," + setSar;
-  }
-  return "";
-}
-
-// ---------------------------------------------------------------------------
-
-namespace {
-
 // The sample rate rule.
 void ApplySampleRate(const platform::IniFile& settings, const platform::IniFile& presets, int code,
                      const TSourceProperties& source, media::TOutputOptions& output) {
@@ -398,7 +148,7 @@ void ApplySampleRate(const platform::IniFile& settings, const platform::IniFile&
     return;
   }
   const std::string fallback = ReadPresetText(presets, code, PresetKey::paraSampleRate, "44100");
-  if (EqualNoCase(fallback, kAsSource)) return;
+  if (SameTextIgnoringCase(fallback, kAsSource)) return;
   const int32_t value = Located(code, "paraSampleRate", [&] { return IntegerValue(fallback); });
   if (value > 0) output.AudioSampleRate = value;
 }
@@ -417,7 +167,7 @@ void ApplyAudioBitRate(const platform::IniFile& settings, const platform::IniFil
     return;
   }
   const std::string fallback = ReadPresetText(presets, code, PresetKey::paraAudioBitRate, "128");
-  if (EqualNoCase(fallback, kAsSource) || fallback.empty()) return;
+  if (SameTextIgnoringCase(fallback, kAsSource) || fallback.empty()) return;
   KbitToBits(Located(code, "paraAudioBitRate", [&] { return NumberValue(fallback); }),
              &output.AudioBitrate);
 }
@@ -436,7 +186,7 @@ void ApplyVideoBitRate(const platform::IniFile& settings, const platform::IniFil
     return;
   }
   const std::string fallback = ReadPresetText(presets, code, PresetKey::paraVideoBitRate, "256");
-  if (EqualNoCase(fallback, kAsSource)) return;
+  if (SameTextIgnoringCase(fallback, kAsSource)) return;
   KbitToBits(Located(code, "paraVideoBitRate", [&] { return IntegerValue(fallback); }),
              &output.VideoBitrate);
 }

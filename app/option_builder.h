@@ -1,7 +1,6 @@
 // The conversion option builder: turns the chosen output format (its
 // section of the format preset file and the user's section of the settings
-// file) and one job's edits into the task's input and output option records,
-// and names the output file.
+// file) and one job's edits into the task's input and output option records.
 //
 // No state is kept between jobs: every call opens the ini files it reads.
 // A number the preset file must hold but does not (a fallback value or a
@@ -11,10 +10,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 #include "app/edit_record.h"
+#include "app/number_text.h"
 #include "media/engine/converter_options.h"
 #include "platform/ini_file.h"
 
@@ -23,45 +22,6 @@ class TCustomAVProbe;
 }
 
 namespace app {
-
-// A text that had to be a number was not one. Raised by the builder, the
-// text names the section and key it came from first:
-// "formatInfo2102 / paraVideoBitRate: 'abc' is not a valid integer value".
-class EConvertError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// ---------------------------------------------------------------------------
-// Texts as numbers.
-
-// The whole text is a decimal 32-bit signed integer (optional sign).
-bool IsIntegerText(const std::string& text, int32_t* value = nullptr);
-// The whole text is an integer or a finite decimal number with "." as the
-// decimal separator (optional sign and exponent).
-bool IsNumberText(const std::string& text, double* value = nullptr);
-// The same, raising EConvertError for a text that is not one.
-int32_t IntegerValue(const std::string& text);
-double NumberValue(const std::string& text);
-
-// ---------------------------------------------------------------------------
-// Output file name.
-
-// The first free name in `folder` (a trailing "/" is added when missing):
-// the source's name without folder and extension + "_(new)" + extension,
-// else + "_(new_1)", "_(new_2)", ... A name is taken when anything of that
-// name exists there, or when `reserved` says so (names given to earlier
-// jobs of the same batch, whose files are only created when they run).
-using TNameReserved = std::function<bool(const std::string&)>;
-std::string MakeOutputFileNameIn(const std::string& folder, const std::string& sourcePath,
-                                 const std::string& extension, const TNameReserved& reserved = {});
-
-// The same in the folder `OutPutDir` of the settings file. When that folder
-// does not exist and cannot be created, the "Warning" box of the write-time
-// folder rule is shown, the default output folder is created and stored, and
-// the name is formed there (the folder that failed could not take the file).
-std::string MakeOutputFileName(platform::IniFile& settings, const std::string& sourcePath,
-                               const std::string& extension, const TNameReserved& reserved = {});
 
 // ---------------------------------------------------------------------------
 // Range test.
@@ -132,43 +92,5 @@ struct TBuildResult {
 TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFilesRecord& record,
                                     int formatCode, media::TOutputOptions& output,
                                     media::TInputOptions& input, const TSourceProperties& source);
-
-// ---------------------------------------------------------------------------
-// Zoom.
-
-// The geometry the zoom rules work on: source size (sw, sh), target size
-// (W, H), the job's crop margins, the shape of the source's stored pixels
-// and the shape of the output's pixels (square unless the output format
-// fixes its display aspect, as a DVD does).
-struct TZoomGeometry {
-  int SourceWidth = 0;
-  int SourceHeight = 0;
-  int Width = 0;
-  int Height = 0;
-  int CropTop = 0;
-  int CropLeft = 0;
-  int CropBottom = 0;
-  int CropRight = 0;
-  double SourcePixelAspect = 1.0;  // width / height of a source pixel; <= 0: square
-  int PixelAspectNum = 1;          // the output's pixel aspect
-  int PixelAspectDen = 1;
-  // The output frame's display aspect text when the format fixes it
-  // ("4:3", "16:9"); empty: W x pixel aspect : H.
-  std::string FixedAspect{};
-};
-
-// The display aspect of the source's picture after the job's crop.
-double SourceDisplayAspect(const TZoomGeometry& geometry);
-
-// Applies the zoom rule to the frame size, aspect ratio and crop fields of
-// `output` and returns the filter text it needs ("" for none). Every rule
-// works on display aspects (stored size x pixel aspect), gives an output of
-// the target size W x H, and keeps the proportions of the picture it shows:
-// "full" stretches the picture over the frame; "lbox" fits the whole
-// picture in and pads the rest with black; "pan" fills the frame and cuts
-// what sticks out on both sides; "center" pads the picture to the frame's
-// proportions and then scales it to the frame. Anything else does nothing.
-std::string ApplyZoom(const std::string& zoom, const TZoomGeometry& geometry,
-                      media::TOutputOptions& output);
 
 }  // namespace app

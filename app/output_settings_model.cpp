@@ -1,11 +1,13 @@
 #include "app/output_settings_model.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
+#include "app/ascii_text.h"
+#include "app/format_sections.h"
 #include "app/global_object.h"
-#include "app/option_builder.h"
+#include "app/number_text.h"
+#include "app/output_setting_items.h"
 #include "app/settings_keys.h"
 #include "platform/message_box.h"
 
@@ -55,12 +57,6 @@ constexpr TSettingsBox kPositionWriteOrder[] = {
 
 // The zoom words by item position; "center" names a position without item.
 constexpr const char* kZoomWords[] = {"full", "lbox", "pan", "center"};
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/format_catalogue.h"
+#include "app/format_list.h"
 #include "platform/ini_file.h"
 
 namespace app {

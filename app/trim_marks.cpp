@@ -4,34 +4,10 @@
 
 namespace dialogs {
 
-int64_t RoundedSeconds(int64_t microseconds) {
-  return static_cast<int64_t>(std::nearbyint(static_cast<double>(microseconds) / 1000000.0));
-}
-
-TTrimMarks MarksFromRecord(int64_t trimStart, int64_t trimLength, int64_t durationSeconds) {
-  TTrimMarks marks;
-  marks.Start = trimStart / 1000000;
-  marks.End = trimLength <= 0 ? durationSeconds : (trimStart + trimLength) / 1000000;
-  return marks;
-}
-
 int HandleX(int64_t mark, int64_t durationSeconds, int usableWidth) {
   if (durationSeconds <= 0) return 0;
   return static_cast<int>(
       std::nearbyint(static_cast<double>(mark) / durationSeconds * usableWidth));
-}
-
-TTrimResult TrimOnOk(const TTrimMarks& marks, int64_t durationSeconds) {
-  int64_t length = durationSeconds;
-  if (marks.Start >= 0 && marks.End > 0 && marks.Start < marks.End && marks.End <= durationSeconds)
-    length = marks.End - marks.Start;
-  TTrimResult result;
-  if (length <= 0) return result;
-  result.TrimStart = marks.Start > 0 ? marks.Start * 1000000 : 0;
-  result.TrimLength = length < durationSeconds ? length * 1000000 : 0;
-  result.SetColumn = true;
-  result.ColumnSeconds = length;
-  return result;
 }
 
 namespace {

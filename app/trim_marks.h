@@ -1,43 +1,17 @@
-// The trim dialog's arithmetic, free of widgets: the start and end marks
-// (whole seconds) from a job's record, where the range bar draws their
-// handles, what a press or a drag on the range bar does to them, and what
-// OK writes back.
+// The trim dialog's range bar, free of widgets: where it draws the handles
+// of the start and end marks (whole seconds), and what a press or a drag on
+// it does to them. The marks themselves, from a job's record and back, are
+// in app/trim_range.h.
 #pragma once
 
 #include <cstdint>
 
+#include "app/trim_range.h"
+
 namespace dialogs {
-
-// Round(microseconds / 1 000 000), ties to even.
-int64_t RoundedSeconds(int64_t microseconds);
-
-struct TTrimMarks {
-  int64_t Start = 0;  // seconds
-  int64_t End = 0;    // seconds
-  bool operator==(const TTrimMarks&) const = default;
-};
-
-// Start = TrimStart div 1 000 000; End = the duration (seconds) when
-// TrimLength <= 0, else (TrimStart + TrimLength) div 1 000 000.
-TTrimMarks MarksFromRecord(int64_t trimStart, int64_t trimLength, int64_t durationSeconds);
 
 // Round(mark / duration x usable width); 0 for a file without duration.
 int HandleX(int64_t mark, int64_t durationSeconds, int usableWidth);
-
-// What OK writes: the length is end - start when 0 <= start < end <=
-// duration and end > 0, else the whole duration. A length <= 0 writes 0
-// and 0 and leaves the list alone. Otherwise TrimStart is the start in
-// microseconds (0 when not positive) and TrimLength the length in
-// microseconds when it is shorter than the file, else 0 (to the end); the
-// "Trimmed Length" column shows the length in seconds.
-struct TTrimResult {
-  int64_t TrimStart = 0;
-  int64_t TrimLength = 0;
-  bool SetColumn = false;
-  int64_t ColumnSeconds = 0;
-  bool operator==(const TTrimResult&) const = default;
-};
-TTrimResult TrimOnOk(const TTrimMarks& marks, int64_t durationSeconds);
 
 // The range bar's handles and marks while the user presses and drags on it.
 struct TRangeHandles {
@@ -48,7 +22,7 @@ struct TRangeHandles {
   int64_t DurationUs = 0;
   int StartX = 0;  // where the start handle is drawn
   int EndX = 0;    // where the end handle is drawn
-  TTrimMarks Marks;
+  app::TTrimMarks Marks;
 };
 
 // Which marks an action changed.

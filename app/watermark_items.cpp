@@ -4,6 +4,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "app/trim_range.h"
+
 namespace dialogs {
 
 bool MarkShownAt(const app::TWmRec& mark, int64_t pts) {

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/entry_availability.h"
 #include "app/format_catalogue.h"
+#include "app/format_sections.h"
 #include "app/global_object.h"
 #include "cli/media_libraries.h"
 #include "platform/ini_file.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/number_text.h"
 #include "cli/interrupt.h"
 #include "cli/media_libraries.h"
 #include "media/player/media_player.h"
@@ -75,11 +76,10 @@ void AddOptions(CLI::App& command, PlayOptions& o) {
                  });
   AddValueOption(command, "--volume", "0..128", "sound volume (128: unchanged)",
                  [&o](const std::string& value) {
-                   char* end = nullptr;
-                   const long n = std::strtol(value.c_str(), &end, 10);
-                   if (value.empty() || *end != '\0' || n < 0 || n > 128)
+                   int32_t n = 0;
+                   if (!app::IsIntegerText(value, &n) || n < 0 || n > 128)
                      throw CLI::ValidationError("--volume needs a value 0..128");
-                   o.volume = static_cast<int>(n);
+                   o.volume = n;
                  });
   command.add_flag("--mute", o.mute, "play without sound");
   command.add_option("FILE", o.files, "media file")->type_name("");

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/number_text.h"
 #include "cli/batch_runner.h"
 #include "cli/interrupt.h"
 #include "cli/media_libraries.h"
@@ -55,14 +56,8 @@ void AddOptions(CLI::App& command, TranscodeArgs& args) {
                  });
   AddValueOption(command, "--parallel", "N", "tasks run at once (default 1)",
                  [&args](const std::string& value) {
-                   try {
-                     size_t used = 0;
-                     args.parallel = std::stoi(value, &used);
-                     if (used != value.size() || args.parallel < 1)
-                       throw std::invalid_argument(value);
-                   } catch (const std::exception&) {
+                   if (!app::IsIntegerText(value, &args.parallel) || args.parallel < 1)
                      throw CLI::ValidationError("--parallel needs a whole number of 1 or more");
-                   }
                  });
 }
 

@@ -8,6 +8,7 @@
 #include "app/exception_text.h"
 #include "app/job_list.h"
 #include "app/settings_keys.h"
+#include "app/trim_range.h"
 #include "gui/desktop_actions.h"
 #include "gui/progress_window.h"
 #include "gui/shutdown_countdown.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/format_catalogue.h"
+#include "app/format_list.h"
 
 class QAbstractButton;
 class QLineEdit;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/format_catalogue.h"
+#include "app/format_list.h"
 
 class QListWidget;
 

@@ -8,6 +8,7 @@
 
 #include "app/clock_text.h"
 #include "app/trim_marks.h"
+#include "app/trim_range.h"
 #include "gui/controls/track_bar2.h"
 
 namespace dialogs {
@@ -95,7 +96,7 @@ void TDialogTransport::StopClick() {
 
 void TDialogTransport::FileOpened(int64_t duration) {
   duration_ = duration;
-  const int64_t seconds = RoundedSeconds(duration);
+  const int64_t seconds = app::RoundedSeconds(duration);
   c_.Length->setText(QString::fromStdString(app::FormatClock(seconds)));
   c_.Seek->SetMax(scale_ == ssPixels ? c_.Seek->width() : static_cast<int>(seconds));
   const bool wasSeeking = seeking_;
@@ -105,7 +106,7 @@ void TDialogTransport::FileOpened(int64_t duration) {
 }
 
 void TDialogTransport::Position(int64_t pts) {
-  c_.Time->setText(QString::fromStdString(app::FormatClock(RoundedSeconds(pts))));
+  c_.Time->setText(QString::fromStdString(app::FormatClock(app::RoundedSeconds(pts))));
   if (seeking_ || duration_ <= 0) return;
   const int64_t max = c_.Seek->Max();
   if (scale_ == ssPixels)

@@ -10,6 +10,7 @@
 #include "app/clock_text.h"
 #include "app/job_list.h"
 #include "app/settings_keys.h"
+#include "app/trim_range.h"
 #include "gui/controls/track_bar2.h"
 #include "gui/dialogs/dialog_transport.h"
 #include "gui/dialogs/dialog_widgets.h"
@@ -64,7 +65,7 @@ TfrmTrim::TfrmTrim(app::TJobList& jobs, std::string settingsFile, QWidget* owner
   player_.SetOnFileOpen(
       [this](media::TCustomPlayer*, int64_t duration, int32_t, int32_t, int32_t&, int32_t&) {
         transport_->FileOpened(duration);
-        duration_ = RoundedSeconds(duration);
+        duration_ = app::RoundedSeconds(duration);
         trcPosition->SetMax(static_cast<int>(duration_));
         trcPosition->SetPositionU(trcPosition->Max());
         trcPosition->SetPositionL(0);
@@ -244,7 +245,7 @@ void TfrmTrim::FormShow() {
   fileName_ = record.FileName;
   if (!transport_->Open()) return;
   loaded_ = true;
-  handles_.Marks = MarksFromRecord(record.TrimStart, record.TrimLength, duration_);
+  handles_.Marks = app::MarksFromRecord(record.TrimStart, record.TrimLength, duration_);
   handles_.StartX = HandleX(handles_.Marks.Start, duration_, handles_.UsableWidth);
   handles_.EndX = HandleX(handles_.Marks.End, duration_, handles_.UsableWidth);
   ShowMarks();
@@ -307,7 +308,7 @@ void TfrmTrim::OkClick() {
   // Without an opened file the marks are not this row's: nothing is written.
   if (loaded_ && row_ >= 0 && row_ < jobs_.RowCount()) {
     app::TlvFilesRecord record = jobs_.Record(row_);
-    const TTrimResult result = TrimOnOk(handles_.Marks, duration_);
+    const app::TTrimResult result = app::TrimOnOk(handles_.Marks, duration_);
     record.TrimStart = result.TrimStart;
     record.TrimLength = result.TrimLength;
     jobs_.SetRecord(row_, record);

@@ -44,7 +44,7 @@ class TfrmTrim : public QDialog {
   // The row the next showing edits.
   void SetRow(int row) { row_ = row; }
   media::TMediaPlayer& Player() { return player_; }
-  const TTrimMarks& Marks() const { return handles_.Marks; }
+  const app::TTrimMarks& Marks() const { return handles_.Marks; }
   const TRangeHandles& Handles() const { return handles_; }
   int64_t DurationSeconds() const { return duration_; }
 

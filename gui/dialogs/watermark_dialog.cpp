@@ -27,6 +27,7 @@
 #include <tuple>
 
 #include "app/clock_text.h"
+#include "app/trim_range.h"
 #include "gui/controls/track_bar2.h"
 #include "gui/desktop_actions.h"
 #include "gui/dialogs/dialog_widgets.h"

@@ -62,6 +62,20 @@ int FindSource(TTranscodeFiles& files, AVMediaType type, int fileIndex) {
   return best;
 }
 
+// Initialises the stream's bitstream filters in chain order, once its codec
+// parameters and time base are final (encoder opened or stream copied):
+// each filter takes the stream's parameters in, and what it puts out
+// becomes the stream's parameters for the next one and for the muxer.
+void InitBitstreamFilters(TOutputStream& ost) {
+  for (auto& bsf : ost.Filters) {
+    lib::avcodec_parameters_copy(bsf->par_in, ost.Stream->codecpar);
+    bsf->time_base_in = ost.Stream->time_base;
+    if (lib::av_bsf_init(bsf.get()) < 0)
+      throw EngineException("Error initializing bitstream filter");
+    lib::avcodec_parameters_copy(ost.Stream->codecpar, bsf->par_out);
+  }
+}
+
 void OpenDecoder(TInputStream& ist, int index) {
   if (ist.Decoder) return;
   AVCodecParameters* par = ist.Stream->codecpar;
@@ -121,13 +135,7 @@ void OpenEncoder(TCustomTranscoder& task, TOutputStream& ost) {
   ost.Stream->time_base = ost.EncoderContext->time_base;
   if (ost.Type == AVMEDIA_TYPE_VIDEO) ost.Stream->avg_frame_rate = ost.EncoderContext->framerate;
   task.Files().ExtraBytes += ost.EncoderContext->extradata_size;
-  for (auto& bsf : ost.Filters) {
-    lib::avcodec_parameters_copy(bsf->par_in, ost.Stream->codecpar);
-    bsf->time_base_in = ost.Stream->time_base;
-    if (lib::av_bsf_init(bsf.get()) < 0)
-      throw EngineException("Error initializing bitstream filter");
-    lib::avcodec_parameters_copy(ost.Stream->codecpar, bsf->par_out);
-  }
+  InitBitstreamFilters(ost);
 }
 
 void SetUpCopy(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist) {
@@ -159,13 +167,7 @@ void SetUpCopy(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& 
   ost.Stream->time_base = ist.Stream->time_base;
   ost.Stream->avg_frame_rate = ist.Stream->avg_frame_rate;
   ost.Stream->r_frame_rate = ist.Stream->r_frame_rate;
-  for (auto& bsf : ost.Filters) {
-    lib::avcodec_parameters_copy(bsf->par_in, ost.Stream->codecpar);
-    bsf->time_base_in = ost.Stream->time_base;
-    if (lib::av_bsf_init(bsf.get()) < 0)
-      throw EngineException("Error initializing bitstream filter");
-    lib::avcodec_parameters_copy(ost.Stream->codecpar, bsf->par_out);
-  }
+  InitBitstreamFilters(ost);
 }
 
 // At most this much is held back while a video encoder waits for its first

@@ -5,6 +5,7 @@
 
 #include "app/batch_progress.h"
 #include "app/batch_session.h"
+#include "app/trim_range.h"
 
 namespace {
 using namespace std::chrono_literals;

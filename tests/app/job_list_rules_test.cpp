@@ -1,7 +1,7 @@
 // The job list's and the drop-down's widget-free rules: reselection after a
-// remove, the enabling rule, display names, the open dialog's patterns and
-// dropped folders, the owner-drawn rows' colours and geometry, and the
-// exception display's text and icon.
+// remove, the enabling rule, the open dialog's patterns and dropped folders,
+// the owner-drawn rows' colours and geometry, and the exception display's
+// text and icon.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,14 +43,6 @@ TEST(JobListRules, JobCommandsNeedRowsAndSelection) {
   for (const auto& c : cases)
     EXPECT_EQ(app::JobCommandsEnabled(c.rows, c.selected), c.enabled)
         << c.rows << " rows, selected " << c.selected;
-}
-
-TEST(JobListRules, DisplayNames) {
-  EXPECT_EQ(app::DisplayExtension("mp4"), "_ipod.mp4");
-  EXPECT_EQ(app::DisplayExtension("ts"), "_ipod.ts");
-  EXPECT_EQ(app::FileNamePart("/home/u/Videos/clip_(new)_ipod.mp4"), "clip_(new)_ipod.mp4");
-  EXPECT_EQ(app::FileNamePart("clip.mp4"), "clip.mp4");
-  EXPECT_EQ(app::FileNamePart("/a/b/"), "");
 }
 
 TEST(JobListRules, ColumnsAsTheListShowsThem) {

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "app/conversion_batch.h"
-#include "app/job_list.h"
 #include "app/format_catalogue.h"
+#include "app/format_list.h"
+#include "app/job_list.h"
 #include "app/output_settings_model.h"
 #include "platform/message_box.h"
 #include "tests/support/fixtures.h"

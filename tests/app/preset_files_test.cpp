@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <map>
 #include <optional>
 #include <set>
 
+#include "app/ascii_text.h"
+#include "app/entry_availability.h"
 #include "app/format_catalogue.h"
+#include "app/format_sections.h"
 #include "app/h264_levels.h"
+#include "app/output_setting_items.h"
 #include "app/settings_keys.h"
 #include "media/binding/entry_table.h"
 #include "media/engine/codec_lookup.h"
@@ -22,6 +25,7 @@
 
 namespace {
 
+using app::Lower;
 using app::TPresetList;
 using app::TPresetSection;
 using app::TUserSection;
@@ -43,11 +47,6 @@ IniFile PresetFile() {
 }
 IniFile DefaultSettingsFile() {
   return IniFile(platform::ResourcesFolder() + "veyvideoconverter.ini");
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 std::optional<long> Integer(const std::string& text) {

@@ -135,6 +135,11 @@ std::string WriteOnce(const std::string& name, const std::string& content) {
   return path.string();
 }
 
+void WriteFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 std::string Fixture(const std::string& name, const std::vector<std::string>& ffmpegArgs) {
   fs::path dir = VVC_TEST_FIXTURE_DIR;
   fs::create_directories(dir);

@@ -21,6 +21,9 @@ std::string WriteOnce(const std::string& name, const std::string& content);
 // A fresh empty folder for one test, below the build tree.
 std::string TempFolder(const std::string& tag);
 
+// Writes `text` to the file at `path`, creating its folders first.
+void WriteFile(const std::string& path, const std::string& text);
+
 // Runs a program (no shell) and returns its exit code (128 + the signal
 // when a signal ended it); stdout in `out`.
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr,

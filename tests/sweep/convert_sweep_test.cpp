@@ -11,8 +11,11 @@
 #include <map>
 
 #include "app/conversion_batch.h"
+#include "app/entry_availability.h"
 #include "app/format_catalogue.h"
+#include "app/format_sections.h"
 #include "app/option_builder.h"
+#include "app/output_setting_items.h"
 #include "media/binding/entry_table.h"
 #include "media/engine/codec_lookup.h"
 #include "media/probe/av_probe.h"

@@ -304,7 +304,7 @@ class TEditingDialogsTest : public QObject {
     QTest::mouseClick(trim.imgbtnpause, Qt::LeftButton);  // no position reports meanwhile
     QCOMPARE(trim.size(), QSize(922, 574));
     QCOMPARE(trim.DurationSeconds(), int64_t(10));
-    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{0, 10}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{0, 10}));
     QCOMPARE(trim.edtStart->text(), QString("0:00:00"));
     QCOMPARE(trim.edtTrimLength->text(), QString("0:00:10"));
     QCOMPARE(trim.trcPosition->geometry(), QRect(32, 473, 838, 20));
@@ -316,7 +316,7 @@ class TEditingDialogsTest : public QObject {
     QTest::mousePress(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(176, 10));
     QTest::mouseMove(trim.trcPosition, QPoint(260, 10));
     QTest::mouseRelease(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(260, 10));
-    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{3, 8}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{3, 8}));
     QCOMPARE(trim.edtStart->text(), QString("0:00:03"));
     QCOMPARE(trim.edtTrimLength->text(), QString("0:00:08"));
     // A press left of the start handle's half width puts the start at 0;
@@ -328,7 +328,7 @@ class TEditingDialogsTest : public QObject {
     QCOMPARE(trim.Marks().Start, int64_t(3));
     trim.trcPreview->SetPositionL(9);
     QTest::keyClick(&trim, Qt::Key_O);
-    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{3, 9}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{3, 9}));
     QCOMPARE(trim.edtTrimLength->text(), QString("0:00:09"));
     // Space plays and pauses again.
     QTest::keyClick(&trim, Qt::Key_Space);
@@ -353,9 +353,9 @@ class TEditingDialogsTest : public QObject {
     // Reopened, the dialog shows the stored range; Cancel keeps the record.
     trim.show();
     QVERIFY(QTest::qWaitForWindowExposed(&trim));
-    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{3, 9}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{3, 9}));
     QTest::mouseClick(trim.btnDefault, Qt::LeftButton);
-    QCOMPARE(trim.Marks(), (dialogs::TTrimMarks{0, 10}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{0, 10}));
     QTest::mouseClick(trim.btnCancel, Qt::LeftButton);
     QCOMPARE(jobs_->Record(0).TrimStart, int64_t(3000000));
     QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("6"));

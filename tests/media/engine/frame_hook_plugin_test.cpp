@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "media/binding/engine_log.h"
 #include "media/engine/engine_exception.h"
 #include "media/engine/transcoder.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/real_libraries.h"
+#include "tests/support/logged_engine_test.h"
 
 namespace {
 
@@ -25,18 +24,9 @@ int FullRange(int luma) {
   return (luma - 16) * 255 / 219;
 }
 
-class FrameHookPluginTest : public ::testing::Test {
+class FrameHookPluginTest : public testsupport::LoggedEngineTest {
  protected:
-  void SetUp() override {
-    testsupport::LoadRealLibraries();
-    media::EngineLog().SetTriggerEventInMainThread(false);
-    media::EngineLog().SetOnLog(
-        [this](media::TMediaComponent*, uint32_t, media::TLogLevel level, const std::string& text) {
-          if (level == media::llError) errors.push_back(text);
-        });
-    folder = testsupport::TempFolder("frame_hook");
-  }
-  void TearDown() override { media::EngineLog().SetOnLog(nullptr); }
+  FrameHookPluginTest() : LoggedEngineTest("frame_hook") {}
 
   static std::string ReadFile(const std::string& name) {
     std::ifstream in(name);
@@ -44,14 +34,6 @@ class FrameHookPluginTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  bool ErrorLogged(const std::string& text) const {
-    for (const auto& line : errors)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-
-  std::string folder;
-  std::vector<std::string> errors;
 };
 
 TEST_F(FrameHookPluginTest, PluginPaintsIntoEveryPictureAndIsReleased) {

@@ -7,26 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "media/binding/engine_log.h"
 #include "media/engine/transcoder.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/real_libraries.h"
+#include "tests/support/logged_engine_test.h"
 
 namespace {
 
 using testsupport::FfprobeEntries;
 
-class OutputMetadataTest : public ::testing::Test {
+class OutputMetadataTest : public testsupport::LoggedEngineTest {
  protected:
-  void SetUp() override {
-    testsupport::LoadRealLibraries();
-    media::EngineLog().SetTriggerEventInMainThread(false);
-    media::EngineLog().SetOnLog([this](media::TMediaComponent*, uint32_t, media::TLogLevel,
-                                       const std::string& text) { log.push_back(text); });
-    folder = testsupport::TempFolder("output_metadata");
-  }
-  void TearDown() override { media::EngineLog().SetOnLog(nullptr); }
+  OutputMetadataTest() : LoggedEngineTest("output_metadata") {}
 
   // A 12 s video clip titled `title` with chapters One [0, 4 s), Two
   // [4 s, 8 s), Three [8 s, 12 s).
@@ -63,9 +55,6 @@ class OutputMetadataTest : public ::testing::Test {
   }
 
   // Runs one task; the exception text, "" on success.
-
-  std::string folder;
-  std::vector<std::string> log;
 };
 
 TEST_F(OutputMetadataTest, ChaptersAreShiftedByTheStartAndCutToTheLength) {

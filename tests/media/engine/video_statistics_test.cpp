@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "media/binding/engine_log.h"
 #include "media/engine/transcoder.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/real_libraries.h"
+#include "tests/support/logged_engine_test.h"
 
 namespace {
 
@@ -25,16 +24,9 @@ std::vector<std::string> ReadLines(const std::string& file) {
   return lines;
 }
 
-class VideoStatisticsTest : public ::testing::Test {
+class VideoStatisticsTest : public testsupport::LoggedEngineTest {
  protected:
-  void SetUp() override {
-    testsupport::LoadRealLibraries();
-    media::EngineLog().SetTriggerEventInMainThread(false);
-    media::EngineLog().SetOnLog([this](media::TMediaComponent*, uint32_t, media::TLogLevel,
-                                       const std::string& text) { log.push_back(text); });
-    folder = testsupport::TempFolder("video_statistics");
-  }
-  void TearDown() override { media::EngineLog().SetOnLog(nullptr); }
+  VideoStatisticsTest() : LoggedEngineTest("video_statistics") {}
 
   // Runs one task from the 5 s clip; the exception text, "" on success.
   std::string Run(const std::string& out, const std::string& options) {
@@ -43,9 +35,6 @@ class VideoStatisticsTest : public ::testing::Test {
                                   task.ProgressIntervalMs = 1 << 30;  // only the final report
                                 });
   }
-
-  std::string folder;
-  std::vector<std::string> log;
 };
 
 TEST_F(VideoStatisticsTest, PassOneWritesTheLogThatPassTwoReads) {

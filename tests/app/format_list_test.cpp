@@ -1,0 +1,159 @@
+// The format drop-down's row model: building from the collapsed state,
+// expanding and collapsing, finding and choosing rows, and the list heights.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/format_list.h"
+#include "app/format_sections.h"
+#include "app/settings_keys.h"
+#include "platform/ini_file.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using app::TFormatList;
+using platform::IniFile;
+
+class FormatListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_ = IniFile(testsupport::TempFolder("format_list") + "/veyvideoconverter.ini");
+  }
+  // The texts of the rows from `first` on, `count` of them.
+  std::vector<std::string> Texts(const TFormatList& list, int first, int count) {
+    std::vector<std::string> texts;
+    for (int i = first; i < first + count && i < list.RowCount(); ++i) {
+      texts.push_back(list.Rows()[i].Text);
+    }
+    return texts;
+  }
+  IniFile settings_{""};
+};
+
+TEST_F(FormatListTest, FreshSettingsShowEveryCategoryCollapsed) {
+  TFormatList list;
+  list.Build(settings_);
+  ASSERT_EQ(list.RowCount(), 28);
+  for (int i = 0; i < 28; ++i) {
+    const auto& row = list.Rows()[i];
+    EXPECT_TRUE(row.Info.IsCategory);
+    EXPECT_FALSE(row.Info.IsEntry);
+    EXPECT_TRUE(row.Info.Collapsed);
+    EXPECT_EQ(row.Info.Code, i);
+    EXPECT_EQ(row.Text, row.Info.Caption);
+  }
+  // The names are filled even for collapsed categories.
+  EXPECT_EQ(list.Names()[4][3], "PSP H.264/AVC Video (*.mp4)");
+  EXPECT_EQ(list.FindRowByText(app::settings::DefaultText(app::settings::Key::FormatName)), -1);
+}
+
+TEST_F(FormatListTest, ExpandingAndCollapsingInsertAndRemoveOnlyTheCategorysRows) {
+  TFormatList list;
+  list.Build(settings_);
+  const int audio = list.FindCategoryRow(27);
+  const int video = list.FindCategoryRow(26);
+  ASSERT_EQ(audio, 27);
+
+  ASSERT_TRUE(list.Toggle(audio));
+  EXPECT_EQ(list.RowCount(), 28 + 18);
+  EXPECT_FALSE(list.Rows()[audio].Info.Collapsed);
+  for (int p = 0; p < 18; ++p) {
+    const auto& row = list.Rows()[audio + 1 + p];
+    EXPECT_TRUE(row.Info.IsEntry);
+    EXPECT_EQ(row.Info.Code, 2700 + p);
+    EXPECT_EQ(row.Text, app::FormatEntryName(2700 + p));
+  }
+
+  // Expanding the category above shifts the rows below it; collapsing it
+  // again takes its 11 rows and nothing of the next category.
+  ASSERT_TRUE(list.Toggle(video));
+  EXPECT_EQ(list.RowCount(), 28 + 18 + 11);
+  EXPECT_EQ(list.FindCategoryRow(27), video + 12);
+  ASSERT_TRUE(list.Toggle(video));
+  EXPECT_EQ(list.RowCount(), 28 + 18);
+  EXPECT_TRUE(list.Rows()[video].Info.Collapsed);
+  EXPECT_EQ(list.Rows()[video + 1].Text, "General Audio formates");
+  EXPECT_EQ(list.Rows()[video + 2].Info.Code, 2700);
+
+  // The last category collapses to the end of the list.
+  ASSERT_TRUE(list.Toggle(list.FindCategoryRow(27)));
+  EXPECT_EQ(list.RowCount(), 28);
+
+  // Entry rows and bad indexes do not toggle.
+  ASSERT_TRUE(list.Toggle(0));
+  EXPECT_FALSE(list.Toggle(1));
+  EXPECT_FALSE(list.Toggle(-1));
+  EXPECT_FALSE(list.Toggle(list.RowCount()));
+  EXPECT_EQ(list.RowCount(), 28 + 9);
+}
+
+TEST_F(FormatListTest, CollapsedStateRoundTripsThroughLstformat) {
+  TFormatList list;
+  list.Build(settings_);
+  ASSERT_TRUE(list.Toggle(list.FindCategoryRow(4)));  // "Sony PSP"
+  ASSERT_TRUE(list.SaveCollapsed(settings_));
+  EXPECT_EQ(settings_.ReadString("lstformat", "4", ""), "0");
+  EXPECT_EQ(settings_.ReadString("lstformat", "5", ""), "1");
+  EXPECT_EQ(settings_.ReadString("lstformat", "27", ""), "1");
+
+  TFormatList again;
+  again.Build(settings_);
+  ASSERT_EQ(again.RowCount(), 28 + 5);
+  EXPECT_EQ(again.Rows()[4].Text, "Sony PSP");
+  EXPECT_FALSE(again.Rows()[4].Info.Collapsed);
+  EXPECT_EQ(Texts(again, 5, 1)[0], "PSP MPEG-4 Excellent Quality (*.mp4)");
+  EXPECT_EQ(again.Rows()[9].Info.Code, 404);
+  EXPECT_EQ(again.Rows()[10].Text, "Sony PS3");
+}
+
+TEST_F(FormatListTest, FindsRowsByTrimmedTextIgnoringCase) {
+  settings_.WriteString("lstformat", "21", "0");
+  TFormatList list;
+  list.Build(settings_);
+  const int ts = list.FindRowByText("  hd mpeg2-ts video (*.TS)\t");
+  ASSERT_GE(ts, 0);
+  EXPECT_EQ(list.Rows()[ts].Info.Code, 2108);
+  EXPECT_EQ(list.FindRowByText("Sony PSP"), 4);
+  // An entry of a collapsed category is not in the list.
+  EXPECT_EQ(list.FindRowByText("PSP Video (480P) (*.mp4)"), -1);
+  EXPECT_EQ(list.FindRowByText(""), -1);
+}
+
+TEST_F(FormatListTest, ChoosingAnEntryStoresItsNameAndCode) {
+  settings_.WriteString("lstformat", "21", "0");
+  TFormatList list;
+  list.Build(settings_);
+  const int row = list.FindRowByText("HD MPEG2-TS Video (*.ts)");
+  ASSERT_TRUE(list.Choose(row, settings_));
+  EXPECT_EQ(settings_.ReadString("settings", "FormatCode", ""), "2108");
+  EXPECT_EQ(settings_.ReadString("settings", "FormatName", ""), "HD MPEG2-TS Video (*.ts)");
+  EXPECT_EQ(
+      app::FormatSectionName(app::settings::ReadInteger(settings_, app::settings::Key::FormatCode)),
+      "formatInfo2108");
+
+  // A category row is no choice.
+  EXPECT_FALSE(list.Choose(list.FindCategoryRow(21), settings_));
+  EXPECT_FALSE(list.Choose(-1, settings_));
+  EXPECT_EQ(settings_.ReadString("settings", "FormatCode", ""), "2108");
+}
+
+TEST(FormatListGeometry, ListHeights) {
+  struct Case {
+    int rows, built, openedMain, openedDialog;
+  };
+  const Case cases[] = {
+      {0, 20, 20, 20},     {5, 120, 120, 120},  {12, 260, 260, 260},
+      {13, 280, 280, 247}, {18, 380, 380, 247}, {19, 379, 400, 247},
+      {21, 379, 440, 247}, {22, 379, 422, 247}, {30, 379, 422, 247},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    EXPECT_EQ(app::BuiltListHeight(c.rows), c.built);
+    EXPECT_EQ(app::OpenedListHeight(c.rows, app::kMainListMaxHeight), c.openedMain);
+    EXPECT_EQ(app::OpenedListHeight(c.rows, app::kDialogListMaxHeight), c.openedDialog);
+  }
+}
+
+}  // namespace
