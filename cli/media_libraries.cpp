@@ -7,7 +7,7 @@
 namespace cli {
 
 std::string DefaultLibraryFolder() {
-  return platform::ProgramFolder() + "LibAV";
+  return platform::MediaLibraryFolder();
 }
 
 bool LoadMediaLibraries(media::TLibrarySet set, const std::string& folder) {
