@@ -1,5 +1,6 @@
 #include "app/preview_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/clock_text.h"
@@ -22,8 +23,14 @@ int64_t SeekTarget(int position, int maximum, int64_t duration) {
   return static_cast<int64_t>(static_cast<double>(position) / maximum * duration);
 }
 
-int SeekBarDragPosition(int x, int width, int maximum) {
-  return static_cast<int>(x / (width - kBarThumbWidth / 2.0) * maximum);
+int SeekBarDragPosition(int x, int width, int maximum, double inset) {
+  return static_cast<int>(x / (width - inset) * maximum);
+}
+
+int SeekBarPressPosition(int x, double usableWidth, int maximum) {
+  if (usableWidth <= 0 || maximum <= 0) return 0;
+  const auto position = static_cast<int64_t>(x / usableWidth * maximum);
+  return static_cast<int>(std::clamp<int64_t>(position, 0, maximum));
 }
 
 int VolumeDragPosition(int x, int width, int maximum) {

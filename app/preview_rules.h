@@ -1,7 +1,8 @@
-// The preview panel's arithmetic without widgets: which of Previous/Next
-// are enabled, the seek bar's position for a time and the time for a seek
-// bar position, where a drag puts the seek and volume bars, and the texts
-// of the two time labels.
+// The preview's arithmetic without widgets: which of Previous/Next are
+// enabled, the seek bar's position for a time and the time for a seek bar
+// position, where a drag or a press puts the seek and volume bars, and the
+// texts of the time labels. The seek-bar rules serve every player window
+// (the main preview and the editing dialogs).
 #pragma once
 
 #include <cstdint>
@@ -24,9 +25,13 @@ int64_t SeekTarget(int position, int maximum, int64_t duration);
 
 inline constexpr int kBarThumbWidth = 21;  // the thumb picture of both bars
 inline constexpr int kMutePictureWidth = 27;
-// The seek bar under a held left button: Trunc(x / (width - 21 / 2) x
-// maximum), all in floating point.
-int SeekBarDragPosition(int x, int width, int maximum);
+// The seek bar under a held left button: Trunc(x / (width - inset) x
+// maximum), all in floating point; the main preview's inset is half its
+// thumb (10.5). Not kept in range: the bar clamps it.
+int SeekBarDragPosition(int x, int width, int maximum, double inset = kBarThumbWidth / 2.0);
+// A press that seeks where it lands: the position x / usableWidth x maximum,
+// truncated and kept in 0 .. maximum (0 for an empty bar or no track).
+int SeekBarPressPosition(int x, double usableWidth, int maximum);
 // The volume bar: Trunc(x / (width - Round(27 / 2)) x maximum), Round
 // with ties to even (70 - 14 = 56 pixels for the 70-pixel bar).
 int VolumeDragPosition(int x, int width, int maximum);

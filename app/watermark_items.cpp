@@ -31,7 +31,7 @@ app::TWmRec NewTextMark(const TNewMarkLooks& looks, int textWidth, int textHeigh
   mark.Font = looks.Font;
   mark.BackColor = looks.BackColor;
   mark.HasBackColor = false;
-  mark.TextAlpha = std::clamp(looks.Alpha, 0, 255);
+  mark.TextAlpha = std::clamp(looks.Alpha, 0, kWmMaxAlpha);
   mark.TextWidth = textWidth;
   mark.TextHeight = textHeight;
   std::tie(mark.TextLeft, mark.TextTop) =
@@ -47,7 +47,7 @@ app::TWmRec NewImageMark(const std::string& file, int pictureWidth, int pictureH
   app::TWmRec mark;
   mark.Kind = app::kWmKindImage;
   mark.ImageFile = file;
-  mark.ImageAlpha = std::clamp(alpha, 0, 255);
+  mark.ImageAlpha = std::clamp(alpha, 0, kWmMaxAlpha);
   mark.ImageWidth = pictureWidth;
   mark.ImageHeight = pictureHeight;
   std::tie(mark.ImageLeft, mark.ImageTop) =
@@ -85,17 +85,6 @@ std::pair<int32_t, int32_t> TViewMapping::DraggedCorner(std::pair<int32_t, int32
   const double dy = (drop.second - grab.second) / scale_;
   return {static_cast<int32_t>(std::lround(corner.first + dx)),
           static_cast<int32_t>(std::lround(corner.second + dy))};
-}
-
-int SeekBarPosition(int x, int usableWidth, int max) {
-  if (usableWidth <= 0 || max <= 0) return 0;
-  const auto position = static_cast<int64_t>(static_cast<double>(x) / usableWidth * max);
-  return static_cast<int>(std::clamp<int64_t>(position, 0, max));
-}
-
-int64_t SeekBarTime(int position, int max, int64_t durationMicroseconds) {
-  if (max <= 0) return 0;
-  return static_cast<int64_t>(static_cast<double>(position) / max * durationMicroseconds);
 }
 
 }  // namespace dialogs

@@ -1,8 +1,10 @@
-// The watermark dialog's rules, free of widgets: when an entry is shown,
-// what a new text or picture entry starts as, how Up, Down and Delete move
-// the entries and the selection, and how a point of the fitted preview maps
-// to source pixels and back (positions are always kept in source pixels,
-// whatever the zoom of the view).
+// The watermark dialog's rules and choices, free of widgets: the choices
+// its fields offer (standard colours, font sizes, transparency, picture
+// files) and their starting values, when an entry is shown, what a new
+// text or picture entry starts as, how Up, Down and Delete move the entries
+// and the selection, and how a point of the fitted preview maps to source
+// pixels and back (positions are always kept in source pixels, whatever the
+// zoom of the view).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,37 @@
 
 namespace dialogs {
 
+// The entries are text (app::kWmKindText) or a picture (app::kWmKindImage).
+
+// The colour boxes' standard colours, in their list order.
+struct TWmNamedColor {
+  const char* Name;
+  app::TWmColor Color;
+};
+inline constexpr TWmNamedColor kWmColors[] = {
+    {"Black", {0, 0, 0}},       {"Maroon", {128, 0, 0}},    {"Green", {0, 128, 0}},
+    {"Olive", {128, 128, 0}},   {"Navy", {0, 0, 128}},      {"Purple", {128, 0, 128}},
+    {"Teal", {0, 128, 128}},    {"Gray", {128, 128, 128}},  {"Silver", {192, 192, 192}},
+    {"Red", {255, 0, 0}},       {"Lime", {0, 255, 0}},      {"Yellow", {255, 255, 0}},
+    {"Blue", {0, 0, 255}},      {"Fuchsia", {255, 0, 255}}, {"Aqua", {0, 255, 255}},
+    {"White", {255, 255, 255}},
+};
+// The colours the boxes start on: blue for the font, green behind it.
+inline constexpr int kWmStartFontColor = 12;
+inline constexpr int kWmStartBackColor = 2;
+// The font size box lists 7 to 70 points and starts on 26.
+inline constexpr int kWmSmallestFontSize = 7;
+inline constexpr int kWmLargestFontSize = 70;
+inline constexpr int kWmStartFontSize = 26;
+// Transparency: 0 (invisible) to 255 (opaque); the bar starts half way.
+inline constexpr int kWmMaxAlpha = 255;
+inline constexpr int kWmStartAlpha = 125;
+// The position bars' range before a file gives them the frame size.
+inline constexpr int kWmStartPositionRange = 100;
+// The pictures Add Image offers.
+inline constexpr const char* kWmPictureFilter =
+    "Picture files (*.png *.bmp *.jpg *.jpeg *.gif *.tif *.tiff *.webp)";
+
 // An entry is shown on every picture whose time, truncated to whole
 // seconds, lies in StartTime .. EndTime (both inclusive): StartTime =
 // EndTime = 5 covers 5.000 s to 5.999 s. `pts` in microseconds.
@@ -23,7 +56,7 @@ bool MarkShownAt(const app::TWmRec& mark, int64_t pts);
 struct TNewMarkLooks {
   app::TWmFont Font;        // name, size, styles and colour of the font controls
   app::TWmColor BackColor;  // the background colour box
-  int32_t Alpha = 125;      // the transparency bar
+  int32_t Alpha = kWmStartAlpha;  // the transparency bar
 };
 
 // The top-left corner that centres a box of the given size on the frame.
@@ -76,14 +109,6 @@ int DeleteEntry(std::vector<T>& entries, int index) {
   entries.erase(entries.begin() + index);
   return SelectionAfterDelete(index, count);
 }
-
-// The seek bar of the preview counts whole seconds (0 .. max). A press or
-// drag at `x` of a bar whose usable length is `usableWidth` picks the
-// second x / usableWidth x max, truncated and kept in 0 .. max.
-int SeekBarPosition(int x, int usableWidth, int max);
-// Where a seek to bar position `position` goes, in microseconds: the share
-// position / max of the duration, truncated (0 for an empty bar).
-int64_t SeekBarTime(int position, int max, int64_t durationMicroseconds);
 
 // The source picture fitted into the preview, keeping its aspect ratio and
 // centred: view = offset + scale x source.

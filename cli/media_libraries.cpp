@@ -10,7 +10,7 @@
 namespace cli {
 
 std::string DefaultLibraryFolder() {
-  return platform::ProgramFolder() + "LibAV";
+  return platform::MediaLibraryFolder();
 }
 
 void AddLibraryFolderOption(CLI::App& command, std::string& folder) {

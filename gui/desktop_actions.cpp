@@ -22,13 +22,14 @@ bool OpenWithDesktop(const std::string& url) {
 
 bool ShowWithFileManager(const std::string& path) {
   const QString item = QString::fromStdString(path);
-  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
-                                                     "/org/freedesktop/FileManager1",
-                                                     "org.freedesktop.FileManager1", "ShowItems");
+  const QFileInfo info(item);
+  // A folder is opened itself; any other item is shown selected in its folder.
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", info.isDir() ? "ShowFolders" : "ShowItems");
   call << QStringList{QUrl::fromLocalFile(item).toString()} << QString();
   const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
   if (reply.type() == QDBusMessage::ReplyMessage) return true;
-  const QFileInfo info(item);
   return OpenWithDesktop(
       (info.isDir() ? info.absoluteFilePath() : info.absolutePath()).toStdString());
 }

@@ -12,7 +12,7 @@ namespace app {
 
 struct TDesktopHandlers {
   std::function<bool(const std::string& url)> OpenUrl;
-  // Shows `path` selected in its folder.
+  // Shows `path` selected in its folder (a folder: opens it).
   std::function<bool(const std::string& path)> ShowItem;
 };
 
@@ -21,8 +21,10 @@ void SetDesktopHandlers(TDesktopHandlers handlers);
 
 // Opens an address (or a local folder) with the desktop's default handler.
 bool OpenUrl(const std::string& url);
-// Shows the item selected in the file manager; when no file manager answers
-// on D-Bus, opens the item's folder instead.
+// Shows the item selected in its folder in the file manager (a folder is
+// opened itself); when no file manager answers on D-Bus, opens the item's
+// folder with the desktop's default handler instead. False when neither
+// could.
 bool ShowItemInFolder(const std::string& path);
 
 }  // namespace app

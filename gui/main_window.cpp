@@ -100,7 +100,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
         // Delivered on the main thread (the logger marshals its event).
         Log(line);
       });
-  if (!player_.LibrariesLoaded() && !player_.LoadLibraries(platform::ProgramFolder() + "LibAV"))
+  if (!player_.LibrariesLoaded() && !player_.LoadLibraries(platform::MediaLibraryFolder()))
     Log(media::LibraryLoader().GetLastErrMsg());
 }
 
@@ -344,7 +344,7 @@ void TfrmMain::UpdateJobCommands() {
 }
 
 void TfrmMain::AddClick() {
-  if (!converter_.LoadLibraries(platform::ProgramFolder() + "LibAV")) return;
+  if (!converter_.LoadLibraries(platform::MediaLibraryFolder())) return;
   TOpenFilesRequest request;
   request.Caption = "Add";
   request.Filters = OpenDialogFilterText();
@@ -355,7 +355,7 @@ void TfrmMain::AddClick() {
 }
 
 void TfrmMain::AddPaths(const std::vector<std::string>& paths) {
-  if (!converter_.LoadLibraries(platform::ProgramFolder() + "LibAV")) return;
+  if (!converter_.LoadLibraries(platform::MediaLibraryFolder())) return;
   const std::vector<std::string> files = ExpandDroppedPaths(paths);
   if (!files.empty()) AddFiles(files);
 }
@@ -496,8 +496,14 @@ void TfrmMain::BrowseClick() {
 }
 
 void TfrmMain::OpenFolderClick() {
-  // Opening the output folder belongs to the conversion run's end actions,
-  // which share it with this button.
+  // The output folder, shown in the file manager as at the end of a batch;
+  // a box of two characters or fewer holds no folder to open.
+  if (edDirectory->text().size() <= 2) return;
+  platform::IniFile settings(SettingsFile());
+  const std::string folder = settings::ReadText(settings, settings::Key::OutPutDir);
+  if (!ShowItemInFolder(folder))
+    platform::ShowMessage("Warning", "No file manager could open the folder " + folder + ".",
+                          platform::MsgIcon::Warning);
 }
 
 void TfrmMain::HelpClick() {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "gui/job_list_view.h"
 #include "gui/main_window.h"
 #include "gui/preview_panel.h"
+#include "gui/seek_transport.h"
 #include "gui/video_widget.h"
 #include "media/binding/library_loader.h"
 #include "platform/folders.h"
@@ -26,9 +26,6 @@
 namespace app {
 
 namespace {
-
-constexpr int kSeekSettleMs = 300;  // positions leave the seek bar alone after a seek
-constexpr int kAnyFrame = 4;
 
 // A 24-bit bitmap's pixels as a QImage over the same bytes.
 QImage View(const platform::Bitmap24& bitmap) {
@@ -48,10 +45,25 @@ platform::Bitmap24 ToBitmap(const QImage& image) {
 
 TPreviewControl::TPreviewControl(TfrmMain& window, TPreviewPanel& panel,
                                  media::TMediaPlayer& player)
-    : QObject(&panel), window_(window), panel_(panel), seekBar_(panel.trcPreview), player_(player) {
-  seekSettle_.setSingleShot(true);
-  seekSettle_.setInterval(kSeekSettleMs);
-  connect(&seekSettle_, &QTimer::timeout, this, [this] { seeking_ = false; });
+    : QObject(&panel), window_(window), panel_(panel), player_(player) {
+  transport_ =
+      new TSeekTransport(player_,
+                         {panel_.imgbtnPlay, panel_.imgbtnPause, panel_.imgbtnStop,
+                          panel_.trcPreview, panel_.lblTime, panel_.lblPTS, panel_.imgbtnSnap},
+                         {.Scale = TSeekTransport::scPixels,
+                          .DragInset = kBarThumbWidth / 2.0,
+                          .RoundThumb = true,
+                          .DropReportsWhenStopped = true,
+                          .AtEnd = TSeekTransport::aeShowStopped},
+                         this);
+  transport_->ShowStopped();  // as the panel is made: nothing open yet
+  // The panel shows the row playing whether or not its file opened; the
+  // log tells why one did not.
+  transport_->OpenFile = [this] {
+    player_.Open(window_.Jobs().Record(openRow_).FileName, panel_.video);
+    return true;
+  };
+  transport_->AfterStop = [this] { panel_.pan1->update(); };
 
   connect(panel_.imgbtnPlay, &QToolButton::clicked, this, &TPreviewControl::PlayClick);
   connect(panel_.imgbtnPause, &QToolButton::clicked, this, &TPreviewControl::PauseClick);
@@ -62,20 +74,13 @@ TPreviewControl::TPreviewControl(TfrmMain& window, TPreviewPanel& panel,
   // The mute button acts on the press.
   connect(panel_.imgbtnMute, &QToolButton::pressed, this, &TPreviewControl::MuteClick);
 
-  // While the left button is held over a bar, its position follows the mouse.
-  panel_.trcPreview->OnMouseMove = [](dialogs::TTrackBar2* bar, Qt::MouseButtons buttons,
-                                      Qt::KeyboardModifiers, int x, int) {
-    if (buttons.testFlag(Qt::LeftButton))
-      bar->SetPositionL(SeekBarDragPosition(x, bar->width(), bar->Max()));
-  };
+  // While the left button is held over the volume bar, its position follows the mouse.
   panel_.trcVolume->OnMouseMove = [](dialogs::TTrackBar2* bar, Qt::MouseButtons buttons,
                                      Qt::KeyboardModifiers, int x, int) {
     if (buttons.testFlag(Qt::LeftButton))
       bar->SetPositionL(VolumeDragPosition(x, bar->width(), bar->Max()));
   };
   panel_.trcVolume->OnChange = [this](dialogs::TTrackBar2*) { VolumeChanged(); };
-  // Presses and releases on the seek bar start and end a seek.
-  panel_.trcPreview->installEventFilter(this);
 
   panel_.video->OnResized = [this](int width, int height) {
     if (player_.FileOpen()) player_.SurfaceResized(width, height);
@@ -88,19 +93,28 @@ TPreviewControl::TPreviewControl(TfrmMain& window, TPreviewPanel& panel,
                                int32_t height, int32_t& screenWidth, int32_t& screenHeight) {
     PlayerFileOpen(duration, width, height, screenWidth, screenHeight);
   });
-  player_.SetOnPosition([this](media::TCustomPlayer*, int64_t pts) { PlayerPosition(pts); });
-  player_.SetOnState([this](media::TCustomPlayer*, media::TPlayState s) { PlayerState(s); });
+  player_.SetOnPosition([this](media::TCustomPlayer*, int64_t pts) { transport_->Position(pts); });
+  player_.SetOnState([this](media::TCustomPlayer*, media::TPlayState s) { transport_->State(s); });
+}
+
+bool TPreviewControl::Stopped() const {
+  return transport_->Stopped();
+}
+
+bool TPreviewControl::PausedByUser() const {
+  return transport_->Paused();
+}
+
+bool TPreviewControl::Seeking() const {
+  return transport_->Seeking();
+}
+
+int64_t TPreviewControl::Duration() const {
+  return transport_->Duration();
 }
 
 std::string TPreviewControl::SettingsFile() const {
   return window_.GlobalObject() ? window_.GlobalObject()->SettingsFileName() : std::string();
-}
-
-void TPreviewControl::SetTransport(bool play, bool pause, bool stop, bool snap) {
-  panel_.imgbtnPlay->setEnabled(play);
-  panel_.imgbtnPause->setEnabled(pause);
-  panel_.imgbtnStop->setEnabled(stop);
-  panel_.imgbtnSnap->setEnabled(snap);
 }
 
 void TPreviewControl::UpdatePrevNext() {
@@ -115,15 +129,12 @@ void TPreviewControl::RowClicked() {
 
 void TPreviewControl::PlayClick() {
   UpdatePrevNext();
-  if (paused_) {
+  if (transport_->Paused()) {
     // The file already open continues, whatever row is selected now.
-    paused_ = false;
-    stopped_ = false;
-    SetTransport(false, true, panel_.imgbtnStop->isEnabled(), true);
-    if (player_.Paused()) player_.Resume();
+    transport_->PlayClick();
     return;
   }
-  if (!player_.LibrariesLoaded() && !player_.LoadLibraries(platform::ProgramFolder() + "LibAV")) {
+  if (!player_.LibrariesLoaded() && !player_.LoadLibraries(platform::MediaLibraryFolder())) {
     window_.Log(media::LibraryLoader().GetLastErrMsg());
     return;
   }
@@ -134,20 +145,12 @@ void TPreviewControl::PlayClick() {
       row = 0;
       window_.JobView().SelectRow(0);
     }
-    OpenRow(row);
+    openRow_ = row;
+    transport_->OpenAndPlay();
     return;
   }
   playAfterAdd_ = true;
   window_.AddClick();
-}
-
-void TPreviewControl::OpenRow(int row) {
-  SetTransport(false, false, false, false);
-  player_.Open(window_.Jobs().Record(row).FileName, panel_.video);
-  stopped_ = false;
-  paused_ = false;
-  panel_.trcPreview->setEnabled(true);
-  SetTransport(false, true, true, true);
 }
 
 void TPreviewControl::FilesAdded() {
@@ -157,28 +160,11 @@ void TPreviewControl::FilesAdded() {
 }
 
 void TPreviewControl::PauseClick() {
-  if (paused_) return;
-  if (!player_.Paused()) player_.Pause();
-  paused_ = true;
-  stopped_ = false;
-  SetTransport(true, false, true, true);
-}
-
-void TPreviewControl::ShowStopped() {
-  panel_.lblTime->setText(kStoppedClock);
-  panel_.lblPTS->setText(kStoppedClock);
+  transport_->PauseClick();
 }
 
 void TPreviewControl::StopPreview() {
-  if (player_.Paused()) player_.Resume();
-  player_.Stop(true);
-  MoveSeekBar(0);
-  panel_.trcPreview->setEnabled(false);
-  stopped_ = true;
-  paused_ = false;
-  SetTransport(true, false, false, false);
-  ShowStopped();
-  panel_.pan1->update();
+  transport_->StopClick();
 }
 
 void TPreviewControl::NextClick() {
@@ -195,13 +181,6 @@ void TPreviewControl::PreviousClick() {
   PlayClick();
 }
 
-void TPreviewControl::MoveSeekBar(int position) {
-  const bool was = seeking_;
-  seeking_ = true;
-  panel_.trcPreview->SetPositionL(position);
-  seeking_ = was;
-}
-
 void TPreviewControl::PlayerFileOpen(int64_t duration, int32_t frameWidth, int32_t frameHeight,
                                      int32_t& screenWidth, int32_t& screenHeight) {
   window_.Log(player_.Probe().GetInfoText());
@@ -214,61 +193,11 @@ void TPreviewControl::PlayerFileOpen(int64_t duration, int32_t frameWidth, int32
     screenWidth = panel_.video->width();
     screenHeight = panel_.video->height();
   }
-  duration_ = duration;
-  panel_.lblPTS->setText(QString::fromStdString(ClockText(duration)));
-  panel_.trcPreview->SetTickInterval(1);
-  panel_.trcPreview->SetMax(panel_.trcPreview->width());
-  panel_.trcPreview->setEnabled(duration > 0);
+  transport_->FileOpened(duration);
   player_.SetAudioVolume(panel_.trcVolume->PositionL());
   platform::IniFile settings(SettingsFile());
   const int mute = settings::ReadInteger(settings, settings::Key::Mute);
   if (mute == 0 || mute == 1) player_.SetMute(mute == 1);
-  MoveSeekBar(0);
-  seeking_ = false;
-}
-
-void TPreviewControl::PlayerPosition(int64_t pts) {
-  // Once shown stopped (Stop, or rewound at the end) the panel shows the
-  // start; reports of pictures shown before that may still be on their way
-  // from the player's event thread and would move the label and bar back.
-  if (stopped_) return;
-  panel_.lblTime->setText(QString::fromStdString(ClockText(pts)));
-  if (!seeking_)
-    panel_.trcPreview->SetPositionL(SeekBarPosition(panel_.trcPreview->Max(), pts, duration_));
-}
-
-void TPreviewControl::PlayerState(media::TPlayState state) {
-  if (state != media::psEnd) return;
-  // Rewound and paused in the player, shown as stopped: the next Play
-  // opens the file again.
-  MoveSeekBar(0);
-  player_.Seek(kAnyFrame, false, 0);
-  player_.Pause();
-  paused_ = false;
-  stopped_ = true;
-  SetTransport(true, false, false, false);
-  panel_.trcPreview->setEnabled(false);
-  ShowStopped();
-  panel_.lblTime->setText(QString::fromStdString(ClockText(0)));
-}
-
-bool TPreviewControl::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == seekBar_) {
-    if (event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      seekSettle_.stop();
-      seeking_ = true;
-    } else if (event->type() == QEvent::MouseButtonRelease &&
-               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && seeking_) {
-      // Let the bar take the release first, then seek where it stands.
-      QTimer::singleShot(0, this, [this] {
-        const dialogs::TTrackBar2& bar = *panel_.trcPreview;
-        player_.Seek(0, false, SeekTarget(bar.PositionL(), bar.Max(), duration_));
-        seekSettle_.start();
-      });
-    }
-  }
-  return QObject::eventFilter(watched, event);
 }
 
 void TPreviewControl::VolumeChanged() {

@@ -120,6 +120,10 @@ std::string ProgramFolder() {
   return WithTrailingSlash(exe.parent_path().string());
 }
 
+std::string MediaLibraryFolder() {
+  return ProgramFolder() + "LibAV";
+}
+
 std::string SettingsFolder() {
   std::string folder = Env("VVC_CONFIG_DIR");
   if (folder.empty()) folder = ConfigHome() + "/veyvideoconverter";

@@ -10,6 +10,10 @@ namespace platform {
 // The folder of the running program (from /proc/self/exe).
 std::string ProgramFolder();
 
+// Where the media libraries (FFmpeg, SDL) are looked for first: "LibAV"
+// beside the program, without a trailing "/".
+std::string MediaLibraryFolder();
+
 // The settings folder: $VVC_CONFIG_DIR, else $XDG_CONFIG_HOME/veyvideoconverter/,
 // else ~/.config/veyvideoconverter/; created when missing.
 std::string SettingsFolder();

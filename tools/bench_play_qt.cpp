@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   media::TMediaPlayer player;
-  if (!player.LoadLibraries(platform::ProgramFolder() + "LibAV")) {
+  if (!player.LoadLibraries(platform::MediaLibraryFolder())) {
     std::fprintf(stderr, "%s\n", player.LastErrMsg().c_str());
     return 1;
   }

@@ -19,9 +19,9 @@
 #include "app/settings_keys.h"
 #include "gui/controls/rect_tracker.h"
 #include "gui/controls/track_bar2.h"
-#include "gui/dialogs/dialog_transport.h"
 #include "gui/dialogs/dialog_widgets.h"
 #include "gui/dialogs/picture_box.h"
+#include "gui/seek_transport.h"
 #include "gui/skin.h"
 #include "gui/skin_metrics.h"
 #include "media/player/null_surface.h"
@@ -58,11 +58,18 @@ TfrmCrop::TfrmCrop(app::TJobList& jobs, int row, std::string settingsFile, QWidg
   CreateControls();
   surface_ = std::make_unique<media::TNullSurface>();
   player_.SetHook(true);
-  if (!player_.LibrariesLoaded()) player_.LoadLibraries(platform::ProgramFolder() + "LibAV");
+  if (!player_.LibrariesLoaded()) player_.LoadLibraries(platform::MediaLibraryFolder());
 
-  transport_ = new TDialogTransport(
-      player_, {imgbtnPlay, imgbtnpause, imgbtnStop, trcPreview, lblTime, lblPTS},
-      TDialogTransport::ssPixels, this);
+  using Transport = app::TSeekTransport;
+  transport_ =
+      new Transport(player_, {imgbtnPlay, imgbtnpause, imgbtnStop, trcPreview, lblTime, lblPTS},
+                    {.Scale = Transport::scPixels,
+                     .DragInset = 15,
+                     .RoundThumb = false,
+                     .FollowPlayerStates = true,
+                     .AtEnd = Transport::aeRewindKeepBar},
+                    this);
+  transport_->ConnectButtons();
   transport_->OpenFile = [this] { return OpenInPlayer(); };
   transport_->AfterStop = [this] { pan1->update(); };
 
@@ -134,12 +141,6 @@ void TfrmCrop::CreateControls() {
     canvas.fillRect(QRect(QPoint(5, 6), QPoint(x + 10, y + 7)), kBarPlayed);
     canvas.fillRect(QRect(QPoint(x + 13, 5), QPoint(370, y + 8)), kBarRest);
     canvas.drawPixmap(x + 2, y - 6 + 3, thumb);
-  };
-  trcPreview->OnMouseMove = [this](TTrackBar2* bar, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
-                                   int x, int) {
-    if (buttons & Qt::LeftButton)
-      bar->SetPositionL(
-          static_cast<int>(static_cast<double>(x) / (bar->width() - 15) * bar->Max()));
   };
   lblTime = new QLabel("00:00:00 / ", this);
   lblTime->setObjectName("lblTime");

@@ -32,14 +32,14 @@ class QToolButton;
 
 namespace app {
 class TJobList;
-}
+class TSeekTransport;
+}  // namespace app
 namespace media {
 class TVideoSurface;
 }
 
 namespace dialogs {
 
-class TDialogTransport;
 class TPictureBox;
 class TRectTracker;
 class TTrackBar2;
@@ -143,7 +143,7 @@ class TfrmCrop : public QDialog {
   std::string fileName_;
   media::TMediaPlayer player_;
   std::unique_ptr<media::TVideoSurface> surface_;  // never shown
-  TDialogTransport* transport_ = nullptr;
+  app::TSeekTransport* transport_ = nullptr;
   bool prepared_ = false;
   bool closed_ = false;
 

@@ -12,8 +12,8 @@
 #include "app/settings_keys.h"
 #include "app/trim_range.h"
 #include "gui/controls/track_bar2.h"
-#include "gui/dialogs/dialog_transport.h"
 #include "gui/dialogs/dialog_widgets.h"
+#include "gui/seek_transport.h"
 #include "gui/skin.h"
 #include "gui/skin_metrics.h"
 #include "gui/video_widget.h"
@@ -51,11 +51,19 @@ TfrmTrim::TfrmTrim(app::TJobList& jobs, std::string settingsFile, QWidget* owner
   setAutoFillBackground(true);
   CreateControls();
   CreateKeys();
-  if (!player_.LibrariesLoaded()) player_.LoadLibraries(platform::ProgramFolder() + "LibAV");
+  if (!player_.LibrariesLoaded()) player_.LoadLibraries(platform::MediaLibraryFolder());
 
-  transport_ = new TDialogTransport(
-      player_, {imgbtnPlay, imgbtnpause, imgbtnStop, trcPreview, lblTime, lblPTS},
-      TDialogTransport::ssSeconds, this);
+  // The seek bar counts whole seconds; the handles' bar below seeks too.
+  using Transport = app::TSeekTransport;
+  transport_ =
+      new Transport(player_, {imgbtnPlay, imgbtnpause, imgbtnStop, trcPreview, lblTime, lblPTS},
+                    {.Scale = Transport::scSeconds,
+                     .DragInset = kSeekThumbWidth / 2.0,
+                     .RoundThumb = true,
+                     .FollowPlayerStates = true,
+                     .AtEnd = Transport::aeRewindKeepBar},
+                    this);
+  transport_->ConnectButtons();
   transport_->WatchSeekSource(trcPosition);
   transport_->OpenFile = [this] { return OpenInPlayer(); };
   transport_->AfterStop = [this] { imgPreview->update(); };
@@ -73,9 +81,7 @@ TfrmTrim::TfrmTrim(app::TJobList& jobs, std::string settingsFile, QWidget* owner
         handles_.UsableWidth = trcPosition->width() - kHandleWidth;
         platform::IniFile ini(settingsFile_);
         player_.SetMute(app::settings::ReadInteger(ini, app::settings::Key::Mute, 0) == 1);
-        transport_->SetSeeking(false);
         trcPreview->setEnabled(true);
-        trcPreview->SetPositionL(0);
       });
   player_.SetOnPosition([this](media::TCustomPlayer*, int64_t pts) { transport_->Position(pts); });
   player_.SetOnState(
@@ -112,11 +118,6 @@ void TfrmTrim::CreateControls() {
     canvas.fillRect(QRect(QPoint(5, 6), QPoint(x + 10, y + 7)), kBarPlayed);
     canvas.fillRect(QRect(QPoint(x + 13, 5), QPoint(bar->width() - 6, y + 8)), kBarRest);
     canvas.drawPixmap(x + 2, y - 4 + 3, thumb);
-  };
-  trcPreview->OnMouseMove = [](TTrackBar2* bar, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
-                               int x, int) {
-    if (buttons & Qt::LeftButton)
-      bar->SetPositionL(static_cast<int>(x / (bar->width() - kSeekThumbWidth / 2.0) * bar->Max()));
   };
 
   trcPosition = new TTrackBar2(this);
@@ -236,8 +237,7 @@ void TfrmTrim::FormShow() {
   lblPTS->clear();
   lblTime->clear();
   if (row_ < 0 || row_ >= jobs_.RowCount()) return;
-  if (!player_.LibrariesLoaded() && !player_.LoadLibraries(platform::ProgramFolder() + "LibAV"))
-    return;
+  if (!player_.LibrariesLoaded() && !player_.LoadLibraries(platform::MediaLibraryFolder())) return;
   handles_.BarWidth = trcPosition->width();
   handles_.LeftHalf = static_cast<int>(std::nearbyint(kHandleWidth / 2.0));
   handles_.RightHalf = handles_.LeftHalf;
@@ -291,7 +291,6 @@ void TfrmTrim::StepSeconds(int seconds) {
   const int position =
       std::clamp(trcPreview->PositionL() + seconds, 0, static_cast<int>(duration_));
   trcPreview->SetPositionL(position);
-  transport_->SetSeeking(true);
   transport_->SeekToBar();
 }
 

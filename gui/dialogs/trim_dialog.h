@@ -23,12 +23,12 @@ class QToolButton;
 
 namespace app {
 class TJobList;
+class TSeekTransport;
 class TVideoWidget;
 }  // namespace app
 
 namespace dialogs {
 
-class TDialogTransport;
 class TTrackBar2;
 
 inline constexpr int kTrimClientWidth = 922;
@@ -97,7 +97,7 @@ class TfrmTrim : public QDialog {
   int row_ = 0;
   std::string fileName_;
   media::TMediaPlayer player_;
-  TDialogTransport* transport_ = nullptr;
+  app::TSeekTransport* transport_ = nullptr;
   int64_t duration_ = 0;  // whole seconds
   bool loaded_ = false;   // this showing opened the row's file and loaded its marks
   TRangeHandles handles_;

@@ -13,9 +13,15 @@
 // stops, so the view keeps the last picture.
 //
 // The time window is a two-thumb range bar in whole seconds; the seek bar
-// below the view jumps to the pressed second (a seek to any frame just
-// after it, then to the key frame at it) and plays on half a second later.
-// A text entry is renamed in place with an edit laid over its list row.
+// below the view (the dialog's TSeekTransport) jumps to the pressed second
+// (a seek to any frame just after it, then to the key frame at it) and
+// plays on half a second later. A text entry is renamed in place with an
+// edit laid over its list row.
+//
+// The members are defined by concern: the form and its keys in
+// watermark_dialog.cpp, the entry list in watermark_entry_list.cpp, the
+// preview player in watermark_preview.cpp and the text fields' choices in
+// watermark_field_choices.cpp.
 #pragma once
 
 #include <QDialog>
@@ -42,9 +48,11 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSlider;
-class QTimer;
 class QToolButton;
 
+namespace app {
+class TSeekTransport;
+}
 namespace media {
 class TMediaPlayer;
 class TMemorySurface;
@@ -112,7 +120,11 @@ class TfrmWaterMark : public QDialog {
     QGraphicsPixmapItem* Layer = nullptr;
   };
 
+  // The form (watermark_dialog.cpp).
   void CreateControls();
+
+  // The entry list (watermark_entry_list.cpp).
+  void ConnectEntryList();
   void SetEditingEnabled(bool enabled);
   void AppendEntry(const app::TWmRec& mark);
   void RebuildLayer(int index);
@@ -126,22 +138,24 @@ class TfrmWaterMark : public QDialog {
   void ShowRange(int start, int end);
   void ShowTimeEdits(int start, int end);
   void CloseInlineEditor();
-  void SeekBarPressed(int x);
-  void SeekBarDragged(int x);
-  // The seek bar is held or a press on it has not played on yet: hook
-  // reports leave its thumb alone.
-  bool SeekBarInUse() const;
+
+  // The text fields' choices (watermark_field_choices.cpp).
+  void ShowStartingChoices();
+  void ConnectFieldChoices();
+  void ShowTextChoices(const app::TWmRec& mark);
   app::TWmFont FontOfControls() const;
+
+  // The preview player (watermark_preview.cpp).
+  void CreateTransport();
   void OnFileOpen(int64_t duration, int width, int height);
   void OnHook(const uchar* bits, int width, int height, int stride, int64_t pts);
   void ShowLatestFrame();
   void OnEnd();
-  void Play();
-  void Pause();
   void StopPlayer();
 
   std::unique_ptr<media::TMemorySurface> surface_;
   std::unique_ptr<media::TMediaPlayer> player_;
+  app::TSeekTransport* transport_ = nullptr;  // Play, Pause, the seek bar and its labels
   app::TlvFilesRecord record_;
   std::vector<TEntry> entries_;
   int selected_ = -1;
@@ -159,10 +173,8 @@ class TfrmWaterMark : public QDialog {
   int64_t shownPts_ = -1;
   int framesShown_ = 0;
   bool atEnd_ = false;
-  bool seekButtonDown_ = false;   // the left button is held on the seek bar
-  QTimer* seekResume_ = nullptr;  // plays on half a second after a press on the seek bar
-  int editing_ = -1;              // the entry under the in-place editor
-  QPoint pressCorner_;            // the selected layer's corner when the press grabbed it
+  int editing_ = -1;    // the entry under the in-place editor
+  QPoint pressCorner_;  // the selected layer's corner when the press grabbed it
 
   QGraphicsScene* scene_ = nullptr;
   QGraphicsPixmapItem* picture_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -376,6 +377,36 @@ class TMainWindowTest : public QObject {
     QCOMPARE(seams_.Desktop->Urls().size(), size_t{3});
     QCOMPARE(seams_.Desktop->Urls()[0], window_->GlobalObject()->HelpPage());
     QCOMPARE(seams_.Desktop->Urls()[2], window_->GlobalObject()->WebSite());
+  }
+
+  // The Open button beside the output folder box hands the folder to the
+  // file manager, as the end of a batch does; when no file manager answers
+  // a warning names the folder.
+  void openButtonShowsTheOutputFolder_data() {
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("a file manager answers") << true;
+    QTest::newRow("no file manager answers") << false;
+  }
+
+  void openButtonShowsTheOutputFolder() {
+    QFETCH(bool, answered);
+    const std::string folder = testsupport::TempFolder("gui_open_folder");
+    SettingsIni().WriteString("settings", "OutPutDir", folder);
+    Restart();
+    QCOMPARE(window_->findChild<QLineEdit*>("edDirectory")->text().toStdString(), folder);
+    seams_.Messages->Forget();
+    seams_.Desktop->Answer(answered);
+    window_->findChild<QPushButton*>("btnOpen")->click();
+    QCOMPARE(seams_.Desktop->Items(), std::vector<std::string>{folder});
+    QVERIFY(seams_.Desktop->Urls().empty());
+    if (answered) {
+      QVERIFY(seams_.Messages->Shown().empty());
+    } else {
+      QCOMPARE(seams_.Messages->Shown().size(), size_t{1});
+      QCOMPARE(int(seams_.Messages->Shown()[0].icon), int(platform::MsgIcon::Warning));
+      QVERIFY(QString::fromStdString(seams_.Messages->Shown()[0].text)
+                  .contains(QString::fromStdString(folder)));
+    }
   }
 
   void firstShowingReadsVolumeAndMute_data() {

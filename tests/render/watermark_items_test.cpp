@@ -91,41 +91,6 @@ TEST(WatermarkItems, TimeWindowIsWholeSecondsBothInclusive) {
   }
 }
 
-// The preview's seek bar in whole seconds: where a press lands and where
-// the player is sent.
-TEST(WatermarkItems, SeekBarPressPicksTheSecondUnderTheMouse) {
-  struct Row {
-    int x, usable, max;
-    int position;
-  };
-  const Row presses[] = {
-      {0, 585, 3, 0},       {194, 585, 3, 0}, {195, 585, 3, 1}, {400, 585, 3, 2},
-      {585, 585, 3, 3},     {700, 585, 3, 3},  // beyond the end of the track: the last second
-      {-5, 585, 3, 0},                         // left of the track
-      {300, 585, 0, 0},     {300, 0, 10, 0},   // an empty bar or no track
-      {584, 585, 600, 598},
-  };
-  for (const Row& row : presses)
-    EXPECT_EQ(dialogs::SeekBarPosition(row.x, row.usable, row.max), row.position)
-        << row.x << " of " << row.usable << ", max " << row.max;
-
-  struct TimeRow {
-    int position, max;
-    int64_t duration, time;
-  };
-  const TimeRow times[] = {
-      {0, 3, 3'040'000, 0},
-      {2, 3, 3'040'000, 2'026'666},  // the share of the duration, truncated
-      {3, 3, 3'040'000, 3'040'000},
-      {4, 3, 3'040'000, 4'053'333},  // the "one second after" seek of a press on the last second
-      {5, 0, 3'040'000, 0},
-      {1800, 3600, 3'600'000'000, 1'800'000'000},
-  };
-  for (const TimeRow& row : times)
-    EXPECT_EQ(dialogs::SeekBarTime(row.position, row.max, row.duration), row.time)
-        << row.position << "/" << row.max;
-}
-
 TEST(WatermarkItems, UpDownAndDeleteMoveEntriesAndSelection) {
   enum class Op { Up, Down, Delete };
   struct Row {

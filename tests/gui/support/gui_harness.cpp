@@ -67,11 +67,11 @@ TScriptedFileChoice::~TScriptedFileChoice() {
 TRecordedDesktop::TRecordedDesktop() {
   app::SetDesktopHandlers({[this](const std::string& url) {
                              urls_.push_back(url);
-                             return true;
+                             return opened_;
                            },
                            [this](const std::string& path) {
                              items_.push_back(path);
-                             return true;
+                             return opened_;
                            }});
 }
 

@@ -62,17 +62,21 @@ class TScriptedFileChoice {
   app::TOpenFilesRequest last_;
 };
 
-// Records what would have been opened in the browser or file manager.
+// Records what would have been opened in the browser or file manager, and
+// answers every request as opened, or, after Answer(false), as a desktop
+// where nothing answers.
 class TRecordedDesktop {
  public:
   TRecordedDesktop();
   ~TRecordedDesktop();
   const std::vector<std::string>& Urls() const { return urls_; }
   const std::vector<std::string>& Items() const { return items_; }
+  void Answer(bool opened) { opened_ = opened; }
 
  private:
   std::vector<std::string> urls_;
   std::vector<std::string> items_;
+  bool opened_ = true;
 };
 
 // The seams a window test replaces for each test function, together: a
