@@ -265,16 +265,20 @@ void TCustomPlayer::NotifyFileOpen(TPlayback& playback) {
 void TCustomPlayer::Pause() {
   auto playback = Current();
   if (!playback || playback->Closed() || playback->Paused()) return;
-  playback->TogglePause();
+  // Stepping ends before the pipeline is touched, as in Resume.
   step_.store(false);
+  playback->TogglePause();
   SetState(psPause);
 }
 
 void TCustomPlayer::Resume() {
   auto playback = Current();
   if (!playback || playback->Closed() || !playback->Paused()) return;
-  playback->TogglePause();
+  // Stepping ends before the decode thread is woken: a picture it queues
+  // while the flag is still up would pause it again at once, and the
+  // player would stay still after a step although it says it plays.
   step_.store(false);
+  playback->TogglePause();
   SetState(psResume);
 }
 
