@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "app/edit_record.h"
 #include "media/engine/converter_options.h"
 
 namespace app {
