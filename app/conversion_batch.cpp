@@ -83,7 +83,8 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
                         const TBatchOptions& options, const std::function<bool()>& cancelled) {
   TBatchPlan plan;
   ApplyPrioritySetting(options.Settings, converter);
-  plan.CheckedCount = static_cast<int>(jobs.CheckedRows().size());
+  const std::vector<int> checked = jobs.CheckedRows();
+  plan.CheckedCount = static_cast<int>(checked.size());
   if (plan.CheckedCount == 0) {
     platform::ShowMessage("Warning", kNoCheckedFileText, platform::MsgIcon::Warning,
                           platform::MsgButtons::Ok);
@@ -100,7 +101,7 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
   // Rows change only when the preparation is complete, so a cancelled or
   // failed one leaves every row as it was.
   std::vector<std::string> zooms;  // of each prepared task, in task order
-  for (const int row : jobs.CheckedRows()) {
+  for (const int row : checked) {
     if (cancelled && cancelled()) {
       plan.TaskRows.clear();
       plan.Tasks.clear();

@@ -120,7 +120,6 @@ void TBatchRun::Start() {
     return;
   }
   if (plan_.CheckedCount == 0) return;
-  taskRows_ = plan_.TaskRows;
   if (context_.Log)
     for (const TSkippedJob& skipped : plan_.Skipped)
       context_.Log(skipped.SourceFile + ": " + skipped.Error);
@@ -185,9 +184,9 @@ void TBatchRun::StopAndWait() {
 }
 
 void TBatchRun::Progress(const media::TProgressInfo& info) {
-  if (info.TaskIndex < 0 || info.TaskIndex >= static_cast<int>(taskRows_.size())) return;
+  if (info.TaskIndex < 0 || info.TaskIndex >= static_cast<int>(plan_.TaskRows.size())) return;
   session_->NoteProgress(info);
-  const int row = taskRows_[info.TaskIndex];
+  const int row = plan_.TaskRows[info.TaskIndex];
   const int percent = ProgressPercent(info.CurrentDuration, info.TotalDuration);
   context_.Jobs->SetProgress(row, percent);
   const TBatchState state = session_->Snapshot();
@@ -196,7 +195,7 @@ void TBatchRun::Progress(const media::TProgressInfo& info) {
   view.TotalDuration = info.TotalDuration;
   view.CurrentSize = info.CurrentSize;
   view.TaskIndex = info.TaskIndex;
-  view.TaskCount = static_cast<int>(taskRows_.size());
+  view.TaskCount = static_cast<int>(plan_.TaskRows.size());
   view.Source = context_.Jobs->Record(row).FileName;
   view.TaskSecondsLeft = state.Tasks[info.TaskIndex].SecondsLeft;
   view.BatchSecondsLeft = state.SecondsLeft;
@@ -228,8 +227,8 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
     emit Finished();
     return;
   }
-  if (info.TaskIndex >= static_cast<int>(taskRows_.size())) return;
-  const int row = taskRows_[info.TaskIndex];
+  if (info.TaskIndex >= static_cast<int>(plan_.TaskRows.size())) return;
+  const int row = plan_.TaskRows[info.TaskIndex];
   TJobList& jobs = *context_.Jobs;
   if (outcome == TTaskOutcome::Failed) {
     jobs.SetFailed(row, info.ExceptionMsg);

@@ -51,7 +51,7 @@ class TBatchRun : public QObject {
   // The progress window (created on the first start), for tests.
   TfrmProgress* ProgressWindow() const { return window_; }
   // Task k is job row TaskRows()[k].
-  const std::vector<int>& TaskRows() const { return taskRows_; }
+  const std::vector<int>& TaskRows() const { return plan_.TaskRows; }
   // The batch as it was prepared last.
   const TBatchPlan& Plan() const { return plan_; }
   // The state of the batch that ran last (or runs).
@@ -74,7 +74,6 @@ class TBatchRun : public QObject {
 
   TContext context_;
   TfrmProgress* window_ = nullptr;
-  std::vector<int> taskRows_;
   TBatchPlan plan_;
   std::shared_ptr<TBatchSession> session_;
   platform::Bitmap24 previewFrame_;  // FPreviewFrame: the latest converted frame
