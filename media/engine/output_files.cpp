@@ -16,6 +16,7 @@
 #include "media/binding/unicode_protocol.h"
 #include "media/engine/engine_exception.h"
 #include "media/engine/file_identity.h"
+#include "media/engine/partial_output.h"
 #include "media/engine/transcode_records.h"
 
 namespace media {
@@ -87,9 +88,10 @@ std::string SettleOutputFiles(TTranscodeFiles& files) {
   std::string error;
   for (auto& output : files.Outputs) {
     if (output.WorkName.empty()) continue;
-    if (output.Keep && std::rename(output.WorkName.c_str(), output.FileName.c_str()) != 0 &&
-        error.empty())
-      error = output.FileName + ": " + std::strerror(errno);
+    const std::string target =
+        output.Partial ? PartialOutputName(output.FileName) : output.FileName;
+    if (output.Keep && std::rename(output.WorkName.c_str(), target.c_str()) != 0 && error.empty())
+      error = target + ": " + std::strerror(errno);
     else if (output.Keep)
       output.WorkName.clear();
     if (!output.WorkName.empty()) unlink(output.WorkName.c_str());

@@ -1032,9 +1032,10 @@ void TCustomTranscoder::Transcode() {
       EngineLog().LogMessage(this, llError, pending);
     }
     output.Keep = packets > 0;
+    output.Partial = StopRequested();
   }
   // Only a task that ends without an error (finished or stopped) puts its
-  // files in place.
+  // files in place; a stopped one under the partial name.
   if (!pending.empty())
     for (auto& output : files.Outputs) output.Keep = false;
   if (setUpDone && !files.Outputs.empty()) Report(*this, -1);

@@ -150,6 +150,9 @@ struct TOutputFile {
   // file of the real name is never touched before that.
   std::string WorkName;
   bool Keep = false;
+  // A stopped task's readable part is put at PartialOutputName(FileName)
+  // instead of FileName, so an unfinished file never takes the real name.
+  bool Partial = false;
   TOptionState Settings;  // the option state as the output was opened
   bool Join = false;
   bool HeaderWritten = false;
@@ -219,8 +222,9 @@ std::string CloseCodecsAndOutputs(TTranscodeFiles& files);
 // read-only folder, a folder of that name). OpenOutputFiles: creates the
 // temporary file of every output that writes one and opens it for the
 // muxer (raises EngineException). SettleOutputFiles, once the outputs are
-// closed: kept outputs are renamed into place, the others' temporary
-// files removed; returns an error text when a rename failed.
+// closed: kept outputs are renamed into place (a Partial one to its
+// partial name), the others' temporary files removed; returns an error
+// text when a rename failed.
 int CheckOutputWritable(const std::string& fileName);
 void OpenOutputFiles(TTranscodeFiles& files);
 std::string SettleOutputFiles(TTranscodeFiles& files);

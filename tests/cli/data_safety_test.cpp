@@ -190,9 +190,11 @@ TEST_F(DataSafety, AStoppedTaskEndsReadableAndTheQueuedOnesTouchNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   cli.Signal(SIGINT);
   EXPECT_EQ(cli.Wait(), 130);
-  EXPECT_GT(std::atof(FfprobeEntries(a, "format=duration").substr(9).c_str()), 0.0);
+  // The stopped task's readable part is kept under its partial name.
+  const std::string partial = folder_ + "/a.partial.mkv";
+  EXPECT_GT(std::atof(FfprobeEntries(partial, "format=duration").substr(9).c_str()), 0.0);
   EXPECT_TRUE(ReadBytes(b) == "the user's b") << "b changed";
-  EXPECT_EQ(Entries(folder_), (std::vector<std::string>{"a.mkv", "b.mkv"}));
+  EXPECT_EQ(Entries(folder_), (std::vector<std::string>{"a.partial.mkv", "b.mkv"}));
 }
 
 TEST_F(DataSafety, CtrlCDuringTheSetUpOfALargeBatchLeavesNothing) {

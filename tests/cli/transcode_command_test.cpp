@@ -143,9 +143,10 @@ TEST(TranscodeCommandTest, SignalStopsEveryTaskAndLeavesPlayableFiles) {
     EXPECT_NE(cli.Output().find(": stopped\n"), std::string::npos) << cli.Output();
     EXPECT_NE(cli.Output().find("0 finished, 2 stopped, 0 failed"), std::string::npos)
         << cli.Output();
-    // The first output was stopped mid-way and still has its trailer; the
-    // second never started and left nothing behind.
-    const double seconds = testsupport::ProbeDuration(a);
+    // The first output was stopped mid-way and still has its trailer, under
+    // its partial name; the second never started and left nothing behind.
+    EXPECT_FALSE(std::filesystem::exists(a));
+    const double seconds = testsupport::ProbeDuration(folder + "/a.partial.mkv");
     EXPECT_GT(seconds, 0.0);
     EXPECT_LT(seconds, 29.0);
     EXPECT_FALSE(std::filesystem::exists(b));

@@ -211,9 +211,10 @@ TEST_F(ConverterTest, StopWithWaitingEndsTheRunningTaskAndReportsTheWaitingOnes)
   }
   EXPECT_EQ(stopped, (std::set<int>{0, 1, 2}));
   EXPECT_EQ(ends[3].TaskIndex, -1);
-  // The stopped output is still a complete, playable file; the others
-  // were never written and were removed.
-  EXPECT_GT(testsupport::ProbeDuration(Out("stop0.mkv")), 1.0);
+  // The stopped output is still a complete, playable file, kept under its
+  // partial name; the others were never written and were removed.
+  EXPECT_FALSE(std::filesystem::exists(Out("stop0.mkv")));
+  EXPECT_GT(testsupport::ProbeDuration(Out("stop0.partial.mkv")), 1.0);
   EXPECT_FALSE(std::filesystem::exists(Out("stop1.mkv")));
   EXPECT_FALSE(std::filesystem::exists(Out("stop2.mkv")));
 }

@@ -150,9 +150,10 @@ TEST_F(TranscodeTest, CustomHookPaintsIntoEveryFrame) {
   }
 }
 
-TEST_F(TranscodeTest, StopMidwayLeavesAPlayableFile) {
-  const std::string out = Out("stopped.mp4");
-  ASSERT_EQ(Run({{testsupport::Clip30sAv()}, "", out, "vcodec=mpeg4<CRLF>acodec=aac"},
+TEST_F(TranscodeTest, StopMidwayLeavesAPlayableFileUnderItsPartialName) {
+  const std::string target = Out("stopped.mp4");
+  const std::string out = Out("stopped.partial.mp4");
+  ASSERT_EQ(Run({{testsupport::Clip30sAv()}, "", target, "vcodec=mpeg4<CRLF>acodec=aac"},
                 [&](media::TCustomTranscoder& task) {
                   task.CustomHook = true;
                   task.OnCustomHook = [&](media::THookInfo& info) {
@@ -161,6 +162,7 @@ TEST_F(TranscodeTest, StopMidwayLeavesAPlayableFile) {
                 }),
             "");
   EXPECT_FALSE(finished);
+  EXPECT_FALSE(std::filesystem::exists(target));
   const double duration = testsupport::ProbeDuration(out);
   EXPECT_GT(duration, 2.0);
   EXPECT_LT(duration, 20.0);
