@@ -46,6 +46,17 @@ TEST(TrimRange, MarksFromTheRecordAndWhatOkWritesBack) {
        {10, 210},
        {10000000, 0, true, 100}},
       {"no duration: nothing to keep, list untouched", 0, 0, 0, {0, 0}, {0, 0, false, 0}},
+      // Stored fractions: each mark is truncated on its own, the end from
+      // the start plus the length (not start and length truncated apart).
+      {"2.6 s + 3.0 s: marks 2 and 5", 2600000, 3000000, 100, {2, 5}, {2000000, 3000000, true, 3}},
+      {"2.0 s + 3.7 s: marks 2 and 5", 2000000, 3700000, 100, {2, 5}, {2000000, 3000000, true, 3}},
+      {"2.6 s + 3.7 s: the end 6.3 s gives 6",
+       2600000,
+       3700000,
+       100,
+       {2, 6},
+       {2000000, 4000000, true, 4}},
+      {"0.9 s + 0.2 s: marks 0 and 1", 900000, 200000, 100, {0, 1}, {0, 1000000, true, 1}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

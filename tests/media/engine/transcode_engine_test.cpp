@@ -238,60 +238,114 @@ TEST_F(TranscodeTest, ItsScaleStretchesItsStream) {
   EXPECT_NEAR(testsupport::ProbeDuration(out), 10.0, 0.2);
 }
 
-// Two transport streams joined at the byte level: the second one's time
-// stamps restart 20 s before where the first ended. The input's offset
-// follows the jump, so the output runs 10 s without a hole or overlap.
+// Two transport streams joined at the byte level, the second one's time
+// stamps either restarting 20 s before where the first ended or going on
+// 30 s after it. The input's offset follows the jump either way, so the
+// output runs 10 s without a hole or overlap, and the log says so.
 TEST_F(TranscodeTest, TimestampJumpInATransportStreamIsFollowed) {
-  const std::string joined = Out("joined.ts");
-  for (const char* offset : {"20", "0"}) {
-    const std::string part = Out(std::string("part") + offset + ".ts");
-    ASSERT_EQ(testsupport::RunProgram({"ffmpeg",
-                                       "-v",
-                                       "error",
-                                       "-y",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "testsrc=size=160x120:rate=25",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "sine=frequency=440:sample_rate=48000",
-                                       "-t",
-                                       "5",
-                                       "-c:v",
-                                       "mpeg2video",
-                                       "-c:a",
-                                       "mp2",
-                                       "-output_ts_offset",
-                                       offset,
-                                       part}),
-              0);
-    std::ifstream in(part, std::ios::binary);
-    std::ofstream(joined, std::ios::binary | std::ios::app) << in.rdbuf();
-  }
-  for (const char* verbosity : {"3", "1"}) {
-    std::vector<std::string> lines;
-    media::EngineLog().SetOnLog(
-        [&](media::TMediaComponent*, uint32_t, media::TLogLevel, const std::string& text) {
-          if (text.rfind("timestamp discontinuity ", 0) == 0) lines.push_back(text);
-        });
-    const std::string out = Out(std::string("followed") + verbosity + ".mp4");
-    const std::string error = Run(
-        {{joined}, "", out, std::string("v=") + verbosity + "<CRLF>vcodec=mpeg4<CRLF>acodec=aac"});
-    media::EngineLog().SetOnLog(nullptr);
-    ASSERT_EQ(error, "");
-    EXPECT_NEAR(testsupport::ProbeDuration(out, "v:0"), 10.0, 0.3) << verbosity;
-    EXPECT_NEAR(testsupport::ProbeDuration(out, "a:0"), 10.0, 0.3) << verbosity;
-    if (std::string(verbosity) == "3") {
-      ASSERT_FALSE(lines.empty());
-      EXPECT_TRUE(std::regex_match(
-          lines[0], std::regex(R"(timestamp discontinuity -2\d{7}, new offset= -?\d+)")))
-          << lines[0];
-    } else {
-      EXPECT_TRUE(lines.empty()) << lines[0];
+  const struct {
+    const char* name;
+    const char* firstOffset;
+    const char* secondOffset;
+    const char* logged;  // the delta the log names, in microseconds
+  } rows[] = {
+      {"back", "20", "0", R"(-2\d{7})"},
+      {"forward", "0", "35", R"((29|30)\d{6})"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string joined = Out(std::string("joined_") + row.name + ".ts");
+    for (const char* offset : {row.firstOffset, row.secondOffset}) {
+      const std::string part = Out(std::string("part") + offset + ".ts");
+      ASSERT_EQ(testsupport::RunProgram({"ffmpeg",
+                                         "-v",
+                                         "error",
+                                         "-y",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "testsrc=size=160x120:rate=25",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "sine=frequency=440:sample_rate=48000",
+                                         "-t",
+                                         "5",
+                                         "-c:v",
+                                         "mpeg2video",
+                                         "-c:a",
+                                         "mp2",
+                                         "-output_ts_offset",
+                                         offset,
+                                         part}),
+                0);
+      std::ifstream in(part, std::ios::binary);
+      std::ofstream(joined, std::ios::binary | std::ios::app) << in.rdbuf();
+    }
+    for (const char* verbosity : {"3", "1"}) {
+      std::vector<std::string> lines;
+      media::EngineLog().SetOnLog(
+          [&](media::TMediaComponent*, uint32_t, media::TLogLevel, const std::string& text) {
+            if (text.rfind("timestamp discontinuity ", 0) == 0) lines.push_back(text);
+          });
+      const std::string out = Out(std::string("followed_") + row.name + verbosity + ".mp4");
+      const std::string error =
+          Run({{joined},
+               "",
+               out,
+               std::string("v=") + verbosity + "<CRLF>vcodec=mpeg4<CRLF>acodec=aac"});
+      media::EngineLog().SetOnLog(nullptr);
+      ASSERT_EQ(error, "");
+      EXPECT_NEAR(testsupport::ProbeDuration(out, "v:0"), 10.0, 0.3) << verbosity;
+      EXPECT_NEAR(testsupport::ProbeDuration(out, "a:0"), 10.0, 0.3) << verbosity;
+      // Every picture of both parts, back to back: 10 s within a frame.
+      const testsupport::StreamSpan span = testsupport::ProbeSpan(out, "v:0");
+      EXPECT_NEAR(span.End - span.Start, 10.0, 0.04) << verbosity;
+      EXPECT_EQ(testsupport::FfprobeEntries(out, "stream=nb_frames", "v:0"), "nb_frames=250\n");
+      if (std::string(verbosity) == "3") {
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(std::string("timestamp discontinuity ") +
+                                                          row.logged + R"(, new offset= -?\d+)")))
+            << lines[0];
+      } else {
+        EXPECT_TRUE(lines.empty()) << lines[0];
+      }
     }
   }
+}
+
+// A Matroska file with one picture whose time stamp is 30 s too late: the
+// picture is moved back into line and the ones after it follow, so the
+// output lasts the content's 5 s, with no hole, and the log names the jump.
+TEST_F(TranscodeTest, OneCorruptForwardTimeStampLeavesNoHole) {
+  const std::string clean = Out("clean.mkv"), corrupt = Out("corrupt.mkv");
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-v", "error", "-y", "-i", testsupport::Clip5sAv(),
+                                     "-c:v", "copy", "-c:a", "copy", clean}),
+            0);
+  // Matroska keeps milliseconds, so TB is 1/1000 on both sides of the filter.
+  ASSERT_EQ(
+      testsupport::RunProgram({"ffmpeg", "-v", "error", "-y", "-i", clean, "-c", "copy", "-bsf:v",
+                               "setts=pts=if(eq(N\\,50)\\,PTS+30/TB\\,PTS)", corrupt}),
+      0);
+  // The fixture really has the jump: its last time stamp is 30 s late.
+  ASSERT_NEAR(testsupport::ProbeDuration(corrupt), 32.0, 0.5);
+  std::vector<std::string> lines;
+  media::EngineLog().SetOnLog(
+      [&](media::TMediaComponent*, uint32_t, media::TLogLevel, const std::string& text) {
+        if (text.rfind("timestamp discontinuity ", 0) == 0) lines.push_back(text);
+      });
+  const std::string out = Out("corrupt_fixed.mp4");
+  const std::string error = Run({{corrupt}, "", out, "v=3<CRLF>vcodec=mpeg4<CRLF>acodec=aac"});
+  media::EngineLog().SetOnLog(nullptr);
+  ASSERT_EQ(error, "");
+  const testsupport::StreamSpan span = testsupport::ProbeSpan(out, "v:0");
+  EXPECT_NEAR(span.End - span.Start, 5.0, 0.04);
+  EXPECT_NEAR(testsupport::ProbeDuration(out, "a:0"), 5.0, 0.1);
+  EXPECT_EQ(testsupport::FfprobeEntries(out, "stream=nb_frames", "v:0"), "nb_frames=125\n");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(std::regex_match(
+      lines[0], std::regex(R"(timestamp discontinuity (29|30)\d{6}, new offset= -?\d+)")))
+      << lines[0];
 }
 
 TEST_F(TranscodeTest, OutputFolderMissingFailsWithTheLibraryText) {
