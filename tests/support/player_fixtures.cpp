@@ -37,6 +37,40 @@ std::string PlayerClip2s() {
   return Fixture("player-2s.mp4", AvClip(2));
 }
 
+std::string TimeCodedClip5fps() {
+  // PCM, unlike AAC, has no priming delay: the first picture is at 0.
+  return Fixture("timecoded-5fps-10s.mkv",
+                 {"-f",
+                  "lavfi",
+                  "-i",
+                  "color=c=black:size=320x240:rate=5:duration=10",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  "sine=frequency=440:duration=10",
+                  "-vf",
+                  "geq=lum='if(lt(X,W/2),16+8*floor(T),16+8*mod(N,5))':cb=128:cr=128",
+                  "-ac",
+                  "2",
+                  "-c:v",
+                  "libx264",
+                  "-preset",
+                  "ultrafast",
+                  "-qp",
+                  "0",
+                  "-g",
+                  "5",
+                  "-keyint_min",
+                  "5",
+                  "-sc_threshold",
+                  "0",
+                  "-pix_fmt",
+                  "yuv420p",
+                  "-c:a",
+                  "pcm_s16le",
+                  "-shortest"});
+}
+
 std::string AspectClip() {
   return Fixture(
       "aspect-16-15.mp4",

@@ -9,8 +9,12 @@
 
 namespace testsupport {
 
-std::string PlayerClip10s();    // 320x240 25 fps H.264 (a key frame each second) + AAC stereo
-std::string PlayerClip2s();     // the same, 2 s
+std::string PlayerClip10s();  // 320x240 25 fps H.264 (a key frame each second) + AAC stereo
+std::string PlayerClip2s();   // the same, 2 s
+// 320x240 5 fps lossless H.264 (a key frame each second, the first at 0)
+// + PCM, 10 s, whose pictures carry their own time: the left half's luma
+// is 16 + 8 x the second, the right half's 16 + 8 x the frame within it.
+std::string TimeCodedClip5fps();
 std::string AspectClip();       // 720x576, pixel aspect 16:15, one flat colour, 2 s, no audio
 std::string StereoTone();       // 44.1 kHz stereo PCM sine, 3 s, no video
 std::string SubtitleOnly();     // an SRT file: one subtitle stream, nothing to play

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "media/binding/engine_log.h"
@@ -331,6 +332,125 @@ TEST_F(PlayerTest, SeekWhilePausedShowsTheNewPicture) {
   EXPECT_GE(pts, 19 * kSecond / 10);
   EXPECT_LT(pts, 25 * kSecond / 10);
   EXPECT_TRUE(player.Paused());
+}
+
+// A memory surface that reads each picture's own time code as it is shown
+// (see TimeCodedClip5fps): the frame index, second x 5 + frame.
+class TimeCodeSurface : public TMemorySurface {
+ public:
+  void ShowPicture(const TYuvPicture& picture, const TSurfaceRect& rect) override {
+    const int y = picture.Height / 2;
+    const uint8_t* row = picture.Planes[0] + static_cast<ptrdiff_t>(y) * picture.Pitches[0];
+    const int left = row[picture.Width / 4], right = row[picture.Width * 3 / 4];
+    {
+      std::lock_guard lock(mutex_);
+      shown_.push_back({left, right});
+    }
+    TMemorySurface::ShowPicture(picture, rect);
+  }
+  struct Shown {
+    int Left = 0, Right = 0;  // the two lumas
+    int Index() const { return (Left - 16 + 4) / 8 * 5 + (Right - 16 + 4) / 8; }
+  };
+  // Marks the moment the file was repositioned, between the pictures.
+  void MarkSeek() {
+    std::lock_guard lock(mutex_);
+    shown_.push_back({-1, -1});
+  }
+  std::vector<Shown> Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(shown_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Shown> shown_;
+};
+
+// The recorder that the wrapped seek entries mark (set while a test runs).
+TimeCodeSurface* seekMarks = nullptr;
+decltype(lib::avformat_seek_file) realSeekFile = nullptr;
+decltype(lib::av_seek_frame) realSeekFrame = nullptr;
+int MarkingSeekFile(AVFormatContext* s, int i, int64_t min, int64_t ts, int64_t max, int f) {
+  const int rc = realSeekFile(s, i, min, ts, max, f);
+  seekMarks->MarkSeek();
+  return rc;
+}
+int MarkingSeekFrame(AVFormatContext* s, int i, int64_t ts, int f) {
+  const int rc = realSeekFrame(s, i, ts, f);
+  seekMarks->MarkSeek();
+  return rc;
+}
+
+// Wraps the seek entries for one test, and puts them back however it ends.
+struct SeekMarking {
+  explicit SeekMarking(TimeCodeSurface& recorder) {
+    seekMarks = &recorder;
+    realSeekFile = std::exchange(lib::avformat_seek_file, &MarkingSeekFile);
+    realSeekFrame = std::exchange(lib::av_seek_frame, &MarkingSeekFrame);
+  }
+  ~SeekMarking() {
+    lib::avformat_seek_file = realSeekFile;
+    lib::av_seek_frame = realSeekFrame;
+    seekMarks = nullptr;
+  }
+};
+
+// Lumas of the picture at `seconds` in `file` as the ffmpeg tool decodes
+// it, at the two points TimeCodeSurface reads.
+TimeCodeSurface::Shown LumasByFfmpeg(const std::string& file, double seconds) {
+  std::string raw;
+  EXPECT_EQ(
+      testsupport::RunProgram({"ffmpeg", "-v", "error", "-ss", std::to_string(seconds), "-i", file,
+                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"},
+                              &raw),
+      0);
+  const size_t row = 120 * 320;
+  if (raw.size() < 320 * 240) return {};
+  return {static_cast<uint8_t>(raw[row + 80]), static_cast<uint8_t>(raw[row + 240])};
+}
+
+// A seek back while playing: the pictures decoded for the old place that
+// still wait in the queue when the file is repositioned are dropped
+// unseen, so nothing older than the target comes up after that, and the
+// first new picture is the target's. The library's seek entries are
+// wrapped to mark the moment among the pictures shown.
+TEST_F(PlayerTest, NoPictureFromBeforeASeekBackIsShownAfterIt) {
+  const std::string clip = testsupport::TimeCodedClip5fps();
+  TimeCodeSurface recorder;
+  // The player stops before the marking and the recorder go.
+  struct StopFirst {
+    TMediaPlayer& player;
+    ~StopFirst() { player.Stop(true); }
+  };
+  SeekMarking marking(recorder);
+  StopFirst stopFirst{player};
+  ASSERT_TRUE(player.Open(clip, &recorder)) << player.LastErrMsg();
+  player.Seek(0, true, 8 * kSecond);
+  // Playing at about 8 s with the queue full of pictures from there.
+  ASSERT_TRUE(WaitFor([&] { return player.Position() > 83 * kSecond / 10; }, 10));
+  ASSERT_FALSE(player.Paused());
+  const std::vector<TimeCodeSurface::Shown> before = recorder.Take();
+  ASSERT_FALSE(before.empty());
+  EXPECT_GE(before.back().Index(), 8 * 5) << "the clip's time code reads right";
+
+  player.Seek(0, true, 1 * kSecond);
+  Pump(1.5);
+  player.Stop(true);
+  std::vector<TimeCodeSurface::Shown> after = recorder.Take();
+  // From the (last) repositioning on.
+  const auto mark =
+      std::find_if(after.rbegin(), after.rend(), [](const auto& s) { return s.Left < 0; });
+  ASSERT_NE(mark, after.rend()) << "the seek repositioned the file";
+  after.erase(after.begin(), mark.base());
+  ASSERT_GE(after.size(), 5u);
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_GE(after[i].Index(), 5) << "picture " << i << " after the seek";
+    EXPECT_LT(after[i].Index(), 4 * 5) << "picture " << i << " after the seek";
+  }
+  const TimeCodeSurface::Shown target = LumasByFfmpeg(clip, 1.0);
+  EXPECT_EQ(after.front().Left, target.Left);
+  EXPECT_EQ(after.front().Right, target.Right);
 }
 
 TEST_F(PlayerTest, PositionAdvancesAtRealTimeSpeed) {
