@@ -48,6 +48,12 @@ std::string CreateWorkFile(const std::string& fileName, TWorkFileLock& lock) {
       // A batch starting in this folder just now may have taken the new
       // file for a left-over one; then another name is made.
       if (lock.Acquire(candidate)) return candidate;
+      const int error = errno;
+      unlink(candidate.c_str());
+      if (error == EMFILE || error == ENFILE || error == ENOMEM) {
+        errno = error;
+        return {};
+      }
       continue;
     }
     if (errno != EEXIST) return {};
