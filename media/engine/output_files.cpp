@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -63,8 +64,10 @@ std::string CreateWorkFile(const std::string& fileName, TWorkFileLock& lock) {
 }
 
 // Renames a kept output's temporary file to its name (a stopped task's to
-// the partial name) without replacing anything: a name taken while the
-// task ran gets the owner's next name (`nextName`), else a numbered one.
+// the partial name) without replacing anything that was not there when the
+// name was given: a file the output was named after on purpose is
+// replaced, as long as it is still that file; a name taken while the task
+// ran gets the owner's next name (`nextName`), else a numbered one.
 // Returns the name the file is kept under ("" when the rename failed, with
 // `error` set); `error` is set too when an explicitly named output had to
 // be kept under another name.
@@ -73,6 +76,12 @@ std::string PlaceOutputFile(const TOutputFile& output,
                             std::string& error) {
   const std::string wanted = output.Partial ? PartialOutputName(output.FileName) : output.FileName;
   std::string target = wanted;
+  if (!output.Partial && output.Identity.Exists &&
+      SameFile(output.Identity, IdentifyFile(target))) {
+    if (std::rename(output.WorkName.c_str(), target.c_str()) == 0) return target;
+    error = target + ": " + std::strerror(errno);
+    return "";
+  }
   int number = 0;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const int result = platform::RenameNoReplace(output.WorkName, target);

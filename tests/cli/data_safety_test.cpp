@@ -247,6 +247,18 @@ TEST_F(DataSafety, AStopOverAnExistingOutputKeepsItByteForByteAndSaysWhereThePar
 TEST_F(DataSafety, AFileSavedAtTheOutputNameDuringTheRunSurvives) {
   const std::string outputs = folder_ + "/out", log = folder_ + "/log";
   fs::create_directories(outputs);
+  // A file that was there when the task was set up was named on purpose:
+  // it is replaced.
+  WriteBytes(outputs + "/named.wav", "the user's named file");
+  std::string out, err;
+  EXPECT_EQ(RunProgram({kCli, "transcode", "-i", testsupport::Wav(), "-o", outputs + "/named.wav"},
+                       &out, &err),
+            0)
+      << out << err;
+  EXPECT_EQ(FfprobeEntries(outputs + "/named.wav", "stream=codec_type"), "codec_type=audio\n");
+  EXPECT_EQ(Entries(outputs), std::vector<std::string>{"named.wav"});
+  fs::remove(outputs + "/named.wav");
+
   const struct {
     std::vector<std::string> args;
     std::string name;  // the output's name, which the user saves a file at
