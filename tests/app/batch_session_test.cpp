@@ -29,12 +29,12 @@ media::TProgressInfo Progress(int task, int64_t current, int64_t total, int64_t 
 
 media::TTerminateInfo Terminate(int task, bool finished, bool exception = false,
                                 const std::string& message = "") {
-  media::TTerminateInfo info;
-  info.TaskIndex = task;
-  info.Finished = finished;
-  info.Exception = exception;
-  info.ExceptionMsg = message;
-  return info;
+  return {.TaskIndex = task,
+          .Finished = finished,
+          .Exception = exception,
+          .ExceptionMsg = message,
+          .OutputFiles = {},
+          .Incomplete = {}};
 }
 
 TEST(BatchSession, OutcomesOfTheTerminateReports) {
