@@ -221,26 +221,42 @@ TEST_F(DataSafety, AStoppedTaskEndsReadableAndTheQueuedOnesTouchNothing) {
 }
 
 TEST_F(DataSafety, AStopOverAnExistingOutputKeepsItByteForByteAndSaysWhereThePartIs) {
-  // SIGHUP is the terminal being closed: it stops in order just the same.
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(number));
+  const struct {
+    int number;
+    bool partialTaken;  // a file of the partial name is there already
+  } cases[] = {
+      {SIGINT, false},
+      {SIGTERM, true},
+      // SIGHUP is the terminal being closed: it stops in order just the same.
+      {SIGHUP, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.number));
     const std::string folder = testsupport::TempFolder("data_safety_stop");
     const std::string movie = folder + "/movie.mkv", log = folder + ".log";
     WriteBytes(movie, "the user's movie");
+    if (c.partialTaken) WriteBytes(folder + "/movie.partial.mkv", "the user's partial");
     Background cli(
         {"transcode", "-i", testsupport::Clip30sAv(), "--input-options", "re=1", "-o", movie}, log);
     while (ReadBytes(log).find("% time=") == std::string::npos && cli.OpenFiles() > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    cli.Signal(number);
+    cli.Signal(c.number);
     EXPECT_EQ(cli.Wait(), 130) << ReadBytes(log);
     EXPECT_TRUE(ReadBytes(movie) == "the user's movie") << "movie.mkv changed";
-    const std::string partial = folder + "/movie.partial.mkv";
+    const std::string partial =
+        folder + (c.partialTaken ? "/movie.partial.1.mkv" : "/movie.partial.mkv");
     EXPECT_GT(testsupport::ProbeDuration(partial), 0.0);
     EXPECT_NE(ReadBytes(log).find(": stopped; the readable part is kept as " + partial + "\n"),
               std::string::npos)
         << ReadBytes(log);
     // No temporary file is left behind.
-    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"movie.mkv", "movie.partial.mkv"}));
+    std::vector<std::string> expected = {"movie.mkv", "movie.partial.mkv"};
+    if (c.partialTaken) {
+      EXPECT_TRUE(ReadBytes(folder + "/movie.partial.mkv") == "the user's partial");
+      expected.push_back("movie.partial.1.mkv");
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(Entries(folder), expected);
   }
 }
 

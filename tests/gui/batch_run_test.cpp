@@ -295,6 +295,34 @@ class TBatchRunTest : public QObject {
     QCOMPARE(Batch().State().Finished, 1);
   }
 
+  void anInputCutShortWhileTheJobRunsEndsIncomplete() {
+    // Large pictures, so the first report comes well before the end.
+    Add(Copies(testsupport::Fixture("gui_batch_60s_720p.mp4",
+                                    {"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=25", "-t",
+                                     "60", "-c:v", "mpeg4", "-q:v", "5"}),
+               1));
+    const std::string source = Jobs().Record(0).FileName;
+    // The source loses all but its first tenth while the first report is
+    // shown (the worker waits meanwhile).
+    OnCounter(
+        "[1/1]", [source] { fs::resize_file(source, fs::file_size(source) / 10); }, true);
+    QSignalSpy finished(&Batch(), &app::TBatchRun::Finished);
+    window_->StartClick();
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string(app::kIncompleteProgressText));
+    QVERIFY2(Jobs().ProgressToolTip(0).rfind("the input ended at ", 0) == 0,
+             Jobs().ProgressToolTip(0).c_str());
+    QVERIFY2(Jobs().ProgressToolTip(0).find(" s of 60.0 s") != std::string::npos,
+             Jobs().ProgressToolTip(0).c_str());
+    QCOMPARE(Batch().State().Incomplete, 1);
+    QCOMPARE(notices_.size(), size_t{1});
+    QCOMPARE(notices_[0].Incomplete, 1);
+    QCOMPARE(notices_[0].Finished, 0);
+    QCOMPARE(app::BatchNoticeText(notices_[0]), std::string("1 incomplete"));
+    // What was read is kept, readable.
+    QVERIFY(testsupport::ProbeDuration(Output(0)) > 0.0);
+  }
+
   void pauseHoldsTheOutputAndResumeFinishesIt() {
     Add(Copies(Clip20s(), 1));
     const std::string snaps = testsupport::TempFolder("gui_batch_snaps");
