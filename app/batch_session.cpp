@@ -102,8 +102,15 @@ TTaskOutcome TBatchSession::NoteTerminate(const media::TTerminateInfo& info) {
     outcome = TTaskOutcome::Finished;
   else if (info.Exception && !(stopping_ && !info.Finished))
     outcome = TTaskOutcome::Failed;
+  if (outcome == TTaskOutcome::Finished && !info.Incomplete.empty())
+    outcome = TTaskOutcome::Incomplete;
   task.State.Outcome = outcome;
-  task.State.Message = info.ExceptionMsg;
+  task.State.Message = outcome == TTaskOutcome::Incomplete ? info.Incomplete : info.ExceptionMsg;
+  for (const std::string& file : info.OutputFiles)
+    if (!file.empty()) {
+      task.State.OutputFile = file;
+      break;
+    }
   if (outcome == TTaskOutcome::Finished) task.State.Percent = 100;
   if (currentTask_ == info.TaskIndex) currentTask_ = -1;
   // The component starts the next waiting task from the thread of the one
@@ -161,6 +168,9 @@ TBatchState TBatchSession::Snapshot() const {
         break;
       case TTaskOutcome::Failed:
         ++state.Failed;
+        break;
+      case TTaskOutcome::Incomplete:
+        ++state.Incomplete;
         break;
       default:
         break;

@@ -26,12 +26,18 @@
 
 namespace app {
 
-enum class TTaskOutcome { NotRun, Running, Finished, Stopped, Failed };
+// Incomplete: the task ran to its end but its input ended early (the
+// output is kept; Message says where the input ended).
+enum class TTaskOutcome { NotRun, Running, Finished, Stopped, Failed, Incomplete };
 
 struct TTaskState {
   std::string Name;
   TTaskOutcome Outcome = TTaskOutcome::NotRun;
-  std::string Message;          // the engine's text of a failed task
+  std::string Message;  // the engine's text of a failed or incomplete task
+  // The file the task left (its first output kept): the planned name, the
+  // next free one when that was taken while it ran, or the partial name of
+  // a stopped task; "" when none was kept.
+  std::string OutputFile;
   int64_t CurrentDuration = 0;  // microseconds converted
   int64_t TotalDuration = -1;   // microseconds in all: reported, else the estimate; -1 unknown
   int64_t CurrentSize = 0;      // bytes written
@@ -43,7 +49,7 @@ struct TTaskState {
 struct TBatchState {
   std::vector<TTaskState> Tasks;
   int CurrentTask = -1;  // the running task that reported last; -1 none
-  int Finished = 0, Stopped = 0, Failed = 0;
+  int Finished = 0, Stopped = 0, Failed = 0, Incomplete = 0;
   bool Paused = false;
   bool AllDone = false;  // the converter reported the batch's end
   int Percent = 0;       // of the whole batch's media time

@@ -1,6 +1,9 @@
 #include "app/conversion_batch.h"
 
 #include <exception>
+#include <filesystem>
+#include <memory>
+#include <set>
 
 #include "app/entry_availability.h"
 #include "app/format_catalogue.h"
@@ -8,6 +11,7 @@
 #include "app/output_naming.h"
 #include "app/settings_keys.h"
 #include "app/zoom_rules.h"
+#include "media/engine/work_file_lock.h"
 #include "platform/message_box.h"
 
 namespace app {
@@ -45,6 +49,46 @@ class TBatchTasksGuard {
 std::string ProbeError(media::TAVProbe& probe, const std::string& fileName) {
   const std::string& text = probe.LastErrMsg();
   return text.empty() ? "Cannot open " + fileName : text;
+}
+
+// The temporary files that runs killed or crashed left in the batch's
+// output folders (no process holds them) are removed before it starts.
+void RemoveStaleWorkFilesOf(const TBatchPlan& plan) {
+  std::set<std::string> folders;
+  for (const TPreparedTask& task : plan.Tasks) {
+    const std::string folder = std::filesystem::path(task.OutputFile).parent_path().string();
+    folders.insert(folder.empty() ? "." : folder);
+  }
+  for (const std::string& folder : folders) media::RemoveStaleWorkFiles(folder);
+}
+
+// A finished task whose output name was taken while it ran (another batch,
+// another program) is written under the next free name of the same rule;
+// the names still planned for this batch's tasks count as taken.
+void SetNextOutputNames(media::TMediaConverter& converter, const TBatchPlan& plan) {
+  struct TNaming {
+    std::vector<std::string> Sources, Planned;
+  };
+  auto naming = std::make_shared<TNaming>();
+  for (const TPreparedTask& task : plan.Tasks) {
+    naming->Sources.push_back(task.SourceFile);
+    naming->Planned.push_back(task.OutputFile);
+  }
+  converter.NextOutputName = [naming](int taskIndex, const std::string& takenName) {
+    if (taskIndex < 0 || taskIndex >= static_cast<int>(naming->Sources.size()))
+      return std::string();
+    const size_t index = static_cast<size_t>(taskIndex);
+    const std::filesystem::path taken(naming->Planned[index]);
+    const TNameReserved reserved = [&naming, &takenName, index](const std::string& name) {
+      if (name == takenName) return true;
+      for (size_t k = 0; k < naming->Planned.size(); ++k)
+        if (k != index && naming->Planned[k] == name) return true;
+      return false;
+    };
+    const std::string folder = taken.parent_path().string();
+    return MakeOutputFileNameIn(folder.empty() ? "." : folder, naming->Sources[index],
+                                taken.extension().string(), reserved);
+  };
 }
 
 }  // namespace
@@ -181,6 +225,8 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output});
   }
   tasks.Keep();
+  RemoveStaleWorkFilesOf(plan);
+  SetNextOutputNames(converter, plan);
   for (size_t k = 0; k < plan.Tasks.size(); ++k) {
     // The start replaces the record's zoom with the format's.
     TlvFilesRecord record = jobs.Record(plan.Tasks[k].Row);

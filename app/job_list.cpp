@@ -55,6 +55,13 @@ std::vector<int> TJobList::CheckedRows() const {
   return checked;
 }
 
+void TJobList::SetDestination(int row, const std::string& destination) {
+  TJob& job = jobs_.at(row);
+  if (job.Destination == destination) return;
+  job.Destination = destination;
+  Changed(row, TJobListObserver::ptRecord);
+}
+
 void TJobList::SetTrimmedSeconds(int row, int seconds) {
   jobs_.at(row).Trimmed = std::to_string(seconds);
   Changed(row, TJobListObserver::ptTrimmed);
@@ -94,6 +101,13 @@ void TJobList::SetStopped(int row) {
   Changed(row, TJobListObserver::ptStatus);
 }
 
+void TJobList::SetIncomplete(int row, const std::string& reason) {
+  TJob& job = jobs_.at(row);
+  job.Status = TJobStatus::Incomplete;
+  job.FailReason = reason;
+  Changed(row, TJobListObserver::ptStatus);
+}
+
 std::string TJobList::Text(int row, TJobColumn column) const {
   if (row < 0 || row >= RowCount()) return {};
   const TJob& job = jobs_[row];
@@ -117,6 +131,8 @@ std::string TJobList::Text(int row, TJobColumn column) const {
           return "100%";
         case TJobStatus::Failed:
           return kFailedProgressText;
+        case TJobStatus::Incomplete:
+          return kIncompleteProgressText;
       }
       return {};
     case jcCount:
@@ -128,7 +144,8 @@ std::string TJobList::Text(int row, TJobColumn column) const {
 std::string TJobList::ProgressToolTip(int row) const {
   if (row < 0 || row >= RowCount()) return {};
   const TJob& job = jobs_[row];
-  return job.Status == TJobStatus::Failed ? job.FailReason : std::string();
+  return job.Status == TJobStatus::Failed || job.Status == TJobStatus::Incomplete ? job.FailReason
+                                                                                  : std::string();
 }
 
 void TJobList::Changed(int row, TJobListObserver::TPart part) {

@@ -19,11 +19,13 @@
 namespace app {
 
 // Where a job stands. A new job waits; a batch moves it to converting with
-// its percentage, and its end to done, failed (with the reason) or stopped.
-enum class TJobStatus { Waiting, Converting, Done, Failed, Stopped };
+// its percentage, and its end to done, failed (with the reason), stopped,
+// or incomplete (its input ended early; the reason says where).
+enum class TJobStatus { Waiting, Converting, Done, Failed, Stopped, Incomplete };
 
-// The job list's text of a job that failed.
+// The job list's text of a job that failed, and of one that is incomplete.
 inline constexpr const char* kFailedProgressText = "failed";
+inline constexpr const char* kIncompleteProgressText = "incomplete";
 
 struct TJob {
   TlvFilesRecord Record;
@@ -32,7 +34,7 @@ struct TJob {
   bool Checked = true;
   TJobStatus Status = TJobStatus::Waiting;
   int Percent = -1;        // the last progress reported; -1 none yet
-  std::string FailReason;  // why a failed job failed
+  std::string FailReason;  // why a failed job failed, where an incomplete one's input ended
 };
 
 // What an adapter is told of every change: before and after rows come or
@@ -84,6 +86,10 @@ class TJobList {
   void SetChecked(int row, bool checked);
   std::vector<int> CheckedRows() const;
 
+  // The Destination File column: the file a batch actually wrote, when its
+  // planned name was taken while the job ran (or a stopped job's part).
+  void SetDestination(int row, const std::string& destination);
+
   // Trimmed Length in whole seconds (the trim dialog).
   void SetTrimmedSeconds(int row, int seconds);
 
@@ -94,12 +100,16 @@ class TJobList {
   void SetFailed(int row, const std::string& reason);
   // Stopped by the user: the last progress stays in sight.
   void SetStopped(int row);
+  // Ran to its end, but the input ended early: `reason` says where.
+  void SetIncomplete(int row, const std::string& reason);
 
   // The text of a column of a row ("" outside the table): the Progress
   // column says "N%" while converting or stopped after a report, "100%"
-  // when done, "failed" when failed, nothing while waiting.
+  // when done, "failed" when failed, "incomplete" when incomplete, nothing
+  // while waiting.
   std::string Text(int row, TJobColumn column) const;
-  // The Progress cell's tool tip: the reason of a failed row, else "".
+  // The Progress cell's tool tip: the reason of a failed or incomplete
+  // row, else "".
   std::string ProgressToolTip(int row) const;
 
  private:

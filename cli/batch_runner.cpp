@@ -101,6 +101,8 @@ TaskOutcome SummaryOutcome(app::TTaskOutcome outcome) {
       return TaskOutcome::Stopped;
     case app::TTaskOutcome::Failed:
       return TaskOutcome::Failed;
+    case app::TTaskOutcome::Incomplete:
+      return TaskOutcome::Incomplete;
     default:
       return TaskOutcome::NotRun;
   }
@@ -225,8 +227,13 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
   converter.OnTerminate = nullptr;
 
   std::vector<TaskSummary> result;
-  for (const app::TTaskState& task : session.Snapshot().Tasks)
-    result.push_back({task.Name, SummaryOutcome(task.Outcome), task.Message});
+  for (const app::TTaskState& task : session.Snapshot().Tasks) {
+    const size_t index = result.size();
+    const bool planned =
+        index < run.OutputNames.size() && task.OutputFile == run.OutputNames[index];
+    result.push_back({task.Name, SummaryOutcome(task.Outcome), task.Message,
+                      planned ? std::string() : task.OutputFile});
+  }
   for (size_t i = 0; i < result.size(); ++i) {
     TaskSummary& t = result[i];
     if (t.Outcome != TaskOutcome::Failed ||
@@ -237,9 +244,14 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
   }
   out << SummaryText(result) << std::flush;
   if (Interrupted()) return 130;
-  for (const auto& t : result)
-    if (t.Outcome != TaskOutcome::Finished) return 1;
-  return 0;
+  bool incomplete = false;
+  for (const auto& t : result) {
+    if (t.Outcome == TaskOutcome::Incomplete)
+      incomplete = true;
+    else if (t.Outcome != TaskOutcome::Finished)
+      return 1;
+  }
+  return incomplete ? 2 : 0;
 }
 
 }  // namespace cli

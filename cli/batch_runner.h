@@ -17,11 +17,15 @@ namespace cli {
 struct BatchRun {
   // Shown for each task, in task order (normally "input -> output").
   std::vector<std::string> TaskNames;
+  // The output file each task is meant to write, in task order: the
+  // summary names the file a task left when it is another one.
+  std::vector<std::string> OutputNames;
   int Parallel = 1;  // worker threads (StartTask); at least 1
 };
 
 // Exit code: 0 when every task finished, 130 when interrupted by a
-// signal, 1 otherwise. Progress goes to `out`, the summary to `out` too.
+// signal, 1 when a task failed or did not run, else 2 when a task is
+// incomplete (its input ended early). Progress goes to `out`, the summary to `out` too.
 int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostream& out);
 
 }  // namespace cli

@@ -221,8 +221,10 @@ int RunConvertCommand(const TConvertArgs& parsed) {
   int result = 1;
   if (!plan.Tasks.empty()) {
     BatchRun run;
-    for (const app::TPreparedTask& task : plan.Tasks)
+    for (const app::TPreparedTask& task : plan.Tasks) {
       run.TaskNames.push_back(task.SourceFile + " -> " + task.OutputFile);
+      run.OutputNames.push_back(task.OutputFile);
+    }
     run.Parallel = parsed.parallel;
     result = RunBatch(converter, run, std::cout);
   }
@@ -230,7 +232,7 @@ int RunConvertCommand(const TConvertArgs& parsed) {
   if (!plan.Skipped.empty()) {
     std::cout << plan.Skipped.size() << " of " << jobs.RowCount()
               << " files skipped (could not be prepared)\n";
-    if (result == 0) result = 1;
+    if (result == 0 || result == 2) result = 1;
   }
   std::cout.flush();
   return result;
@@ -244,7 +246,11 @@ Command AddConvertCommand(CLI::App& app) {
       "convert files to a catalogue format",
       "As the main window's Start does: the format and the output folder come from the settings "
       "file unless given (and are not stored), outputs are named NAME_(new).EXT. A file that "
-      "does not open is skipped; exit 0 only when every file was converted.");
+      "does not open is skipped; exit 0 only when every file was converted. A name taken while "
+      "a file converts gets the next free NAME_(new_N).EXT. Ctrl-C, SIGTERM or a closed terminal "
+      "stops every task; a stopped task's readable part is kept as NAME_(new).partial.EXT (exit "
+      "130). Exit 2 when every file was converted but an input ended early (\"incomplete: the "
+      "input ended at 13.4 s of 60 s\"; its output is kept), 1 when a file failed or was skipped.");
   auto parsed = std::make_shared<TConvertArgs>();
   parsed->libraryDir = DefaultLibraryFolder();
   AddOptions(*command, *parsed);

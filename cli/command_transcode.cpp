@@ -89,6 +89,7 @@ int RunTranscode(const TranscodeArgs& args) {
       return 1;
     }
     run.TaskNames.push_back(job.Input + " -> " + job.Output);
+    run.OutputNames.push_back(job.Output);
   }
   return RunBatch(converter, run, std::cout);
 }
@@ -102,8 +103,13 @@ Command AddTranscodeCommand(CLI::App& app) {
       "[--parallel N]",
       "convert files, one task per -i/-o pair",
       "N tasks run at once; LINES are option lines such as \"vcodec=mpeg4<CRLF>s=320x240\". On "
-      "a terminal: a progress bar per task, p pauses, r resumes; Ctrl-C stops every task "
-      "(outputs stay playable, exit 130).");
+      "a terminal: a progress bar per task, p pauses, r resumes; Ctrl-C, SIGTERM or a closed "
+      "terminal stops every task (exit 130): a stopped task's readable part is kept as "
+      "OUT-stem.partial.EXT beside OUT, which is never replaced by it. An OUT that appears while "
+      "its task runs is left as it is and the task fails, naming where its output was kept. "
+      "Exit 0 when every task finished, 2 when they all ran to the end but an input ended "
+      "early (\"incomplete: the input ended at 13.4 s of 60 s\"; the output is kept), 1 "
+      "otherwise.");
   auto args = std::make_shared<TranscodeArgs>();
   AddOptions(*command, *args);
   return {.Options = command, .Unknown = "argument", .RunsTasks = true, .Run = [command, args] {

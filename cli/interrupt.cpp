@@ -19,6 +19,9 @@ void InstallInterruptHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal ends the run as a stop does, so the outputs are
+  // settled and no temporary file is left behind.
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 bool Interrupted() {

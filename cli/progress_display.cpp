@@ -98,7 +98,7 @@ std::string ProgressPlainLine(const TaskProgress& p) {
 
 std::string SummaryText(const std::vector<TaskSummary>& tasks) {
   std::string text;
-  int finished = 0, stopped = 0, failed = 0;
+  int finished = 0, stopped = 0, failed = 0, incomplete = 0;
   const std::string count = std::to_string(tasks.size());
   for (size_t i = 0; i < tasks.size(); ++i) {
     const TaskSummary& t = tasks[i];
@@ -106,15 +106,23 @@ std::string SummaryText(const std::vector<TaskSummary>& tasks) {
     switch (t.Outcome) {
       case TaskOutcome::Finished:
         text += "finished";
+        if (!t.KeptAs.empty())
+          text += "; written as " + t.KeptAs + " (the planned name was taken meanwhile)";
         ++finished;
         break;
       case TaskOutcome::Stopped:
         text += "stopped";
+        if (!t.KeptAs.empty()) text += "; the readable part is kept as " + t.KeptAs;
         ++stopped;
         break;
       case TaskOutcome::Failed:
         text += "failed: " + t.Message;
         ++failed;
+        break;
+      case TaskOutcome::Incomplete:
+        text += "incomplete: " + t.Message;
+        if (!t.KeptAs.empty()) text += "; written as " + t.KeptAs;
+        ++incomplete;
         break;
       case TaskOutcome::NotRun:
         text += "not run";
@@ -124,7 +132,9 @@ std::string SummaryText(const std::vector<TaskSummary>& tasks) {
     text += "\n";
   }
   text += std::to_string(finished) + " finished, " + std::to_string(stopped) + " stopped, " +
-          std::to_string(failed) + " failed\n";
+          std::to_string(failed) + " failed";
+  if (incomplete > 0) text += ", " + std::to_string(incomplete) + " incomplete";
+  text += "\n";
   return text;
 }
 

@@ -35,15 +35,23 @@ std::string ProgressBarLine(const TaskProgress& progress, int width);
 // "[1/3] clip.mp4: 37% time=00:00:11/00:00:30 size=1.2 MB speed=3.4x left=00:00:05"
 std::string ProgressPlainLine(const TaskProgress& progress);
 
-enum class TaskOutcome { Finished, Stopped, Failed, NotRun };
+// Incomplete: ran to its end, but its input ended early (Message says where).
+enum class TaskOutcome { Finished, Stopped, Failed, NotRun, Incomplete };
 
 struct TaskSummary {
   std::string Name;
   TaskOutcome Outcome = TaskOutcome::NotRun;
-  std::string Message;  // the error of a failed task
+  std::string Message;  // the error of a failed task, where an incomplete one's input ended
+  // The file the task left when it is not the planned one: a stopped
+  // task's readable part, or the next free name a finished task was
+  // written under because the planned one was taken while it ran.
+  std::string KeptAs;
 };
 
-// One line per task ("[1/2] a.mp4 -> a.avi: finished"), then a count line.
+// One line per task ("[1/2] a.mp4 -> a.avi: finished", "...: stopped; the
+// readable part is kept as a.partial.avi", "...: incomplete: the input
+// ended at 13.4 s of 60 s"), then a count line ("2 finished, 0 stopped, 0
+// failed", with ", 1 incomplete" when there are any).
 std::string SummaryText(const std::vector<TaskSummary>& tasks);
 
 }  // namespace cli

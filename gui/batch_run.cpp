@@ -7,6 +7,7 @@
 #include "app/batch_progress.h"
 #include "app/exception_text.h"
 #include "app/job_list.h"
+#include "app/output_naming.h"
 #include "app/settings_keys.h"
 #include "app/trim_range.h"
 #include "gui/desktop_actions.h"
@@ -220,7 +221,7 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
     if (sleepHeld_) ReleaseSleep();
     sleepHeld_ = false;
     const TBatchState state = session_->Snapshot();
-    TBatchNotice notice{state.Finished, state.Failed, state.Stopped, {}};
+    TBatchNotice notice{state.Finished, state.Failed, state.Stopped, {}, state.Incomplete};
     if (!plan_.Tasks.empty())
       notice.OpenFolder = [output = plan_.Tasks.back().OutputFile] { ShowItemInFolder(output); };
     NotifyBatchEnd(notice);
@@ -230,20 +231,32 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
   if (info.TaskIndex >= static_cast<int>(plan_.TaskRows.size())) return;
   const int row = plan_.TaskRows[info.TaskIndex];
   TJobList& jobs = *context_.Jobs;
+  // The row names the file the task left when it is not the planned one (the
+  // name was taken while it ran, or a stopped task's readable part).
+  const std::string& planned = plan_.Tasks[static_cast<size_t>(info.TaskIndex)].OutputFile;
+  const std::string kept =
+      session_->Snapshot().Tasks[static_cast<size_t>(info.TaskIndex)].OutputFile;
+  if (!kept.empty() && kept != planned) jobs.SetDestination(row, FileNamePart(kept));
   if (outcome == TTaskOutcome::Failed) {
     jobs.SetFailed(row, info.ExceptionMsg);
     if (context_.Log) context_.Log(jobs.Record(row).FileName + ": " + info.ExceptionMsg);
     return;
   }
   if (outcome == TTaskOutcome::Stopped) jobs.SetStopped(row);
-  if (outcome != TTaskOutcome::Finished) return;
-  jobs.SetDone(row);
+  if (outcome != TTaskOutcome::Finished && outcome != TTaskOutcome::Incomplete) return;
+  // An incomplete task ran to its end and kept its output: the end
+  // actions still follow it.
+  if (outcome == TTaskOutcome::Incomplete) {
+    jobs.SetIncomplete(row, info.Incomplete);
+    if (context_.Log) context_.Log(jobs.Record(row).FileName + ": incomplete: " + info.Incomplete);
+  } else {
+    jobs.SetDone(row);
+  }
   if (window_ != nullptr) window_->ShowTaskFinished();
   // The last prepared task, not the count of checked rows: a job that could
   // not be prepared does not keep the end actions from running.
   if (info.TaskIndex != session_->LastTask() || window_ == nullptr) return;
-  if (window_->OpenFolderChecked())
-    ShowItemInFolder(plan_.Tasks[static_cast<size_t>(info.TaskIndex)].OutputFile);
+  if (window_->OpenFolderChecked()) ShowItemInFolder(kept.empty() ? planned : kept);
   if (window_->ShutDownChecked()) {
     if (sleepHeld_) ReleaseSleep();
     sleepHeld_ = false;

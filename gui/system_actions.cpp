@@ -141,6 +141,7 @@ std::string BatchNoticeText(const TBatchNotice& notice) {
   part(notice.Finished, "converted");
   part(notice.Failed, "failed");
   part(notice.Stopped, "stopped");
+  part(notice.Incomplete, "incomplete");
   return text.empty() ? "nothing converted" : text;
 }
 

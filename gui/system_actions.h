@@ -17,6 +17,7 @@ struct TBatchNotice {
   int Stopped = 0;
   // The "Open folder" action (empty: the notification has no action).
   std::function<void()> OpenFolder;
+  int Incomplete = 0;  // ran to the end of an input that ended early
 };
 
 struct TSystemHandlers {

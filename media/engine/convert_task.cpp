@@ -125,6 +125,11 @@ void TConvertTask::Fail(const std::string& message) {
 
 void TConvertTask::Run() {
   SetFinished(false);
+  if (owner_->NextOutputName) {
+    Files().NextOutputName = [this](const std::string& takenName) {
+      return owner_->NextOutputName(owner_->IndexOfTask(this), takenName);
+    };
+  }
   // Each step in its own guard: an error is recorded and the next step
   // still runs, so files are always closed and the end always reported.
   try {

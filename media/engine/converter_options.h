@@ -134,6 +134,13 @@ struct TTerminateInfo {
   bool Finished = false;   // the conversion loop ran to its end without a stop request
   bool Exception = false;  // the task ended by an error
   std::string ExceptionMsg;
+  // The files the task left, in output order: the output's own name, the
+  // next free name when that one was taken while the task ran, or the
+  // partial name of a stopped task; "" for an output that was not kept.
+  std::vector<std::string> OutputFiles;
+  // A finished task whose input ended early: "the input ended at 13.4 s of
+  // 60 s" (with the first read or decoding error); its output is kept.
+  std::string Incomplete;
 };
 
 // One decoded video picture offered to OnCustomHook.

@@ -470,6 +470,8 @@ void TCustomMediaConverter::DoTerminate(TConvertTask& task) {
   terminateInfo_.Finished = task.Finished();
   terminateInfo_.Exception = task.ExceptionRaised();
   terminateInfo_.ExceptionMsg = task.ExceptionMessage();
+  terminateInfo_.OutputFiles = task.Files().KeptFiles;
+  terminateInfo_.Incomplete = task.Finished() ? task.IncompleteText() : std::string();
   FireTerminate(terminateInfo_);
 
   bool startNext = false, allDone = false;

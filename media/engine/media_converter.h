@@ -19,6 +19,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,6 +55,14 @@ class TCustomMediaConverter : public TMediaComponent {
   TAVProbe* AVProbe(int taskIndex, int fileIndex);
   TConvertTask* Task(int taskIndex) const { return tasks_.Get(taskIndex); }
   int IndexOfTask(const TConvertTask* task) const { return tasks_.IndexOf(task); }
+
+  // Asked, on a task's thread (several may ask at once), for another name
+  // when the name of a finished output was taken by a file that appeared
+  // while the task ran; the rename is then tried under that name. Unset,
+  // or "": the output is kept under a numbered name ("movie.1.mp4") and the
+  // task fails saying so. Assign before StartTask.
+  using TNextOutputName = std::function<std::string(int taskIndex, const std::string& takenName)>;
+  TNextOutputName NextOutputName;
 
   // A probe free for the caller's own use; the engine never touches it.
   TAVProbe& Probe() { return probe_; }

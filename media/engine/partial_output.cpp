@@ -3,14 +3,26 @@
 #include <filesystem>
 
 namespace media {
+namespace {
 
-std::string PartialOutputName(const std::string& fileName) {
+// The name with `insert` put before its extension (at the end when it has
+// none: "movie", ".hidden").
+std::string InsertBeforeExtension(const std::string& fileName, const std::string& insert) {
   const std::filesystem::path path(fileName);
-  // A name without an extension ("movie", ".hidden") gets ".partial" at the end.
   std::filesystem::path result = path.parent_path() / path.stem();
-  result += ".partial";
+  result += insert;
   result += path.extension();
   return result.string();
+}
+
+}  // namespace
+
+std::string PartialOutputName(const std::string& fileName) {
+  return InsertBeforeExtension(fileName, ".partial");
+}
+
+std::string NumberedOutputName(const std::string& fileName, int n) {
+  return InsertBeforeExtension(fileName, "." + std::to_string(n));
 }
 
 }  // namespace media

@@ -576,6 +576,24 @@ void HandleFrame(TCustomTranscoder& task, int source, AVFrame* frame) {
   if (!audio || handedOn) ist.AtStart = false;
 }
 
+// Adds a decoded frame's length to the media its stream gave: samples over
+// the rate, or the picture's duration (else one frame at the stream's
+// rate). Counted apart from time stamps, which damaged files bend.
+void NoteDecodedMedia(TInputStream& ist, const AVFrame* frame) {
+  const AVStream* stream = ist.Stream;
+  if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+    if (frame->sample_rate > 0)
+      ist.DecodedSeconds += static_cast<double>(frame->nb_samples) / frame->sample_rate;
+  } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    const AVRational rate =
+        stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (frame->pkt_duration > 0)
+      ist.DecodedSeconds += static_cast<double>(frame->pkt_duration) * av_q2d(stream->time_base);
+    else if (rate.num > 0 && rate.den > 0)
+      ist.DecodedSeconds += av_q2d(av_inv_q(rate));
+  }
+}
+
 // Sends one packet (null: flush) to the stream's decoder and hands on what
 // comes out. False on a decoding error.
 bool DecodePacket(TCustomTranscoder& task, int source, const AVPacket* packet) {
@@ -611,6 +629,7 @@ bool DecodePacket(TCustomTranscoder& task, int source, const AVPacket* packet) {
     result = lib::avcodec_receive_frame(dec, frame.get());
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
     if (result < 0) return false;
+    NoteDecodedMedia(task.Files().InputStreams[source], frame.get());
     HandleFrame(task, source, frame.get());
     lib::av_frame_unref(frame.get());
   }
@@ -820,6 +839,8 @@ void RunLoop(TCustomTranscoder& task) {
     }
     if (result < 0) {
       input.Ended = true;
+      if (result != AVERROR_EOF && input.FirstError.empty())
+        input.FirstError = LibraryErrorText(input.FileName, result);
       if (state.Shortest && !files.Join) break;
       if (files.Join) {
         // End of one block: flush its decoders, then carry on from where
@@ -878,6 +899,7 @@ void RunLoop(TCustomTranscoder& task) {
       const std::string text =
           FormatText("Error while decoding stream #%d.%d (%s)", ist.FileIndex, ist.Stream->index,
                      MediaTypeName(ist.Stream->codecpar->codec_type).c_str());
+      if (input.FirstError.empty()) input.FirstError = text;
       if (state.ExitOnError) {
         lib::av_packet_unref(packet.get());
         throw EngineException(text);
@@ -986,6 +1008,8 @@ void DrainEncoder(TCustomTranscoder& task, TOutputStream& ost) {
 void TCustomTranscoder::Transcode() {
   auto& files = Files();
   SetFinished(false);
+  SetIncompleteText({});
+  files.KeptFiles.clear();
   std::string pending;  // the first error; the outputs are still finished
   bool setUpDone = false;
   try {
@@ -1033,6 +1057,13 @@ void TCustomTranscoder::Transcode() {
     }
     output.Keep = packets > 0;
     output.Partial = StopRequested();
+  }
+  // A task that ran to its end but whose input ended early still keeps its
+  // (readable) output; it is reported as incomplete.
+  if (setUpDone && pending.empty() && !StopRequested()) {
+    SetIncompleteText(IncompleteInputText(files, State()));
+    if (!IncompleteText().empty())
+      EngineLog().LogMessage(this, llWarning, "Incomplete: " + IncompleteText());
   }
   // Only a task that ends without an error (finished or stopped) puts its
   // files in place; a stopped one under the partial name.

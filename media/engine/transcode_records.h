@@ -18,6 +18,7 @@
 #include "media/engine/frame_hook_plugin.h"
 #include "media/engine/option_state.h"
 #include "media/engine/preview_window.h"
+#include "media/engine/work_file_lock.h"
 
 namespace media {
 
@@ -58,6 +59,9 @@ struct TInputStream {
   // timestamp discontinuities: the last one, and where the next should be.
   int64_t LastDts = AV_NOPTS_VALUE;
   int64_t NextDts = AV_NOPTS_VALUE;
+  // Seconds of media decoded (samples, or pictures with their durations),
+  // whatever their time stamps say.
+  double DecodedSeconds = 0;
 };
 
 struct TInputFile {
@@ -75,6 +79,9 @@ struct TInputFile {
   int StreamCount = 0;
   int64_t LastDts = AV_NOPTS_VALUE;  // microseconds: the last audio or video packet read
   bool Ended = false;
+  // The first read or decoding error of the input ("" none): named when
+  // the input ends early.
+  std::string FirstError;
   bool NoPacket = false;  // the last read said to try again
 };
 
@@ -149,6 +156,7 @@ struct TOutputFile {
   // readable file; otherwise the temporary file is removed. An existing
   // file of the real name is never touched before that.
   std::string WorkName;
+  TWorkFileLock WorkLock;  // held on WorkName while the task writes it
   bool Keep = false;
   // A stopped task's readable part is put at PartialOutputName(FileName)
   // instead of FileName, so an unfinished file never takes the real name.
@@ -181,6 +189,14 @@ struct TTranscodeFiles {
   std::vector<TOutputFile> Outputs;
   std::vector<TFrameHook> FrameHooks;
   bool Join = false;
+  // Asked, on the task's thread, for another name when a kept output's
+  // name was taken by a file that appeared while the task ran; "" (or no
+  // function) keeps it under NumberedOutputName and fails the task saying
+  // so. A stopped task's partial name always takes the numbered rule.
+  std::function<std::string(const std::string& takenName)> NextOutputName;
+  // The names the outputs of the last run were kept under, in output order
+  // ("" for an output that was not kept).
+  std::vector<std::string> KeptFiles;
   // Task-wide counters of the progress report.
   int64_t VideoBytes = 0, AudioBytes = 0, ExtraBytes = 0;
   int DupFrames = 0, DropFrames = 0;
@@ -223,11 +239,21 @@ std::string CloseCodecsAndOutputs(TTranscodeFiles& files);
 // temporary file of every output that writes one and opens it for the
 // muxer (raises EngineException). SettleOutputFiles, once the outputs are
 // closed: kept outputs are renamed into place (a Partial one to its
-// partial name), the others' temporary files removed; returns an error
-// text when a rename failed.
+// partial name) without replacing a file that appeared meanwhile (see
+// TTranscodeFiles::NextOutputName), their names added to KeptFiles, the
+// others' temporary files removed; returns an error text when a rename
+// failed or an explicitly named output was kept under another name.
 int CheckOutputWritable(const std::string& fileName);
 void OpenOutputFiles(TTranscodeFiles& files);
 std::string SettleOutputFiles(TTranscodeFiles& files);
+// An input that was read to its end but gave far less than its probed
+// duration (input_end_check.cpp): "the input ended at 13.4 s of 60 s"
+// (with its first read or decoding error), "" when every input that ended
+// gave what it promised (or its duration is unknown). The decoded end is
+// what the outputs received from the input; it may fall short of the
+// expected end (the probed duration, or the trim's end) by max(1 s, 2 %
+// of the span converted). Join tasks are not checked.
+std::string IncompleteInputText(const TTranscodeFiles& files, const TOptionState& state);
 // Container metadata (map_meta_data, else the first input's) and chapters
 // of the outputs (output_metadata.cpp); logMapping runs before a map error
 // is raised.

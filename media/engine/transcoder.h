@@ -67,6 +67,9 @@ class TCustomTranscoder : public TOptionHost, public TMediaComponent {
 
   bool Finished() const { return finished_; }
   const std::string& ErrorText() const { return errorText_; }
+  // Set when the task finished but an input ended early ("the input ended
+  // at 13.4 s of 60 s", see IncompleteInputText); "" otherwise.
+  const std::string& IncompleteText() const { return incompleteText_; }
   int64_t TotalDuration() const { return totalDuration_; }
   int InputFileCount() const;
   int DecodedFrameCount() const { return frameNumber_; }
@@ -97,6 +100,7 @@ class TCustomTranscoder : public TOptionHost, public TMediaComponent {
   // a stop was requested).
   void WaitWhilePaused();
   void SetErrorText(const std::string& text) { errorText_ = text; }
+  void SetIncompleteText(const std::string& text) { incompleteText_ = text; }
   void SetFinished(bool finished) { finished_ = finished; }
   TTranscodeFiles& Files() { return *files_; }
   int& FrameNumber() { return frameNumber_; }
@@ -106,6 +110,7 @@ class TCustomTranscoder : public TOptionHost, public TMediaComponent {
   OptionStore store_;
   std::unique_ptr<TTranscodeFiles> files_;
   std::string errorText_;
+  std::string incompleteText_;
   int64_t totalDuration_ = -1;
   int frameNumber_ = 0;
   bool finished_ = false;

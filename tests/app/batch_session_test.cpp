@@ -29,7 +29,12 @@ media::TProgressInfo Progress(int task, int64_t current, int64_t total, int64_t 
 
 media::TTerminateInfo Terminate(int task, bool finished, bool exception = false,
                                 const std::string& message = "") {
-  return {task, finished, exception, message};
+  return {.TaskIndex = task,
+          .Finished = finished,
+          .Exception = exception,
+          .ExceptionMsg = message,
+          .OutputFiles = {},
+          .Incomplete = {}};
 }
 
 TEST(BatchSession, OutcomesOfTheTerminateReports) {
@@ -69,6 +74,28 @@ TEST(BatchSession, OutcomesOfTheTerminateReports) {
   EXPECT_EQ(state.Finished, 1);
   EXPECT_EQ(state.Percent, 100);
   EXPECT_EQ(session.LastTask(), 0);
+}
+
+TEST(BatchSession, AnInputThatEndedEarlyAndTheFilesTheTasksLeft) {
+  app::TBatchSession session({"a", "b", "c"}, {-1, -1, -1});
+  session.Start(3);
+  media::TTerminateInfo incomplete = Terminate(0, true);
+  incomplete.Incomplete = "the input ended at 13.4 s of 60.0 s";
+  incomplete.OutputFiles = {"/out/a_(new_1).mp4"};
+  EXPECT_EQ(session.NoteTerminate(incomplete), app::TTaskOutcome::Incomplete);
+  media::TTerminateInfo stopped = Terminate(1, false);
+  stopped.OutputFiles = {"", "/out/b.partial.mp4"};
+  session.StopRequested();
+  EXPECT_EQ(session.NoteTerminate(stopped), app::TTaskOutcome::Stopped);
+  EXPECT_EQ(session.NoteTerminate(Terminate(2, false)), app::TTaskOutcome::Stopped);
+  const app::TBatchState state = session.Snapshot();
+  EXPECT_EQ(state.Tasks[0].Message, "the input ended at 13.4 s of 60.0 s");
+  EXPECT_EQ(state.Tasks[0].OutputFile, "/out/a_(new_1).mp4");
+  EXPECT_EQ(state.Tasks[1].OutputFile, "/out/b.partial.mp4");  // the first kept
+  EXPECT_EQ(state.Tasks[2].OutputFile, "");
+  EXPECT_EQ(state.Incomplete, 1);
+  EXPECT_EQ(state.Finished, 0);
+  EXPECT_EQ(state.Stopped, 2);
 }
 
 TEST(BatchSession, StartTimesFollowTheEndsAndPausesAreNotCounted) {

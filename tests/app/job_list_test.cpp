@@ -108,6 +108,11 @@ TEST(JobList, TheProgressColumnSaysWhereAJobStands) {
   EXPECT_EQ(progress(), app::kFailedProgressText);
   EXPECT_EQ(jobs.ProgressToolTip(0), "Cannot open the output");
 
+  jobs.SetIncomplete(0, "the input ended at 13.4 s of 60.0 s");
+  EXPECT_EQ(progress(), app::kIncompleteProgressText);
+  EXPECT_EQ(jobs.Job(0).Status, app::TJobStatus::Incomplete);
+  EXPECT_EQ(jobs.ProgressToolTip(0), "the input ended at 13.4 s of 60.0 s");
+
   jobs.SetWaiting(0);
   EXPECT_EQ(progress(), "");
   EXPECT_EQ(jobs.ProgressToolTip(0), "");
@@ -115,6 +120,10 @@ TEST(JobList, TheProgressColumnSaysWhereAJobStands) {
   EXPECT_EQ(progress(), "100%");
   EXPECT_EQ(jobs.ProgressToolTip(0), "");
   EXPECT_EQ(jobs.Text(3, app::jcProgress), "");
+
+  // A batch names the file it wrote when the planned name was taken.
+  jobs.SetDestination(0, "a_(new_1).mp4");
+  EXPECT_EQ(jobs.Text(0, app::jcDestination), "a_(new_1).mp4");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // step back or jump ahead, a transport stream whose program gains a stream
 // past the part examined at open, absurd sample rates, channel counts and
 // picture sizes, cover art) and libraries cut short. Every command ends by
-// itself (no signal, within 30 s), exits 0 only with a readable output, and
-// leaves nothing behind when it fails.
+// itself (no signal, within 30 s), exits 0 (or 2: the input ended early)
+// only with a readable output, and leaves nothing behind when it fails.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -257,15 +257,16 @@ std::vector<std::string> Entries(const std::string& folder) {
   return names;
 }
 
-// The common verdict: the command ended by itself; exit 0 means exactly one
-// readable output of a sane length, any other exit means an empty folder.
+// The common verdict: the command ended by itself; exit 0 (finished) or 2
+// (incomplete: the input ended early) means exactly one readable output of
+// a sane length, any other exit means an empty folder.
 void CheckOutcome(const TCorpusEntry& file, int code, const std::string& folder,
                   const std::string& output) {
   SCOPED_TRACE(file.Name + "\n" + output);
   ASSERT_NE(code, kTimedOut) << "still running after " << kLimitSeconds << " s";
   ASSERT_LT(code, 128) << "ended by signal " << code - 128;
   const std::vector<std::string> left = Entries(folder);
-  if (code != 0) {
+  if (code != 0 && code != 2) {
     EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
     return;
   }
@@ -333,16 +334,24 @@ TEST_F(BrokenFiles, ConvertSucceedsOnlyWithAReadableOutput) {
   const int code = RunProgramWithin(kLimitSeconds * 4, args, &out, &err);
   ASSERT_NE(code, kTimedOut);
   ASSERT_LT(code, 128) << "ended by signal " << code - 128;
-  // Every finished task left a readable file, and nothing else is there.
-  size_t finished = 0;
+  // Every finished or incomplete task left a readable file, and nothing
+  // else is there.
+  size_t kept = 0;
   for (const std::string& name : Entries(folder)) {
     SCOPED_TRACE(name);
     EXPECT_NE(name[0], '.') << "a temporary file was left behind";
     EXPECT_NE(FfprobeEntries(folder + "/" + name, "stream=codec_type"), "");
-    ++finished;
+    ++kept;
   }
-  EXPECT_NE(out.find("\n" + std::to_string(finished) + " finished, 0 stopped, "), std::string::npos)
-      << out;
+  const size_t counts = out.find(" finished, 0 stopped, ");
+  ASSERT_NE(counts, std::string::npos) << out;
+  const size_t finished = std::strtoul(out.c_str() + out.rfind('\n', counts) + 1, nullptr, 10);
+  const size_t incompleteEnd = out.find(" incomplete\n", counts);
+  const size_t incomplete =
+      incompleteEnd == std::string::npos
+          ? 0
+          : std::strtoul(out.c_str() + out.rfind(' ', incompleteEnd - 1) + 1, nullptr, 10);
+  EXPECT_EQ(finished + incomplete, kept) << out;
   EXPECT_GT(finished, 0u) << out << err;
   EXPECT_EQ(code, 1);  // some files could not be converted
 }

@@ -1,17 +1,24 @@
 // vvc-cli never destroys a user's file: an output that is an input (by any
 // name) or named twice is refused before anything is written; a task that
 // fails or never starts leaves no file and touches no existing one; a
-// stopped task still ends as a readable file; Ctrl-C during the set-up of a
-// large batch leaves nothing; and a batch of a thousand files runs under
-// the usual limit of open files.
+// stopped task still ends as a readable file beside an existing one, which
+// it never replaces (Ctrl-C, SIGTERM, or the terminal closed); a file that
+// appears at an output's name while it is written survives, and so do both
+// outputs of two batches racing for one name; left-over temporary files
+// nobody holds are removed; Ctrl-C during the set-up of a large batch
+// leaves nothing; and a batch of a thousand files runs under the usual
+// limit of open files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +52,13 @@ std::vector<std::string> Entries(const std::string& folder) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// True while `folder` holds a temporary output file ("." ... ".part").
+bool HasWorkFile(const std::string& folder) {
+  for (const std::string& name : Entries(folder))
+    if (name[0] == '.' && name.ends_with(".part")) return true;
+  return false;
 }
 
 // vvc-cli started in the background with its output going to `log`, the
@@ -88,6 +102,15 @@ class Background {
     return count;
   }
   void Signal(int number) const { kill(pid_, number); }
+  // Waits until the program has created a temporary output file in
+  // `folder` (false when it ended first).
+  bool WaitForWorkFile(const std::string& folder) const {
+    while (!HasWorkFile(folder)) {
+      if (OpenFiles() == 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
   int Wait() {
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -195,6 +218,160 @@ TEST_F(DataSafety, AStoppedTaskEndsReadableAndTheQueuedOnesTouchNothing) {
   EXPECT_GT(std::atof(FfprobeEntries(partial, "format=duration").substr(9).c_str()), 0.0);
   EXPECT_TRUE(ReadBytes(b) == "the user's b") << "b changed";
   EXPECT_EQ(Entries(folder_), (std::vector<std::string>{"a.partial.mkv", "b.mkv"}));
+}
+
+TEST_F(DataSafety, AStopOverAnExistingOutputKeepsItByteForByteAndSaysWhereThePartIs) {
+  const struct {
+    int number;
+    bool partialTaken;  // a file of the partial name is there already
+  } cases[] = {
+      {SIGINT, false},
+      {SIGTERM, true},
+      // SIGHUP is the terminal being closed: it stops in order just the same.
+      {SIGHUP, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.number));
+    const std::string folder = testsupport::TempFolder("data_safety_stop");
+    const std::string movie = folder + "/movie.mkv", log = folder + ".log";
+    WriteBytes(movie, "the user's movie");
+    if (c.partialTaken) WriteBytes(folder + "/movie.partial.mkv", "the user's partial");
+    Background cli(
+        {"transcode", "-i", testsupport::Clip30sAv(), "--input-options", "re=1", "-o", movie}, log);
+    while (ReadBytes(log).find("% time=") == std::string::npos && cli.OpenFiles() > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cli.Signal(c.number);
+    EXPECT_EQ(cli.Wait(), 130) << ReadBytes(log);
+    EXPECT_TRUE(ReadBytes(movie) == "the user's movie") << "movie.mkv changed";
+    const std::string partial =
+        folder + (c.partialTaken ? "/movie.partial.1.mkv" : "/movie.partial.mkv");
+    EXPECT_GT(testsupport::ProbeDuration(partial), 0.0);
+    EXPECT_NE(ReadBytes(log).find(": stopped; the readable part is kept as " + partial + "\n"),
+              std::string::npos)
+        << ReadBytes(log);
+    // No temporary file is left behind.
+    std::vector<std::string> expected = {"movie.mkv", "movie.partial.mkv"};
+    if (c.partialTaken) {
+      EXPECT_TRUE(ReadBytes(folder + "/movie.partial.mkv") == "the user's partial");
+      expected.push_back("movie.partial.1.mkv");
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(Entries(folder), expected);
+  }
+}
+
+TEST_F(DataSafety, AFileSavedAtTheOutputNameDuringTheRunSurvives) {
+  const std::string outputs = folder_ + "/out", log = folder_ + "/log";
+  fs::create_directories(outputs);
+  // A file that was there when the task was set up was named on purpose:
+  // it is replaced.
+  WriteBytes(outputs + "/named.wav", "the user's named file");
+  std::string out, err;
+  EXPECT_EQ(RunProgram({kCli, "transcode", "-i", testsupport::Wav(), "-o", outputs + "/named.wav"},
+                       &out, &err),
+            0)
+      << out << err;
+  EXPECT_EQ(FfprobeEntries(outputs + "/named.wav", "stream=codec_type"), "codec_type=audio\n");
+  EXPECT_EQ(Entries(outputs), std::vector<std::string>{"named.wav"});
+  fs::remove(outputs + "/named.wav");
+
+  const struct {
+    std::vector<std::string> args;
+    std::string name;  // the output's name, which the user saves a file at
+    int exitCode;
+    std::string keptAs;  // where the output went instead
+    std::string said;    // what the program says about it
+  } cases[] = {
+      // An explicit name: the task fails, naming where its output is.
+      {{"transcode", "-i", testsupport::Clip10sAv(), "-o", outputs + "/x.mkv"},
+       outputs + "/x.mkv",
+       1,
+       outputs + "/x.1.mkv",
+       "was created by another program while the task ran and is left as it was; the output is "
+       "kept as " +
+           outputs + "/x.1.mkv"},
+      // A name of the naming rule: the next free name of the rule.
+      {{"convert", "--format", "2604", "--output-dir", outputs, testsupport::Clip10sAv()},
+       outputs + "/engine_av_10s_(new).avi",
+       0,
+       outputs + "/engine_av_10s_(new_1).avi",
+       ": finished; written as " + outputs +
+           "/engine_av_10s_(new_1).avi (the planned name was taken meanwhile)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Background cli(c.args, log);
+    ASSERT_TRUE(cli.WaitForWorkFile(outputs)) << ReadBytes(log);
+    // Held still while the user saves a file under the output's name.
+    cli.Signal(SIGSTOP);
+    WriteBytes(c.name, "the user's file");
+    cli.Signal(SIGCONT);
+    EXPECT_EQ(cli.Wait(), c.exitCode) << ReadBytes(log);
+    EXPECT_TRUE(ReadBytes(c.name) == "the user's file") << "the user's file changed";
+    EXPECT_GT(testsupport::ProbeDuration(c.keptAs), 9.0);
+    EXPECT_NE(ReadBytes(log).find(c.said), std::string::npos) << ReadBytes(log);
+    EXPECT_FALSE(HasWorkFile(outputs));
+    fs::remove_all(outputs);
+    fs::create_directories(outputs);
+  }
+}
+
+TEST_F(DataSafety, TwoConvertRunsRacingForOneNameEndWithTwoFilesAndSaySo) {
+  const std::string outputs = folder_ + "/out";
+  fs::create_directories(outputs);
+  const std::string clip = testsupport::Clip10sAv();
+  const std::vector<std::string> args = {"convert",      "--format", "2604",
+                                         "--output-dir", outputs,    clip};
+  const std::string name = outputs + "/engine_av_10s_(new).avi";
+  const std::string next = outputs + "/engine_av_10s_(new_1).avi";
+  // The first run is held still once it writes, so the second one picks
+  // the same free name and finishes first.
+  Background first(args, folder_ + "/first.log");
+  ASSERT_TRUE(first.WaitForWorkFile(outputs)) << ReadBytes(folder_ + "/first.log");
+  first.Signal(SIGSTOP);
+  Background second(args, folder_ + "/second.log");
+  const int secondCode = second.Wait();
+  first.Signal(SIGCONT);
+  EXPECT_EQ(first.Wait(), 0) << ReadBytes(folder_ + "/first.log");
+  EXPECT_EQ(secondCode, 0) << ReadBytes(folder_ + "/second.log");
+  const std::string firstLog = ReadBytes(folder_ + "/first.log");
+  const std::string secondLog = ReadBytes(folder_ + "/second.log");
+  // Both planned the same name; the one that ended last says where it went.
+  EXPECT_NE(firstLog.find("-> " + name + " ("), std::string::npos) << firstLog;
+  EXPECT_NE(secondLog.find("-> " + name + " ("), std::string::npos) << secondLog;
+  EXPECT_NE(secondLog.find("-> " + name + ": finished\n"), std::string::npos) << secondLog;
+  EXPECT_NE(firstLog.find("-> " + name + ": finished; written as " + next), std::string::npos)
+      << firstLog;
+  EXPECT_EQ(Entries(outputs),
+            (std::vector<std::string>{"engine_av_10s_(new).avi", "engine_av_10s_(new_1).avi"}));
+  for (const std::string& file : {name, next}) EXPECT_GT(testsupport::ProbeDuration(file), 9.0);
+}
+
+TEST_F(DataSafety, ABatchRemovesLeftOverTemporaryFilesThatNoProcessHolds) {
+  const std::string outputs = folder_ + "/out";
+  fs::create_directories(outputs);
+  const std::string stale = outputs + "/.a_(new).wav.k3x9q2.part";
+  const std::string held = outputs + "/.b_(new).wav.m4z8r1.part";
+  WriteBytes(stale, "left by a process that was killed");
+  WriteBytes(held, "being written by another process");
+  // Names of other patterns are never touched, nor anything but a file.
+  const std::vector<std::string> others = {".a.wav.part", ".a.wav.ABCDEF.part", "a.wav.k3x9q2.part",
+                                           ".a.wav.k3x9q2.partial"};
+  for (const std::string& other : others) WriteBytes(outputs + "/" + other, "the user's");
+  fs::create_directory(outputs + "/.c.wav.q1w2e3.part");
+  const int fd = open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  std::string out, err;
+  EXPECT_EQ(
+      RunProgram({kCli, "convert", "--format", "2704", "--output-dir", outputs, testsupport::Wav()},
+                 &out, &err),
+      0)
+      << out << err;
+  close(fd);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(ReadBytes(held) == "being written by another process");
+  for (const std::string& other : others) EXPECT_TRUE(fs::exists(outputs + "/" + other)) << other;
+  EXPECT_TRUE(fs::is_directory(outputs + "/.c.wav.q1w2e3.part"));
 }
 
 TEST_F(DataSafety, CtrlCDuringTheSetUpOfALargeBatchLeavesNothing) {

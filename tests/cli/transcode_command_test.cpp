@@ -153,6 +153,30 @@ TEST(TranscodeCommandTest, SignalStopsEveryTaskAndLeavesPlayableFiles) {
   }
 }
 
+TEST(TranscodeCommandTest, AnInputCutShortWhileItIsReadEndsIncompleteWithExitCode2) {
+  const std::string folder = testsupport::TempFolder("cli_transcode_cut");
+  const std::string input = folder + "/in.mp4", output = folder + "/out.mkv";
+  std::filesystem::copy_file(testsupport::Clip30sAv(), input);
+  // Read at the clip's own speed, so it is still near its start when the
+  // file loses its last two thirds.
+  CliProcess cli({"transcode", "-i", input, "--input-options", "re=1", "-o", output}, false);
+  ASSERT_TRUE(cli.WaitFor("% time=")) << cli.Output();
+  cli.Signal(SIGSTOP);
+  std::filesystem::resize_file(input, std::filesystem::file_size(input) / 3);
+  cli.Signal(SIGCONT);
+  EXPECT_EQ(cli.Wait(), 2) << cli.Output();
+  EXPECT_NE(cli.Output().find(" -> " + output + ": incomplete: the input ended at "),
+            std::string::npos)
+      << cli.Output();
+  EXPECT_NE(cli.Output().find(" s of 30.0 s"), std::string::npos) << cli.Output();
+  EXPECT_NE(cli.Output().find("0 finished, 0 stopped, 0 failed, 1 incomplete\n"), std::string::npos)
+      << cli.Output();
+  // What was read is kept, readable.
+  const double seconds = testsupport::ProbeDuration(output);
+  EXPECT_GT(seconds, 1.0);
+  EXPECT_LT(seconds, 20.0);
+}
+
 TEST(TranscodeCommandTest, KeysPauseAndResumeOnATerminal) {
   const std::string folder = testsupport::TempFolder("cli_transcode_keys");
   const std::string a = folder + "/a.mkv";

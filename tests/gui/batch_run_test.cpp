@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "gui/batch_run.h"
@@ -267,6 +268,59 @@ class TBatchRunTest : public QObject {
     QCOMPARE(state.Finished, 1);
     QCOMPARE(state.Stopped, 2);  // the second, and the third that never started
     QCOMPARE(state.Failed, 0);
+  }
+
+  void aNameTakenWhileTheJobRunsGetsTheNextNameAndTheRowSaysSo() {
+    Add(Copies(guitest::VideoClip1500ms(), 1));
+    // A temporary file a killed run left in the output folder goes when
+    // the batch starts.
+    const std::string stale = out_ + "/.job0_(new).mp4.a1b2c3.part";
+    std::ofstream(stale) << "left over";
+    // The user saves a file at the planned name while the job runs (the
+    // worker waits while its report is shown).
+    OnCounter(
+        "[1/1]", [this] { std::ofstream(Output(0), std::ios::binary) << "the user's"; }, true);
+    QSignalSpy finished(&Batch(), &app::TBatchRun::Finished);
+    window_->StartClick();
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QVERIFY(!fs::exists(stale));
+    const std::string planned = Output(0);
+    std::string next = planned;
+    next.replace(next.rfind("_(new)"), 6, "_(new_1)");
+    std::ifstream saved(planned, std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(saved), {}), std::string("the user's"));
+    QCOMPARE(Jobs().Text(0, app::jcDestination), fs::path(next).filename().string());
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
+    QVERIFY(testsupport::ProbeDuration(next) > 1.0);
+    QCOMPARE(Batch().State().Finished, 1);
+  }
+
+  void anInputCutShortWhileTheJobRunsEndsIncomplete() {
+    // Large pictures, so the first report comes well before the end.
+    Add(Copies(testsupport::Fixture("gui_batch_60s_720p.mp4",
+                                    {"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=25", "-t",
+                                     "60", "-c:v", "mpeg4", "-q:v", "5"}),
+               1));
+    const std::string source = Jobs().Record(0).FileName;
+    // The source loses all but its first tenth while the first report is
+    // shown (the worker waits meanwhile).
+    OnCounter(
+        "[1/1]", [source] { fs::resize_file(source, fs::file_size(source) / 10); }, true);
+    QSignalSpy finished(&Batch(), &app::TBatchRun::Finished);
+    window_->StartClick();
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string(app::kIncompleteProgressText));
+    QVERIFY2(Jobs().ProgressToolTip(0).rfind("the input ended at ", 0) == 0,
+             Jobs().ProgressToolTip(0).c_str());
+    QVERIFY2(Jobs().ProgressToolTip(0).find(" s of 60.0 s") != std::string::npos,
+             Jobs().ProgressToolTip(0).c_str());
+    QCOMPARE(Batch().State().Incomplete, 1);
+    QCOMPARE(notices_.size(), size_t{1});
+    QCOMPARE(notices_[0].Incomplete, 1);
+    QCOMPARE(notices_[0].Finished, 0);
+    QCOMPARE(app::BatchNoticeText(notices_[0]), std::string("1 incomplete"));
+    // What was read is kept, readable.
+    QVERIFY(testsupport::ProbeDuration(Output(0)) > 0.0);
   }
 
   void pauseHoldsTheOutputAndResumeFinishesIt() {

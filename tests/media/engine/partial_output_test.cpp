@@ -1,4 +1,5 @@
-// The name a stopped task's readable part is kept under.
+// The name a stopped task's readable part is kept under, and the numbered
+// names an output is kept under when its own was taken meanwhile.
 #include "media/engine/partial_output.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,19 @@ TEST(PartialOutputTest, PartialGoesBeforeTheExtension) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(media::PartialOutputName(c.finalName), c.expected) << c.finalName;
+}
+
+TEST(PartialOutputTest, NumbersGoBeforeTheExtension) {
+  const struct {
+    const char* name;
+    int n;
+    const char* expected;
+  } cases[] = {
+      {"/out/movie.mp4", 1, "/out/movie.1.mp4"},
+      {"/out/movie.partial.mp4", 2, "/out/movie.partial.2.mp4"},
+      {"/out/noextension", 3, "/out/noextension.3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(media::NumberedOutputName(c.name, c.n), c.expected);
 }
 
 }  // namespace
