@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media/binding/bitmap_converter.h"
+#include "media/binding/display_rotation.h"
 #include "media/binding/entry_table.h"
 #include "media/binding/library_handles.h"
 #include "media/engine/file_identity.h"
@@ -58,6 +59,10 @@ struct TInputStream {
   // timestamp discontinuities: the last one, and where the next should be.
   int64_t LastDts = AV_NOPTS_VALUE;
   int64_t NextDts = AV_NOPTS_VALUE;
+  // Video: the clockwise quarter turn its display matrix asks for; decoded
+  // pictures are turned upright before anything else sees them.
+  int Rotation = 0;
+  TPictureRotator Rotator;
 };
 
 struct TInputFile {
@@ -94,6 +99,11 @@ struct TVideoState {
   // would have been repeated for longer than dts_delta_threshold (a time
   // stamp jump): later pictures follow on without the gap.
   double SkippedFrames = 0;
+  // Constant rate: the last filtered picture, written once the next one
+  // shows how many output slots it covers; the time between the last two.
+  FramePtr Held;
+  int64_t HeldPts = 0;
+  int64_t LastInterval = 0;
 };
 
 struct TAudioState {
@@ -162,6 +172,9 @@ struct TOutputFile {
   };
   std::vector<TPendingPacket> Pending;
   int64_t PendingBytes = 0;
+  // Microseconds added to every packet's time: an audio encoder's start-up
+  // delay, in containers that store no negative times (see WriteHeader).
+  int64_t TimeShift = 0;
 };
 
 // One loaded frame-hook plug-in of the task's chain.
