@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "media/binding/display_rotation.h"
@@ -445,6 +446,10 @@ int TCustomTranscoder::OpenOutput(const std::string& fileName, bool join) {
   if (state_.AudioDisable) useAudio = false;
   if (state_.VideoDisable) useVideo = false;
   if (state_.SubtitleDisable) useSubtitle = false;
+  // DVD authoring takes only program streams with a picture: the task is
+  // refused before anything is written rather than leaving sound alone.
+  if (!useVideo && std::strcmp(format->name, "dvd") == 0)
+    throw EngineException(kDvdWithoutVideoText);
 
   output.Settings = state_;
   files.Outputs.push_back(std::move(output));

@@ -2,13 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "media/engine/converter_options.h"
@@ -57,36 +52,6 @@ std::string ClipSteppingMpeg4KeyEvery2s() {
                       {"-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4", "-q:v", "3", "-g",
                        "50", "-c:a", "mp2", "-c:s", "srt"},
                       {"-i", srt});
-}
-
-std::string ClipRotated(int degrees) {
-  const std::string stored =
-      Fixture("engine_rotation_stored.mp4",
-              {"-f", "lavfi", "-i",
-               "color=c=blue:s=320x180:r=25:d=1,drawbox=x=0:y=0:w=40:h=40:c=white:t=fill", "-c:v",
-               "mpeg4", "-q:v", "2"});
-  const std::string path = std::filesystem::path(stored).parent_path() /
-                           ("engine_rotated_" + std::to_string(degrees) + ".mp4");
-  if (std::filesystem::exists(path)) return path;
-  std::ifstream in(stored, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The track header's matrix (a b u / c d v / x y w, 16.16 and 2.30 fixed
-  // point, big-endian) lies 40 bytes after its type.
-  const auto at = bytes.find("tkhd");
-  EXPECT_NE(at, std::string::npos);
-  if (at == std::string::npos) return "";
-  const int c = degrees == 90 ? 1 : degrees == 270 ? -1 : 0;  // cos/sin of the stored turn
-  const int cosine = degrees == 180 ? -1 : degrees == 0 ? 1 : 0;
-  const int32_t matrix[9] = {cosine * 65536, c * 65536, 0, -c * 65536, cosine * 65536, 0, 0, 0,
-                             0x40000000};
-  for (int i = 0; i < 9; ++i)
-    for (int b = 0; b < 4; ++b)
-      bytes[at + 4 + 40 + 4 * i + b] =
-          static_cast<char>((static_cast<uint32_t>(matrix[i]) >> (24 - 8 * b)) & 0xFF);
-  const std::string temporary = path + "." + std::to_string(getpid());
-  std::ofstream(temporary, std::ios::binary) << bytes;
-  std::filesystem::rename(temporary, path);
-  return path;
 }
 
 std::string ClipFlashAndBeep() {

@@ -25,11 +25,6 @@ std::string ClipSteppingTsKeyEvery2s();  // MPEG-TS, H.264 with B-frames, a key 
 // "Before" (1-2 s) and "After" (4-5 s).
 std::string ClipSteppingMpeg4KeyEvery2s();
 
-// 320x180 (as stored) 25 fps MPEG-4 in MP4, 1 s, blue with a white 40x40
-// square in the stored picture's top-left corner, whose display matrix
-// asks for a clockwise turn of `degrees` (90, 180 or 270) when shown.
-std::string ClipRotated(int degrees);
-
 // 160x120 25 fps MPEG-4 with 48 kHz mono PCM in AVI, 3 s: black and silent
 // except from 1.0 s to 1.4 s, where the picture is white and a 1 kHz tone
 // sounds (both start exactly at 1.0 s).

@@ -10,6 +10,7 @@
 #include "media/binding/engine_log.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/media_fixtures.h"
 #include "tests/support/real_libraries.h"
 
 namespace {
@@ -54,10 +55,10 @@ TEST_F(RotationTest, PicturesAreTurnedUprightBeforeCropAndScale) {
     int turnedWidth, turnedHeight;    // sizes for 90 and 270 degrees
     int uprightWidth, uprightHeight;  // for 180
   } outputs[] = {
-      {"as_shown.avi", "vcodec=mpeg4<CRLF>qscale=2", 180, 320, 320, 180},
+      {"as_shown.avi", "vcodec=mpeg4<CRLF>qscale=2", 192, 320, 320, 192},
       {"scaled.mp4", "vcodec=mpeg4<CRLF>qscale=2<CRLF>s=90x160", 90, 160, 90, 160},
-      {"cropped.mkv", "vcodec=mpeg4<CRLF>qscale=2<CRLF>cropright=20<CRLF>cropbottom=10", 160, 310,
-       300, 170},
+      {"cropped.mkv", "vcodec=mpeg4<CRLF>qscale=2<CRLF>cropright=20<CRLF>cropbottom=10", 172, 310,
+       300, 182},
   };
   for (const int degrees : {90, 180, 270}) {
     const std::string source = testsupport::ClipRotated(degrees);
@@ -78,7 +79,7 @@ TEST_F(RotationTest, PicturesAreTurnedUprightBeforeCropAndScale) {
         if (i == corner)
           EXPECT_GT(lumas[i], 200) << "corner " << i;
         else
-          EXPECT_LT(lumas[i], 100) << "corner " << i;
+          EXPECT_LT(lumas[i], 170) << "corner " << i;  // light blue or the black bar
     }
   }
 }
