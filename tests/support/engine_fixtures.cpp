@@ -140,6 +140,19 @@ StreamSpan ProbeSpan(const std::string& file, const std::string& stream) {
   return span;
 }
 
+std::vector<double> ProbePacketTimes(const std::string& file, const std::string& stream) {
+  std::string out;
+  RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+              "packet=pts_time", "-of", "csv=p=0", file},
+             &out);
+  std::vector<double> times;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line))
+    if (!line.empty()) times.push_back(std::atof(line.c_str()));
+  return times;
+}
+
 double MeanVolume(const std::string& file, double from, double to) {
   std::string err;
   const std::string filter = "asetpts=PTS-STARTPTS,atrim=start=" + std::to_string(from) +

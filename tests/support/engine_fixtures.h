@@ -64,6 +64,10 @@ struct StreamSpan {
 };
 StreamSpan ProbeSpan(const std::string& file, const std::string& stream);
 
+// The presentation times (seconds) of a stream's packets in file order, as
+// ffprobe reads them.
+std::vector<double> ProbePacketTimes(const std::string& file, const std::string& stream);
+
 // The mean volume (dB) of the first audio stream's samples from `from` to
 // `to` seconds after its first decoded sample, by the ffmpeg tool's
 // volumedetect; +1000 when it cannot be measured.

@@ -54,21 +54,6 @@ double BeepTime(const std::string& file) {
   return -1;
 }
 
-// The video packets' presentation times, in order.
-std::vector<double> PictureTimes(const std::string& file) {
-  std::string out;
-  testsupport::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                           "packet=pts_time", "-of", "csv=p=0", file},
-                          &out);
-  std::vector<double> times;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line))
-    if (!line.empty() && line[0] != 'N') times.push_back(std::atof(line.c_str()));
-  std::sort(times.begin(), times.end());
-  return times;
-}
-
 class OutputTimingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,7 +84,8 @@ TEST_F(OutputTimingTest, ASetRateIsConstantInEveryContainer) {
     ASSERT_EQ(testsupport::RunTask(
                   {{source}, "", out, std::string("r=29.97<CRLF>s=160x120<CRLF>") + c.options}),
               "");
-    const std::vector<double> times = PictureTimes(out);
+    std::vector<double> times = testsupport::ProbePacketTimes(out, "v:0");
+    std::sort(times.begin(), times.end());
     EXPECT_NEAR(static_cast<double>(times.size()), 5.0 / step, 1.0);
     for (size_t i = 1; i < times.size(); ++i)
       ASSERT_NEAR(times[i] - times[i - 1], step, 0.0011) << "after picture " << i - 1;
