@@ -12,7 +12,8 @@
 // either writes it as it is to the copying output streams or sends it to
 // the stream's decoder. Every decoded frame goes to each encoding output
 // stream fed by that input stream: audio through the resampler and the
-// sample FIFO into encoder-sized frames (audio_path.cpp), video through the
+// sample FIFO into encoder-sized frames (audio_path.cpp), video (turned
+// upright first when its display matrix asks for it) through the
 // pre-processing hooks, the filter graph (crop, scale, user filters) and
 // frame-rate sync (video_path.cpp). Encoders are drained after every frame
 // sent and their packets pass the bitstream filters into the muxer
@@ -375,7 +376,10 @@ void SetUp(TCustomTranscoder& task) {
           ost.Video.AwaitingPicture = true;  // see StartAwaitedVideo
           continue;
         }
-        SetUpVideoFilters(task, ost, first, dec->width, dec->height, dec->pix_fmt);
+        // The graph takes the pictures upright, as they are shown.
+        const bool turned = SwapsSides(first.Rotation);
+        SetUpVideoFilters(task, ost, first, turned ? dec->height : dec->width,
+                          turned ? dec->width : dec->height, dec->pix_fmt);
       }
       if (ost.Type == AVMEDIA_TYPE_SUBTITLE) {
         AVCodecContext* enc = ost.EncoderContext.get();

@@ -214,6 +214,7 @@ void DrainEncoder(TCustomTranscoder& task, TOutputStream& ost);
 bool AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
               const AVFrame* frame, int64_t framePts);
 void FlushAudio(TCustomTranscoder& task, TOutputStream& ost);
+// width, height: of the pictures as they reach the graph (turned upright).
 void SetUpVideoFilters(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
                        int width, int height, AVPixelFormat format);
 void VideoFrameIn(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,

@@ -1,8 +1,10 @@
 // The video path: pre-processing of decoded pictures (the custom hook with
 // its 24-bit bitmap, frame-hook plug-ins), geometry through one filter
 // graph per output stream (deinterlace, crop, scale to the encoder's size,
-// the user's `vfilters`, the encoder's pixel format), frame-rate sync by
-// dropping and duplicating per `vsync`, encoding, and preview bitmaps.
+// the user's `vfilters`, the encoder's pixel format), frame-rate sync per
+// `vsync` (at a constant rate every output slot shows the source picture
+// nearest its time, repeating or dropping pictures), encoding, and preview
+// bitmaps.
 //
 // Pictures enter the graph with their time on the task's time line in
 // microseconds (time base 1/1000000), so the sink hands them back with the
@@ -273,12 +275,10 @@ void PullFiltered(TCustomTranscoder& task, TOutputStream& ost) {
 
 void SetUpVideoFilters(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
                        int width, int height, AVPixelFormat format) {
-  // Pictures reach the graph upright (turned after decoding).
+  // Pictures reach the graph upright (turned after decoding): the
+  // decoder's pixel shape turns with them.
   AVRational sar = ist.Decoder->sample_aspect_ratio;
-  if (SwapsSides(ist.Rotation)) {
-    std::swap(width, height);
-    std::swap(sar.num, sar.den);
-  }
+  if (SwapsSides(ist.Rotation)) std::swap(sar.num, sar.den);
   BuildGraph(task, ost, width, height, format, sar, false);
 }
 
