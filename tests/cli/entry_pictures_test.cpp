@@ -1,28 +1,40 @@
 // Catalogue entries end to end through vvc-cli convert, checked on the
-// picture the output shows: a phone clip comes out upright in the shape it
+// pictures the output shows: a phone clip comes out upright in the shape it
 // is shown, H.263 phone entries fit the picture for their 12:11 pixels,
-// and a DVD entry refuses a source without a picture.
+// entries with a frame rate give it constantly, and a DVD entry refuses a
+// source without a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "media/engine/transcoder.h"
+#include "platform/ini_file.h"
+#include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/media_fixtures.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-// Converts `clip` with catalogue entry `code` (the shipped settings) into
-// `folder`/out; vvc-cli's exit code.
+// Converts `clip` with catalogue entry `code` (the shipped settings, with
+// the entry's frame size replaced by `size` when given) into `folder`/out;
+// vvc-cli's exit code.
 int ConvertWithEntry(const std::string& folder, const std::string& code, const std::string& clip,
-                     std::string* out, std::string* err) {
+                     std::string* out, std::string* err, const std::string& size = "") {
   testsupport::ScopedEnvironment environment;
   environment.Set("VVC_CONFIG_DIR", (folder + "/config").c_str());
   fs::create_directories(folder + "/config");
+  if (!size.empty()) {
+    const std::string settings = folder + "/config/veyvideoconverter.ini";
+    fs::copy_file(fs::path(VVC_CLI_PATH).parent_path() / "resources" / "veyvideoconverter.ini",
+                  settings);
+    platform::IniFile(settings).WriteString("formatInfo" + code, "paraVideoSize", size);
+  }
   return testsupport::RunProgram(
       {VVC_CLI_PATH, "convert", "--format", code, "--output-dir", folder + "/out", clip}, out, err);
 }
@@ -158,6 +170,26 @@ TEST(EntryPictures, H263EntriesFitThePictureForTheirPixels) {
       ASSERT_GE(layout.Right, layout.Left);
       EXPECT_NEAR(layout.ShownAspect() / source.aspect, 1.0, 0.02);
     }
+  }
+}
+
+// Entries that set a frame rate (29.97 fps here) in containers that could
+// store variable rates (Matroska, MPEG-TS, FLV), from a 25 fps source: 5 s
+// give 150 pictures (± 1), one every 1001/30000 s (to the millisecond the
+// container stores). The entries' sizes are made small to keep this quick.
+TEST(EntryPictures, EntriesWithARateAreConstantRate) {
+  const double step = 1001.0 / 30000;
+  for (const char* code : {"2500", "2108", "1900"}) {
+    const std::string folder = testsupport::TempFolder("entry_rate");
+    SCOPED_TRACE(code);
+    std::string out, err;
+    ASSERT_EQ(ConvertWithEntry(folder, code, testsupport::Clip5sAv(), &out, &err, "320x240"), 0)
+        << out << err;
+    std::vector<double> times = testsupport::ProbePacketTimes(OutputFile(folder), "v:0");
+    std::sort(times.begin(), times.end());
+    EXPECT_NEAR(static_cast<double>(times.size()), 5.0 / step, 1.0);
+    for (size_t i = 1; i < times.size(); ++i)
+      ASSERT_NEAR(times[i] - times[i - 1], step, 0.0011) << "after picture " << i - 1;
   }
 }
 
