@@ -83,25 +83,22 @@ struct TOptionState {
   int FrameLeftBand = 0;                        // cropleft
   int FrameRightBand = 0;                       // cropright
   AVRational FrameRate{0, 0};                   // r; 0/0 = not set
-  // The rate was set for the output (r, or a target preset) rather than
-  // taken from the last input opened: the output is written at constant
-  // rate in every container.
-  bool FrameRateGiven = false;
-  float VideoQScale = 0.0f;           // qscale; 0 = not set
-  std::vector<uint16_t> IntraMatrix;  // intra_matrix; empty or 64 coefficients
-  std::vector<uint16_t> InterMatrix;  // inter_matrix; empty or 64 coefficients
-  std::string VideoRcOverride;        // rc_override, parsed at stream creation
-  int VideoDiscard = 0;               // vdt (an AVDiscard level)
-  int TopFieldFirst = -1;             // top; -1 automatic
-  int IntraDcPrecision = 8;           // dc
-  bool IntraOnly = false;             // intra
-  bool SameQuality = false;           // sameq
-  bool DoDeinterlace = false;         // deinterlace
-  int MeThreshold = 0;                // me_threshold
-  bool QpHistogram = false;           // qphist
-  bool ForceFps = false;              // force_fps
-  int VideoGlobalHeader = 0;          // vglobal (bit 0 global, bit 1 local header)
-  std::string VideoFilters;           // vfilters, vf: filter graph text
+  bool FrameRateGiven = false;                  // r or target set it, not an input: constant rate
+  float VideoQScale = 0.0f;                     // qscale; 0 = not set
+  std::vector<uint16_t> IntraMatrix;            // intra_matrix; empty or 64 coefficients
+  std::vector<uint16_t> InterMatrix;            // inter_matrix; empty or 64 coefficients
+  std::string VideoRcOverride;                  // rc_override, parsed at stream creation
+  int VideoDiscard = 0;                         // vdt (an AVDiscard level)
+  int TopFieldFirst = -1;                       // top; -1 automatic
+  int IntraDcPrecision = 8;                     // dc
+  bool IntraOnly = false;                       // intra
+  bool SameQuality = false;                     // sameq
+  bool DoDeinterlace = false;                   // deinterlace
+  int MeThreshold = 0;                          // me_threshold
+  bool QpHistogram = false;                     // qphist
+  bool ForceFps = false;                        // force_fps
+  int VideoGlobalHeader = 0;                    // vglobal (bit 0 global, bit 1 local header)
+  std::string VideoFilters;                     // vfilters, vf: filter graph text
   // vhook: a frame-hook plug-in was added (the host keeps the chain).
   bool FrameHooksEnabled = false;
 
