@@ -229,6 +229,14 @@ double OutputFrameRate(const std::string& option, const TSourceProperties& sourc
   return 25;
 }
 
+// The picture formats of baseline H.263 (sub-QCIF to 16CIF).
+bool IsH263PictureFormat(int width, int height) {
+  const std::pair<int, int> formats[] = {
+      {128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
+  return std::find(std::begin(formats), std::end(formats), std::make_pair(width, height)) !=
+         std::end(formats);
+}
+
 // The shape of the output's pixels. Square, except where the format fixes
 // the frame's display aspect: VCD shows 4:3; DVD, SVCD and DV show 4:3 or
 // 16:9, whichever is nearer to the picture's own aspect (16:9 on DVD only
@@ -236,6 +244,13 @@ double OutputFrameRate(const std::string& option, const TSourceProperties& sourc
 void ChoosePixelShape(int target, const std::string& format, const std::string& codec,
                       const std::string& zoom, TZoomGeometry& geometry) {
   const int W = geometry.Width, H = geometry.Height;
+  // H.263's standard picture formats have 12:11 pixels, and its streams
+  // say so whatever the encoder is told: the picture is fitted for them.
+  if (Lower(codec) == "h263" && IsH263PictureFormat(W, H)) {
+    geometry.PixelAspectNum = 12;
+    geometry.PixelAspectDen = 11;
+    return;
+  }
   bool fixed = false, wideAllowed = false;
   if (target == 1) {
     fixed = true;

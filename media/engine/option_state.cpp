@@ -332,6 +332,7 @@ void FrameRate(TOptionContext& context, const std::string&, const std::string& v
     throw EngineException("Incorrect frame rate");
   }
   context.State.FrameRate = rate;
+  context.State.FrameRateGiven = true;
 }
 
 void FrameSize(TOptionContext& context, const std::string&, const std::string& value) {

@@ -83,6 +83,7 @@ struct TOptionState {
   int FrameLeftBand = 0;                        // cropleft
   int FrameRightBand = 0;                       // cropright
   AVRational FrameRate{0, 0};                   // r; 0/0 = not set
+  bool FrameRateGiven = false;                  // r or target set it, not an input: constant rate
   float VideoQScale = 0.0f;                     // qscale; 0 = not set
   std::vector<uint16_t> IntraMatrix;            // intra_matrix; empty or 64 coefficients
   std::vector<uint16_t> InterMatrix;            // inter_matrix; empty or 64 coefficients

@@ -189,6 +189,7 @@ void ApplyTarget(TOptionContext& context, const std::string& type, const std::st
   state.FrameRate = standard == TNorm::Pal    ? AVRational{25, 1}
                     : standard == TNorm::Ntsc ? AVRational{30000, 1001}
                                               : AVRational{24000, 1001};
+  state.FrameRateGiven = true;
   SetStored(context, "g", pal ? target->GopPal : target->GopOther);
   SetStored(context, "b", target->BitRate);
   SetStored(context, "maxrate", target->MaxRate);

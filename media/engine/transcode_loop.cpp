@@ -12,7 +12,8 @@
 // either writes it as it is to the copying output streams or sends it to
 // the stream's decoder. Every decoded frame goes to each encoding output
 // stream fed by that input stream: audio through the resampler and the
-// sample FIFO into encoder-sized frames (audio_path.cpp), video through the
+// sample FIFO into encoder-sized frames (audio_path.cpp), video (turned
+// upright first when its display matrix asks for it) through the
 // pre-processing hooks, the filter graph (crop, scale, user filters) and
 // frame-rate sync (video_path.cpp). Encoders are drained after every frame
 // sent and their packets pass the bitstream filters into the muxer
@@ -185,6 +186,16 @@ std::string NoPictureText(int file, const TOutputFile& output) {
 }
 
 void MuxPacket(TCustomTranscoder& task, TOutputFile& output, TOutputStream& ost, AVPacket* packet) {
+  if (output.TimeShift != 0) {
+    // Sound is moved on by at least the delay (nothing before 0), pictures
+    // by at most it: in a coarse time unit they come early rather than late.
+    const AVRational base = ost.Stream->time_base;
+    const int64_t shift =
+        lib::av_rescale_rnd(output.TimeShift, base.den, int64_t{base.num} * AV_TIME_BASE,
+                            ost.Type == AVMEDIA_TYPE_AUDIO ? AV_ROUND_UP : AV_ROUND_DOWN);
+    if (packet->pts != AV_NOPTS_VALUE) packet->pts += shift;
+    if (packet->dts != AV_NOPTS_VALUE) packet->dts += shift;
+  }
   // Muxers refuse decoding times that do not increase.
   if (packet->dts != AV_NOPTS_VALUE && ost.LastCopyDts != AV_NOPTS_VALUE &&
       packet->dts <= ost.LastCopyDts && !(output.Context->oformat->flags & AVFMT_NOTIMESTAMPS)) {
@@ -220,6 +231,21 @@ void WriteHeaderWhenReady(TCustomTranscoder& task, int file) {
   if (output.HeaderWritten) return;
   for (const auto& ost : output.Streams)
     if (ost.Video.AwaitingPicture) return;
+  // An audio encoder's first packets lie before 0 by its start-up delay.
+  // A container without negative times would have every stream moved on by
+  // that delay rounded up to the stream's own time unit: a whole picture
+  // at low rates in AVI, where the pictures' unit is the frame. The delay
+  // is added here instead (MuxPacket).
+  if (!(output.Context->oformat->flags & (AVFMT_TS_NEGATIVE | AVFMT_NOTIMESTAMPS)))
+    for (const auto& ost : output.Streams) {
+      const AVCodecContext* enc = ost.EncoderContext.get();
+      if (ost.Type != AVMEDIA_TYPE_AUDIO || enc == nullptr || enc->initial_padding <= 0 ||
+          enc->sample_rate <= 0)
+        continue;
+      const int64_t delay =
+          lib::av_rescale_rnd(enc->initial_padding, AV_TIME_BASE, enc->sample_rate, AV_ROUND_UP);
+      output.TimeShift = std::max(output.TimeShift, delay);
+    }
   const int result = lib::avformat_write_header(output.Context.get(), nullptr);
   if (result < 0) {
     const std::string text = FormatText(
@@ -350,7 +376,10 @@ void SetUp(TCustomTranscoder& task) {
           ost.Video.AwaitingPicture = true;  // see StartAwaitedVideo
           continue;
         }
-        SetUpVideoFilters(task, ost, first, dec->width, dec->height, dec->pix_fmt);
+        // The graph takes the pictures upright, as they are shown.
+        const bool turned = SwapsSides(first.Rotation);
+        SetUpVideoFilters(task, ost, first, turned ? dec->height : dec->width,
+                          turned ? dec->width : dec->height, dec->pix_fmt);
       }
       if (ost.Type == AVMEDIA_TYPE_SUBTITLE) {
         AVCodecContext* enc = ost.EncoderContext.get();
@@ -551,6 +580,14 @@ void HandleFrame(TCustomTranscoder& task, int source, AVFrame* frame) {
       if (keep <= 0) return;
       if (keep < frame->nb_samples) frame->nb_samples = static_cast<int>(keep);
     }
+  }
+  // A phone clip's picture is turned upright here, so that hooks, crop
+  // and scale all see it as it is shown.
+  FramePtr upright;
+  if (dec->codec_type == AVMEDIA_TYPE_VIDEO && ist.Rotation != 0) {
+    upright = ist.Rotator.Turn(frame, ist.Rotation);
+    if (!upright) throw EngineException("Error turning the picture upright");
+    frame = upright.get();
   }
   if (dec->codec_type == AVMEDIA_TYPE_VIDEO) PreProcessPicture(task, ist, frame, pts);
   if (audio && state.AudioVolume != 256) {

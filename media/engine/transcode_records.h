@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media/binding/bitmap_converter.h"
+#include "media/binding/display_rotation.h"
 #include "media/binding/entry_table.h"
 #include "media/binding/library_handles.h"
 #include "media/engine/file_identity.h"
@@ -62,6 +63,10 @@ struct TInputStream {
   // Seconds of media decoded (samples, or pictures with their durations),
   // whatever their time stamps say.
   double DecodedSeconds = 0;
+  // Video: the clockwise quarter turn its display matrix asks for; decoded
+  // pictures are turned upright before anything else sees them.
+  int Rotation = 0;
+  TPictureRotator Rotator;
 };
 
 struct TInputFile {
@@ -101,6 +106,11 @@ struct TVideoState {
   // would have been repeated for longer than dts_delta_threshold (a time
   // stamp jump): later pictures follow on without the gap.
   double SkippedFrames = 0;
+  // Constant rate: the last filtered picture, written once the next one
+  // shows how many output slots it covers; the time between the last two.
+  FramePtr Held;
+  int64_t HeldPts = 0;
+  int64_t LastInterval = 0;
 };
 
 struct TAudioState {
@@ -173,6 +183,9 @@ struct TOutputFile {
   };
   std::vector<TPendingPacket> Pending;
   int64_t PendingBytes = 0;
+  // Microseconds added to every packet's time: an audio encoder's start-up
+  // delay, in containers that store no negative times (see WriteHeader).
+  int64_t TimeShift = 0;
 };
 
 // One loaded frame-hook plug-in of the task's chain.
@@ -220,6 +233,7 @@ void DrainEncoder(TCustomTranscoder& task, TOutputStream& ost);
 bool AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
               const AVFrame* frame, int64_t framePts);
 void FlushAudio(TCustomTranscoder& task, TOutputStream& ost);
+// width, height: of the pictures as they reach the graph (turned upright).
 void SetUpVideoFilters(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
                        int width, int height, AVPixelFormat format);
 void VideoFrameIn(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
+#include "media/binding/display_rotation.h"
 #include "media/binding/engine_log.h"
 #include "media/binding/library_loader.h"
 #include "media/binding/media_text.h"
@@ -316,8 +318,12 @@ bool TCustomTranscoder::OpenInput(const std::string& fileName) {
     usable |= type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO;
     switch (par->codec_type) {
       case AVMEDIA_TYPE_VIDEO: {
-        state_.FrameWidth = par->width;
-        state_.FrameHeight = par->height;
+        // Sizes are those of the picture as shown: a phone clip's quarter
+        // turn swaps the sides (its pictures are turned after decoding).
+        ist.Rotation = StreamRotation(stream);
+        const bool swapped = SwapsSides(ist.Rotation);
+        state_.FrameWidth = swapped ? par->height : par->width;
+        state_.FrameHeight = swapped ? par->width : par->height;
         AVRational sar = stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio
                                                          : par->sample_aspect_ratio;
         double aspect = sar.num && sar.den ? av_q2d(sar) : 0.0;
@@ -326,10 +332,11 @@ bool TCustomTranscoder::OpenInput(const std::string& fileName) {
                                : static_cast<double>(par->width) / par->height;
         else if (aspect == 0)
           aspect = 4.0 / 3.0;
-        state_.FrameAspectRatio = aspect;
+        state_.FrameAspectRatio = swapped ? 1.0 / aspect : aspect;
         state_.FramePixFmt = par->format < 0 ? static_cast<AVPixelFormat>(0)
                                              : static_cast<AVPixelFormat>(par->format);
         state_.FrameRate = stream->r_frame_rate;
+        state_.FrameRateGiven = false;
         ist.ForcedDecoder = forced[0];
         if (state_.VideoDisable)
           stream->discard = AVDISCARD_ALL;
@@ -439,6 +446,10 @@ int TCustomTranscoder::OpenOutput(const std::string& fileName, bool join) {
   if (state_.AudioDisable) useAudio = false;
   if (state_.VideoDisable) useVideo = false;
   if (state_.SubtitleDisable) useSubtitle = false;
+  // DVD authoring takes only program streams with a picture: the task is
+  // refused before anything is written rather than leaving sound alone.
+  if (!useVideo && std::strcmp(format->name, "dvd") == 0)
+    throw EngineException(kDvdWithoutVideoText);
 
   output.Settings = state_;
   files.Outputs.push_back(std::move(output));

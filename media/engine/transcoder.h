@@ -30,6 +30,11 @@ namespace media {
 
 struct TTranscodeFiles;  // inputs, outputs and their streams (transcode_records.h)
 
+// Why an output in the DVD format is refused when it would have no video
+// stream (a sound-only source): DVD authoring tools take none such.
+inline constexpr const char* kDvdWithoutVideoText =
+    "A DVD needs a picture: the source has no video stream to put on it";
+
 class TCustomTranscoder : public TOptionHost, public TMediaComponent {
  public:
   TCustomTranscoder();

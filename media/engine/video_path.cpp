@@ -1,8 +1,10 @@
 // The video path: pre-processing of decoded pictures (the custom hook with
 // its 24-bit bitmap, frame-hook plug-ins), geometry through one filter
 // graph per output stream (deinterlace, crop, scale to the encoder's size,
-// the user's `vfilters`, the encoder's pixel format), frame-rate sync by
-// dropping and duplicating per `vsync`, encoding, and preview bitmaps.
+// the user's `vfilters`, the encoder's pixel format), frame-rate sync per
+// `vsync` (at a constant rate every output slot shows the source picture
+// nearest its time, repeating or dropping pictures), encoding, and preview
+// bitmaps.
 //
 // Pictures enter the graph with their time on the task's time line in
 // microseconds (time base 1/1000000), so the sink hands them back with the
@@ -10,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "media/binding/display_rotation.h"
 #include "media/binding/engine_log.h"
+#include "media/binding/filter_chain.h"
 #include "media/binding/media_text.h"
 #include "media/engine/engine_exception.h"
 #include "media/engine/preview_window.h"
@@ -41,14 +45,8 @@ void BuildGraph(TCustomTranscoder& task, TOutputStream& ost, int width, int heig
     lib::av_strerror(code, text, sizeof text);
     throw EngineException(std::string("Error opening filters: ") + text);
   };
-  const std::string sourceArgs = FormatText(
-      "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=%d/%d", width, height,
-      static_cast<int>(format), AV_TIME_BASE, sar.num > 0 ? sar.num : 1, sar.den > 0 ? sar.den : 1);
-  int result = lib::avfilter_graph_create_filter(&video.Source, lib::avfilter_get_by_name("buffer"),
-                                                 "src", sourceArgs.c_str(), nullptr, graph);
-  if (result < 0) fail(result);
-  result = lib::avfilter_graph_create_filter(&video.Sink, lib::avfilter_get_by_name("buffersink"),
-                                             "out", nullptr, nullptr, graph);
+  const int result = CreateVideoEnds(graph, width, height, static_cast<int>(format), sar,
+                                     &video.Source, &video.Sink);
   if (result < 0) fail(result);
 
   std::vector<std::string> chain;
@@ -70,23 +68,8 @@ void BuildGraph(TCustomTranscoder& task, TOutputStream& ost, int width, int heig
   std::string description;
   for (const auto& part : chain) description += (description.empty() ? "" : ",") + part;
 
-  AVFilterInOut* outputs = lib::avfilter_inout_alloc();
-  AVFilterInOut* inputs = lib::avfilter_inout_alloc();
-  if (outputs == nullptr || inputs == nullptr) {
-    lib::avfilter_inout_free(&outputs);
-    lib::avfilter_inout_free(&inputs);
-    fail(AVERROR(ENOMEM));
-  }
-  outputs->name = lib::av_strdup("in");
-  outputs->filter_ctx = video.Source;
-  inputs->name = lib::av_strdup("out");
-  inputs->filter_ctx = video.Sink;
-  result = lib::avfilter_graph_parse_ptr(graph, description.c_str(), &inputs, &outputs, nullptr);
-  lib::avfilter_inout_free(&outputs);
-  lib::avfilter_inout_free(&inputs);
-  if (result < 0) fail(result);
-  result = lib::avfilter_graph_config(graph, nullptr);
-  if (result < 0) fail(result);
+  const int linked = LinkFilterChain(graph, video.Source, video.Sink, description);
+  if (linked < 0) fail(linked);
   video.GraphWidth = width;
   video.GraphHeight = height;
   video.GraphFormat = format;
@@ -146,53 +129,14 @@ void Preview(TCustomTranscoder& task, const AVFrame* picture, int64_t pts) {
   if (!shown) clearFlag();
 }
 
-void VideoOut(TCustomTranscoder& task, TOutputStream& ost, AVFrame* picture, int64_t pts) {
-  auto& files = task.Files();
-  const TOutputFile& output = files.Outputs[ost.FileIndex];
-  const TOptionState& settings = output.Settings;
+// Encodes `picture` `count` times, in the output slots from the sync
+// counter on (at most up to vframes).
+void EncodePicture(TCustomTranscoder& task, TOutputStream& ost, AVFrame* picture, int64_t pts,
+                   int64_t count) {
+  const TOptionState& settings = task.Files().Outputs[ost.FileIndex].Settings;
   AVCodecContext* enc = ost.EncoderContext.get();
-  const double inputFrames =
-      static_cast<double>(pts - task.State().StartTime) / 1e6 / av_q2d(enc->time_base) -
-      ost.Video.SkippedFrames;
-  int64_t frames = 1;
-  const int vsync = settings.VideoSyncMethod;
-  if (vsync != 0) {
-    const double vdelta = inputFrames - static_cast<double>(ost.SyncCounter);
-    const bool variable =
-        vsync == 2 || (vsync < 0 && (output.Context->oformat->flags & AVFMT_VARIABLE_FPS));
-    if (vdelta < -1.1) {
-      frames = 0;
-    } else if (variable) {
-      if (vdelta <= -0.6)
-        frames = 0;
-      else if (vdelta > 0.6)
-        ost.SyncCounter = std::llrint(inputFrames);
-    } else if (vdelta > 1.1) {
-      frames = std::llrint(vdelta);
-      // One picture is repeated for at most dts_delta_threshold: a longer
-      // gap is a time stamp jump, and the pictures after it follow on.
-      const int64_t most = std::max<int64_t>(
-          2, std::llrint(task.State().DtsDeltaThreshold / av_q2d(enc->time_base)));
-      if (frames > most) {
-        ost.Video.SkippedFrames += static_cast<double>(frames - most);
-        frames = most;
-      }
-    }
-    if (frames == 0) {
-      ++files.DropFrames;
-      files.LogNextReport = true;
-      if (task.State().Verbose > 2) EngineLog().LogMessage(&task, llVerbose, "*** drop!");
-    } else if (frames > 1) {
-      files.DupFrames += static_cast<int>(frames - 1);
-      files.LogNextReport = true;
-      if (task.State().Verbose > 2)
-        EngineLog().LogFormat(&task, llVerbose, "*** %d dup!", static_cast<int>(frames - 1));
-    }
-  } else {
-    ost.SyncCounter = std::llrint(inputFrames);
-  }
-  frames = std::min<int64_t>(frames, settings.MaxVideoFrames - ost.FramesWritten);
-  for (int64_t i = 0; i < frames; ++i) {
+  count = std::min<int64_t>(count, settings.MaxVideoFrames - ost.FramesWritten);
+  for (int64_t i = 0; i < count; ++i) {
     if (task.StopRequested()) break;
     task.WaitWhilePaused();
     picture->pts = ost.SyncCounter;
@@ -206,6 +150,114 @@ void VideoOut(TCustomTranscoder& task, TOutputStream& ost, AVFrame* picture, int
     DrainEncoder(task, ost);
     ++ost.SyncCounter;
   }
+}
+
+// Counts a dropped picture (count 0) or the repeats of one shown in more
+// than one slot, for the progress line.
+void NoteDropOrDup(TCustomTranscoder& task, int64_t count) {
+  auto& files = task.Files();
+  if (count == 0) {
+    ++files.DropFrames;
+    files.LogNextReport = true;
+    if (task.State().Verbose > 2) EngineLog().LogMessage(&task, llVerbose, "*** drop!");
+  } else if (count > 1) {
+    files.DupFrames += static_cast<int>(count - 1);
+    files.LogNextReport = true;
+    if (task.State().Verbose > 2)
+      EngineLog().LogFormat(&task, llVerbose, "*** %d dup!", static_cast<int>(count - 1));
+  }
+}
+
+// A picture's time (microseconds on the task's time line) in output frames
+// from the start, less the frames left out at time stamp jumps.
+double OutputFrames(TCustomTranscoder& task, const TOutputStream& ost, int64_t pts) {
+  return static_cast<double>(pts - task.State().StartTime) / 1e6 /
+             av_q2d(ost.EncoderContext->time_base) -
+         ost.Video.SkippedFrames;
+}
+
+// True when the stream is written at a constant rate: vsync 1, or
+// automatic with a container that stores constant rates only or an output
+// rate the task sets itself.
+bool ConstantRate(const TOutputFile& output) {
+  const int vsync = output.Settings.VideoSyncMethod;
+  return vsync == 1 || (vsync < 0 && (!(output.Context->oformat->flags & AVFMT_VARIABLE_FPS) ||
+                                      output.Settings.FrameRateGiven));
+}
+
+// Constant rate: every output slot shows the source picture whose display
+// interval covers the slot's middle. A picture is held until the next one
+// arrives (its interval ends there) and then written into every slot
+// whose middle lies before that next picture: none (a drop) or several
+// (repeats). `nextPts` is the next picture's time, or at the end the held
+// picture's own end.
+void WriteHeld(TCustomTranscoder& task, TOutputStream& ost, int64_t nextPts) {
+  TVideoState& video = ost.Video;
+  if (!video.Held) return;
+  const double until = OutputFrames(task, ost, nextPts);
+  int64_t count =
+      std::max<int64_t>(0, static_cast<int64_t>(std::ceil(until - 0.5)) - ost.SyncCounter);
+  // One picture is repeated for at most dts_delta_threshold: a longer gap
+  // is a time stamp jump, and the pictures after it follow on.
+  const int64_t most = std::max<int64_t>(
+      2, std::llrint(task.State().DtsDeltaThreshold / av_q2d(ost.EncoderContext->time_base)));
+  if (count > most) {
+    video.SkippedFrames += static_cast<double>(count - most);
+    count = most;
+  }
+  NoteDropOrDup(task, count);
+  EncodePicture(task, ost, video.Held.get(), video.HeldPts, count);
+  video.Held.reset();
+}
+
+// Variable rate (and vsync 0): each picture keeps its own time, rounded to
+// an output frame; pictures that would come too early are dropped.
+void VideoOutVariable(TCustomTranscoder& task, TOutputStream& ost, AVFrame* picture, int64_t pts) {
+  const double inputFrames = OutputFrames(task, ost, pts);
+  int64_t frames = 1;
+  if (task.Files().Outputs[ost.FileIndex].Settings.VideoSyncMethod != 0) {
+    const double vdelta = inputFrames - static_cast<double>(ost.SyncCounter);
+    if (vdelta <= -0.6)
+      frames = 0;
+    else if (vdelta > 0.6)
+      ost.SyncCounter = std::llrint(inputFrames);
+    NoteDropOrDup(task, frames);
+  } else {
+    ost.SyncCounter = std::llrint(inputFrames);
+  }
+  EncodePicture(task, ost, picture, pts, frames);
+}
+
+void VideoOut(TCustomTranscoder& task, TOutputStream& ost, AVFrame* picture, int64_t pts) {
+  if (!ConstantRate(task.Files().Outputs[ost.FileIndex])) {
+    VideoOutVariable(task, ost, picture, pts);
+    return;
+  }
+  TVideoState& video = ost.Video;
+  if (video.Held) {
+    if (pts > video.HeldPts) video.LastInterval = pts - video.HeldPts;
+    WriteHeld(task, ost, pts);
+  }
+  video.Held.reset(lib::av_frame_clone(picture));
+  if (!video.Held) throw EngineException("Out of memory");
+  video.HeldPts = pts;
+}
+
+// At the end of a stream (or an input block) the held picture fills the
+// slots up to its own end: one source frame on (the last interval between
+// pictures, else the source's frame rate), never past the recording time.
+void WriteLastHeld(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist) {
+  TVideoState& video = ost.Video;
+  if (!video.Held) return;
+  int64_t duration = video.LastInterval;
+  const AVRational rate = ist.Decoder ? ist.Decoder->framerate : AVRational{0, 1};
+  if (duration <= 0 && rate.num > 0 && rate.den > 0)
+    duration = lib::av_rescale_q(1, AVRational{rate.den, rate.num}, AV_TIME_BASE_Q);
+  if (duration <= 0) duration = lib::av_rescale_q(1, ost.EncoderContext->time_base, AV_TIME_BASE_Q);
+  int64_t end = video.HeldPts + duration;
+  const TOptionState& state = task.State();
+  if (state.RecordingTime != INT64_MAX) end = std::min(end, state.StartTime + state.RecordingTime);
+  WriteHeld(task, ost, end);
 }
 
 void PullFiltered(TCustomTranscoder& task, TOutputStream& ost) {
@@ -223,7 +275,11 @@ void PullFiltered(TCustomTranscoder& task, TOutputStream& ost) {
 
 void SetUpVideoFilters(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
                        int width, int height, AVPixelFormat format) {
-  BuildGraph(task, ost, width, height, format, ist.Decoder->sample_aspect_ratio, false);
+  // Pictures reach the graph upright (turned after decoding): the
+  // decoder's pixel shape turns with them.
+  AVRational sar = ist.Decoder->sample_aspect_ratio;
+  if (SwapsSides(ist.Rotation)) std::swap(sar.num, sar.den);
+  BuildGraph(task, ost, width, height, format, sar, false);
 }
 
 void VideoFrameIn(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
@@ -246,10 +302,10 @@ void VideoFrameIn(TCustomTranscoder& task, TOutputStream& ost, const TInputStrea
   PullFiltered(task, ost);
 }
 
-void FlushVideo(TCustomTranscoder& task, TOutputStream& ost, const TInputStream&) {
+void FlushVideo(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist) {
   if (!ost.Video.Graph) return;
-  if (lib::av_buffersrc_add_frame_flags(ost.Video.Source, nullptr, 0) < 0) return;
-  PullFiltered(task, ost);
+  if (lib::av_buffersrc_add_frame_flags(ost.Video.Source, nullptr, 0) >= 0) PullFiltered(task, ost);
+  WriteLastHeld(task, ost, ist);
   ost.Video.Graph.reset();  // the next input block builds its own
 }
 

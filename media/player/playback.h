@@ -288,8 +288,9 @@ class TPlayback {
   int64_t startTime_ = 0;
   int64_t duration_ = -1;
   int64_t audioDuration_ = -1;
-  int codecWidth_ = 0, codecHeight_ = 0;
-  std::atomic<int> displayMode_{0};  // 0 none, 1 waveform, 2 no picture
+  int codecWidth_ = 0, codecHeight_ = 0;  // of the picture as shown
+  int rotation_ = 0;                      // clockwise turn that shows it upright
+  std::atomic<int> displayMode_{0};       // 0 none, 1 waveform, 2 no picture
   double frameDuration_ = 0.04;
 
   // --- read thread ------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "media/binding/display_rotation.h"
 #include "media/binding/entry_table.h"
 #include "media/binding/library_loader.h"
 #include "media/binding/media_text.h"
@@ -187,8 +188,10 @@ int TPlayback::OpenStream(int index) {
     case AVMEDIA_TYPE_VIDEO: {
       videoStream_ = index;
       videoSt_ = st;
-      codecWidth_ = codec->width;
-      codecHeight_ = codec->height;
+      // Sizes are those of the picture as shown (turned upright).
+      rotation_ = StreamRotation(st);
+      codecWidth_ = SwapsSides(rotation_) ? codec->height : codec->width;
+      codecHeight_ = SwapsSides(rotation_) ? codec->width : codec->height;
       videoCodec_ = std::move(codec);
       const AVRational rate = lib::av_guess_frame_rate(format_.get(), st, nullptr);
       if (rate.num > 0 && rate.den > 0) frameDuration_ = av_q2d(AVRational{rate.den, rate.num});

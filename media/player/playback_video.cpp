@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "media/binding/display_rotation.h"
 #include "media/binding/entry_table.h"
+#include "media/binding/filter_chain.h"
 #include "media/player/playback.h"
 
 namespace media {
@@ -124,8 +126,12 @@ bool TPlayback::ConfigureFilters(const AVFrame* decoded) {
   ok = ok &&
        lib::av_opt_set_bin(sink_, "pix_fmts", reinterpret_cast<const uint8_t*>(planar420),
                            sizeof planar420, AV_OPT_SEARCH_CHILDREN) >= 0 &&
-       lib::avfilter_link(source_, 0, sink_, 0) >= 0 &&
-       lib::avfilter_graph_config(graph_.get(), nullptr) >= 0;
+       (rotation_ == 0
+            ? lib::avfilter_link(source_, 0, sink_, 0) >= 0 &&
+                  lib::avfilter_graph_config(graph_.get(), nullptr) >= 0
+            // A phone clip is shown upright: every picture shown, grabbed or
+            // drawn on passes the turn.
+            : LinkFilterChain(graph_.get(), source_, sink_, RotationFilters(rotation_)) >= 0);
   if (!ok) {
     graph_.reset();
     source_ = sink_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "media/binding/display_rotation.h"
 #include "media/binding/engine_log.h"
 #include "media/binding/entry_table.h"
 #include "media/binding/library_loader.h"
@@ -257,12 +258,15 @@ void TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo& info) {
   AVStream* st = context_->streams[index];
   const AVCodecParameters* par = st->codecpar;
   FillStreamCommon(st, info);
-  info.Height = par->height;
-  info.Width = par->width;
+  // The picture as shown: a phone clip's quarter turn swaps the sides.
+  const bool turned = SwapsSides(StreamRotation(st));
+  info.Height = turned ? par->width : par->height;
+  info.Width = turned ? par->height : par->width;
   const AVRational sar = par->sample_aspect_ratio;
   info.DisplayAspectRatio = (sar.num == 0 || sar.den == 0 || par->height == 0)
                                 ? 0.0f
                                 : static_cast<float>(av_q2d(sar) * par->width / par->height);
+  if (turned && info.DisplayAspectRatio > 0) info.DisplayAspectRatio = 1 / info.DisplayAspectRatio;
   info.PixelFormat = par->format;
   info.FrameRateNum = st->r_frame_rate.num;
   info.FrameRateDen = st->r_frame_rate.den;

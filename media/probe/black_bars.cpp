@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "media/binding/bitmap_converter.h"
+#include "media/binding/display_rotation.h"
 #include "media/binding/entry_table.h"
 #include "media/binding/library_loader.h"
 #include "media/probe/av_probe.h"
@@ -117,6 +118,8 @@ bool DetectBlackBars(const std::string& fileName, TBlackBars& bars, std::string&
   std::unique_ptr<AVPacket, PacketFree> packet(lib::av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFree> frame(lib::av_frame_alloc());
   BitmapConverter converter;
+  const int rotation = StreamRotation(video);
+  TPictureRotator rotator;
   const int64_t duration = format->duration > 0 ? format->duration : 0;
   const int64_t start = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
   std::optional<TBlackBars> smallest;
@@ -132,8 +135,11 @@ bool DetectBlackBars(const std::string& fileName, TBlackBars& bars, std::string&
     }
     if (!NextPicture(format, codec.get(), stream, packet.get(), frame.get())) break;
     decodedAny = true;
-    if (converter.PictureToBitmap(frame.get(), static_cast<AVPixelFormat>(frame->format),
-                                  frame->height, frame->width)) {
+    // Margins are those of the picture as shown (a phone clip turned upright).
+    FramePtr upright = rotator.Turn(frame.get(), rotation);
+    const AVFrame* shown = upright ? upright.get() : frame.get();
+    if (converter.PictureToBitmap(shown, static_cast<AVPixelFormat>(shown->format), shown->height,
+                                  shown->width)) {
       if (auto found = ScanBlackBars(*converter.Bitmap()))
         smallest = smallest ? SmallestBars(*smallest, *found) : *found;
     }

@@ -54,6 +54,15 @@ std::string ClipSteppingMpeg4KeyEvery2s() {
                       {"-i", srt});
 }
 
+std::string ClipFlashAndBeep() {
+  return Fixture(
+      "engine_flash_beep.avi",
+      {"-f", "lavfi", "-i",
+       "color=c=black:s=160x120:r=25:d=3,drawbox=c=white:t=fill:enable='between(t,1,1.39)'", "-f",
+       "lavfi", "-i", "aevalsrc='if(between(t,1,1.4),0.5*sin(2*PI*1000*t),0)':s=48000:d=3", "-c:v",
+       "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le"});
+}
+
 std::string Clip30sAv() {
   return AvClip("engine_av_30s.mp4", 30);
 }
@@ -129,6 +138,19 @@ StreamSpan ProbeSpan(const std::string& file, const std::string& stream) {
     span.End = std::max(span.End, pts + duration);
   }
   return span;
+}
+
+std::vector<double> ProbePacketTimes(const std::string& file, const std::string& stream) {
+  std::string out;
+  RunProgram({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+              "packet=pts_time", "-of", "csv=p=0", file},
+             &out);
+  std::vector<double> times;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line))
+    if (!line.empty()) times.push_back(std::atof(line.c_str()));
+  return times;
 }
 
 double MeanVolume(const std::string& file, double from, double to) {

@@ -25,6 +25,11 @@ std::string ClipSteppingTsKeyEvery2s();  // MPEG-TS, H.264 with B-frames, a key 
 // "Before" (1-2 s) and "After" (4-5 s).
 std::string ClipSteppingMpeg4KeyEvery2s();
 
+// 160x120 25 fps MPEG-4 with 48 kHz mono PCM in AVI, 3 s: black and silent
+// except from 1.0 s to 1.4 s, where the picture is white and a 1 kHz tone
+// sounds (both start exactly at 1.0 s).
+std::string ClipFlashAndBeep();
+
 // Option lines for one side of a task.
 struct TaskFiles {
   std::vector<std::string> Inputs;
@@ -58,6 +63,10 @@ struct StreamSpan {
   double Start = 0, End = 0;
 };
 StreamSpan ProbeSpan(const std::string& file, const std::string& stream);
+
+// The presentation times (seconds) of a stream's packets in file order, as
+// ffprobe reads them.
+std::vector<double> ProbePacketTimes(const std::string& file, const std::string& stream);
 
 // The mean volume (dB) of the first audio stream's samples from `from` to
 // `to` seconds after its first decoded sample, by the ffmpeg tool's

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -105,6 +108,36 @@ std::string Mpeg4Aac640x480() {
                  {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=3", "-f", "lavfi",
                   "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2", "-c:v",
                   "mpeg4", "-q:v", "4", "-c:a", "aac", "-b:a", "128k", "-shortest"});
+}
+
+std::string ClipRotated(int degrees) {
+  const std::string name = "rotated_" + std::to_string(degrees) + ".mp4";
+  if (fs::exists(fs::path(VVC_TEST_FIXTURE_DIR) / name))
+    return (fs::path(VVC_TEST_FIXTURE_DIR) / name).string();
+  const std::string stored =
+      Fixture("rotation_stored.mp4",
+              {"-f", "lavfi", "-i",
+               "color=c=0x6090E0:s=320x192:r=25:d=1,drawbox=x=0:y=0:w=40:h=40:c=white:t=fill,"
+               "drawbox=x=0:y=176:w=320:h=16:c=black:t=fill",
+               "-c:v", "mpeg4", "-q:v", "2"});
+  std::ifstream in(stored, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The track header's matrix (a b u / c d v / x y w, 16.16 and 2.30 fixed
+  // point, big-endian) lies 40 bytes after its type; the stored picture is
+  // turned counter-clockwise by `degrees`, so showing it takes a clockwise
+  // turn.
+  const auto at = bytes.find("tkhd");
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos) return "";
+  const int sine = degrees == 90 ? 1 : degrees == 270 ? -1 : 0;
+  const int cosine = degrees == 180 ? -1 : degrees == 0 ? 1 : 0;
+  const int32_t matrix[9] = {
+      cosine * 65536, sine * 65536, 0, -sine * 65536, cosine * 65536, 0, 0, 0, 0x40000000};
+  for (int i = 0; i < 9; ++i)
+    for (int b = 0; b < 4; ++b)
+      bytes[at + 44 + 4 * i + b] =
+          static_cast<char>((static_cast<uint32_t>(matrix[i]) >> (24 - 8 * b)) & 0xFF);
+  return WriteOnce(name, bytes);
 }
 
 }  // namespace testsupport

@@ -19,4 +19,11 @@ std::string TruncatedMp4();
 std::string Mpeg4Aac640x480();  // 640x480 25 fps MPEG-4 + 48 kHz stereo AAC tone, 3 s     // the
                                 // first 3,000 bytes of Mp4H264Aac
 
+// 320x192 (as stored) 25 fps MPEG-4 in MP4, 1 s, light blue (#6090E0,
+// brighter than a black bar's threshold) with a white 40x40
+// square in the stored picture's top-left corner and a black bar over its
+// bottom 16 rows, whose display matrix asks for a clockwise turn of
+// `degrees` (90, 180 or 270) when shown.
+std::string ClipRotated(int degrees);
+
 }  // namespace testsupport

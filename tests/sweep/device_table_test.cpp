@@ -415,6 +415,10 @@ TEST_P(DeviceTable, EveryShapePlaysOnTheDeviceUndistorted) {
       EXPECT_EQ(probe["video.display_aspect_ratio"], shape.DisplayAspect > 1.5 ? "16:9" : "4:3");
     } else if (container == "vcd") {
       EXPECT_NEAR(row.Width * PixelAspect(probe) / row.Height, 4.0 / 3.0, 4.0 / 3.0 * 0.02);
+    } else if (std::string(row.Codec) == "h263") {
+      // H.263's picture formats have 12:11 pixels (its stream says so
+      // whatever the container would), and the picture is fitted for them.
+      EXPECT_NEAR(PixelAspect(probe), 12.0 / 11.0, 1e-9) << "H.263 pixels";
     } else {
       EXPECT_NEAR(PixelAspect(probe), 1.0, 1e-9) << "square pixels";
     }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 #include "media/binding/engine_log.h"
@@ -70,26 +69,13 @@ void WriteDvbSource(const std::string& path, int startMs, int lengthMs) {
   lib::avcodec_free_context(&encoder);
 }
 
-std::vector<double> PacketTimes(const std::string& file) {
-  std::string out;
-  testsupport::RunProgram({"ffprobe", "-v", "error", "-select_streams", "s:0", "-show_entries",
-                           "packet=pts_time", "-of", "csv=p=0", file},
-                          &out);
-  std::vector<double> times;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line))
-    if (!line.empty()) times.push_back(std::atof(line.c_str()));
-  return times;
-}
-
 TEST(DvbSubtitleTest, EverySubtitleIsFollowedByItsClearing) {
   testsupport::LoadRealLibraries();
   media::EngineLog().SetTriggerEventInMainThread(false);
   const std::string folder = testsupport::TempFolder("dvb");
   const std::string source = folder + "/source.mkv";
   WriteDvbSource(source, 1000, 2000);
-  const auto cue = PacketTimes(source);
+  const auto cue = testsupport::ProbePacketTimes(source, "s:0");
   ASSERT_EQ(cue.size(), 1u);
   // The decoder gives the page's own time-out as the end display time:
   // the clearing follows the subtitle by that much.
@@ -105,7 +91,7 @@ TEST(DvbSubtitleTest, EverySubtitleIsFollowedByItsClearing) {
     SCOPED_TRACE(c.name);
     const std::string out = folder + "/" + c.name;
     ASSERT_EQ(testsupport::RunTask({{source}, "", out, c.options}), "");
-    const auto times = PacketTimes(out);
+    const auto times = testsupport::ProbePacketTimes(out, "s:0");
     ASSERT_EQ(times.size(), c.packets);
     if (c.packets == 2) {
       EXPECT_GT(times[1], times[0] + 1.0);

@@ -230,6 +230,27 @@ TEST_F(TranscodeTest, InputWhoseVideoNeverDecodesEndsWithAnError) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// A DVD of a sound-only source is refused when its output is opened, with
+// the reason; nothing is written. The same source still makes other
+// sound-only outputs, and a source with a picture still makes a DVD.
+TEST_F(TranscodeTest, ADvdWithoutAPictureIsRefusedBeforeConverting) {
+  const std::string out = Out("sound_only.vob");
+  media::TCustomTranscoder task;
+  task.ApplyOption("v", "-1");
+  ASSERT_TRUE(task.OpenInput(testsupport::Wav())) << task.ErrorText();
+  task.ApplyOption("target", "pal-dvd");
+  try {
+    task.OpenOutput(out, false);
+    ADD_FAILURE() << "the output was opened";
+  } catch (const media::EngineException& e) {
+    EXPECT_STREQ(e.what(), media::kDvdWithoutVideoText);
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(Run({{testsupport::Wav()}, "", Out("sound.mp2"), "acodec=mp2"}), "");
+  EXPECT_EQ(Run({{testsupport::Clip5sAv()}, "", Out("picture.vob"), "target=pal-dvd<CRLF>t=1"}),
+            "");
+}
+
 // itsscale stretches the time stamps of the stream it names, of the input
 // that follows it.
 TEST_F(TranscodeTest, ItsScaleStretchesItsStream) {

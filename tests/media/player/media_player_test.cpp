@@ -591,6 +591,43 @@ TEST_F(PlayerTest, HookSquareAppearsOnScreenAndInCaptureFrame) {
       << "the captured picture is one the hook saw";
 }
 
+// A phone clip is shown upright: the size the open event reports, the
+// hook's bitmap, the captured picture and the screen are those of the
+// picture as shown (its white corner top right after a 90 degree turn).
+TEST_F(PlayerTest, ARotatedClipIsShownUpright) {
+  player.SetScreenWidth(192);
+  player.SetScreenHeight(320);
+  int hookWidth = 0, hookHeight = 0;
+  player.SetHook(true);
+  player.SetOnHook([&](TCustomPlayer*, platform::Bitmap24& bitmap, int64_t) {
+    std::lock_guard lock(handlerMutex);
+    hookWidth = bitmap.Width();
+    hookHeight = bitmap.Height();
+  });
+  OpenOrFail(testsupport::ClipRotated(90));
+  EXPECT_EQ(openWidth, 192);
+  EXPECT_EQ(openHeight, 320);
+  ASSERT_TRUE(WaitFor([&] { return player.FramesShown() >= 3; }, 5));
+  player.Pause();
+  WaitUntilStill();
+  int64_t pts = 0;
+  const platform::Bitmap24& captured = player.CaptureFrame(pts);
+  ASSERT_EQ(captured.Width(), 192);
+  ASSERT_EQ(captured.Height(), 320);
+  auto white = [](const platform::Bitmap24& b, int x, int y) {
+    const uint8_t* p = b.ScanLine(y) + 3 * x;
+    return std::min({p[0], p[1], p[2]}) > 200;
+  };
+  EXPECT_TRUE(white(captured, 180, 10));
+  EXPECT_FALSE(white(captured, 10, 10));
+  const platform::Bitmap24 screen = surface.Screen();
+  EXPECT_TRUE(white(screen, 180, 10));
+  EXPECT_FALSE(white(screen, 10, 10));
+  std::lock_guard lock(handlerMutex);
+  EXPECT_EQ(hookWidth, 192);
+  EXPECT_EQ(hookHeight, 320);
+}
+
 TEST_F(PlayerTest, HookThatThrowsLeavesThePictureAndIsCalledAgain) {
   EngineLog().SetTriggerEventInMainThread(false);
   EngineLog().SetOnLog([&](TMediaComponent* sender, uint32_t, TLogLevel, const std::string& m) {

@@ -217,6 +217,21 @@ TEST_F(ProbeTest, SurroundAudioRecord) {
   EXPECT_EQ(a.CodecName.rfind("ac3", 0), 0u) << a.CodecName;
 }
 
+// A phone clip's size and display aspect are those of the picture as
+// shown: a quarter turn swaps them, a half turn does not.
+TEST_F(ProbeTest, ARotatedClipHasTheSizeAsShown) {
+  for (const int degrees : {90, 180, 270}) {
+    SCOPED_TRACE(degrees);
+    ASSERT_TRUE(probe.LoadFile(testsupport::ClipRotated(degrees)));
+    TVideoStreamInfo v;
+    probe.GetVideoStreamInfo(-1, v);
+    const bool turned = degrees != 180;
+    EXPECT_EQ(v.Width, turned ? 192 : 320);
+    EXPECT_EQ(v.Height, turned ? 320 : 192);
+    EXPECT_NEAR(v.DisplayAspectRatio, turned ? 192.0 / 320 : 320.0 / 192, 1e-3);
+  }
+}
+
 TEST_F(ProbeTest, QueriesReportTheirErrors) {
   TVideoStreamInfo v;
   TAudioStreamInfo a;

@@ -88,6 +88,24 @@ TEST(BlackBars, LetterboxedFilmWithDarkScenes) {
   for (int margin : {bars.Top, bars.Left, bars.Bottom, bars.Right}) EXPECT_EQ(margin % 2, 0);
 }
 
+// A phone clip's bars are found where they are shown: the bar along the
+// stored picture's bottom is at the left, top or right once turned.
+TEST(BlackBars, ARotatedClipsBarsAreThoseOfThePictureAsShown) {
+  testsupport::LoadRealLibraries();
+  const struct {
+    int degrees;
+    TBlackBars expected;
+  } cases[] = {{90, {0, 16, 0, 0}}, {180, {16, 0, 0, 0}}, {270, {0, 0, 0, 16}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    TBlackBars bars;
+    std::string error;
+    ASSERT_TRUE(media::DetectBlackBars(testsupport::ClipRotated(c.degrees), bars, error)) << error;
+    EXPECT_EQ(bars, c.expected) << bars.Top << " " << bars.Left << " " << bars.Bottom << " "
+                                << bars.Right;
+  }
+}
+
 TEST(BlackBars, FilesWithoutPictureAndAllDarkFilms) {
   testsupport::LoadRealLibraries();
   TBlackBars bars{1, 1, 1, 1};

@@ -1,0 +1,39 @@
+#include "media/binding/filter_chain.h"
+
+#include <string>
+
+namespace media {
+
+int CreateVideoEnds(AVFilterGraph* graph, int width, int height, int format, AVRational sar,
+                    AVFilterContext** source, AVFilterContext** sink) {
+  const std::string args = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
+                           ":pix_fmt=" + std::to_string(format) + ":time_base=1/" +
+                           std::to_string(AV_TIME_BASE) +
+                           ":pixel_aspect=" + std::to_string(sar.num > 0 ? sar.num : 1) + "/" +
+                           std::to_string(sar.den > 0 ? sar.den : 1);
+  const int result = lib::avfilter_graph_create_filter(source, lib::avfilter_get_by_name("buffer"),
+                                                       "src", args.c_str(), nullptr, graph);
+  if (result < 0) return result;
+  return lib::avfilter_graph_create_filter(sink, lib::avfilter_get_by_name("buffersink"), "out",
+                                           nullptr, nullptr, graph);
+}
+
+int LinkFilterChain(AVFilterGraph* graph, AVFilterContext* source, AVFilterContext* sink,
+                    const std::string& chain) {
+  AVFilterInOut* outputs = lib::avfilter_inout_alloc();
+  AVFilterInOut* inputs = lib::avfilter_inout_alloc();
+  int result = AVERROR(ENOMEM);
+  if (outputs != nullptr && inputs != nullptr) {
+    outputs->name = lib::av_strdup("in");
+    outputs->filter_ctx = source;
+    inputs->name = lib::av_strdup("out");
+    inputs->filter_ctx = sink;
+    result = lib::avfilter_graph_parse_ptr(graph, chain.c_str(), &inputs, &outputs, nullptr);
+  }
+  lib::avfilter_inout_free(&outputs);
+  lib::avfilter_inout_free(&inputs);
+  if (result < 0) return result;
+  return lib::avfilter_graph_config(graph, nullptr);
+}
+
+}  // namespace media
