@@ -85,7 +85,8 @@ TfrmCrop::TfrmCrop(app::TJobList& jobs, int row, std::string settingsFile, QWidg
       [this](media::TCustomPlayer*, media::TPlayState state) { transport_->State(state); });
   player_.SetOnHook([this](media::TCustomPlayer*, platform::Bitmap24& picture, int64_t) {
     // Decode thread: only the copy, never a wait on the window.
-    if (transport_->Stopped() || transport_->Paused()) return;
+    // While paused only a seek decodes pictures: the one sought is shown.
+    if (transport_->Stopped()) return;
     std::lock_guard lock(frameMutex_);
     frameCopy_ = picture;
     haveFrame_ = true;
