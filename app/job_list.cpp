@@ -1,5 +1,7 @@
 #include "app/job_list.h"
 
+#include "app/clock_text.h"
+
 namespace app {
 
 bool TJobList::HasSource(const std::string& path) const {
@@ -57,6 +59,11 @@ std::vector<int> TJobList::CheckedRows() const {
 
 void TJobList::SetTrimmedSeconds(int row, int seconds) {
   jobs_.at(row).Trimmed = std::to_string(seconds);
+  Changed(row, TJobListObserver::ptTrimmed);
+}
+
+void TJobList::SetTrimmedLength(int row, int64_t microseconds) {
+  jobs_.at(row).Trimmed = SecondsText(microseconds);
   Changed(row, TJobListObserver::ptTrimmed);
 }
 

@@ -10,6 +10,7 @@
 // they were posted there.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ inline constexpr const char* kFailedProgressText = "failed";
 struct TJob {
   TlvFilesRecord Record;
   std::string Destination;  // the output's file name as the list shows it
-  std::string Trimmed;      // the Trimmed Length column, whole seconds
+  std::string Trimmed;      // the Trimmed Length column, seconds
   bool Checked = true;
   TJobStatus Status = TJobStatus::Waiting;
   int Percent = -1;        // the last progress reported; -1 none yet
@@ -86,6 +87,9 @@ class TJobList {
 
   // Trimmed Length in whole seconds (the trim dialog).
   void SetTrimmedSeconds(int row, int seconds);
+  // Trimmed Length of a length in microseconds: seconds with their
+  // milliseconds when there are any ("2.5").
+  void SetTrimmedLength(int row, int64_t microseconds);
 
   // Status as a batch moves a row along.
   void SetWaiting(int row);

@@ -4,6 +4,7 @@
 // converted through the batch and the outputs checked with ffprobe and by
 // their pixels; both dialogs opened from the main window's context menu.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -24,6 +25,7 @@
 #include "gui/dialogs/trim_dialog.h"
 #include "gui/main_window.h"
 #include "platform/ini_file.h"
+#include "platform/main_thread.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/rendered_conversion.h"
@@ -49,6 +51,17 @@ std::string TestPicture10s() {
                                "-vf", "hue=h=t*36", "-c:v", "mpeg4", "-q:v", "2", "-an"});
 }
 
+// 160 x 120, 10 fps, 20 s of the test picture with its hue turning, H.264
+// with key frames only every 10 s (0 and 10 s).
+std::string KeyFramesEvery10s() {
+  return testsupport::Fixture("trim_keyframes_10s.mp4",
+                              {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20",
+                               "-vf", "hue=h=t*36,format=yuv420p", "-c:v", "libx264", "-g", "100",
+                               "-keyint_min", "100", "-sc_threshold", "0", "-bf", "0", "-an"});
+}
+
+constexpr int64_t kSecond = 1000000;
+
 // The first picture of a file (or the one at `seconds`) as RGB bytes.
 std::vector<uint8_t> PictureRgb(const std::string& file, double seconds = -1) {
   const std::string raw = testsupport::TempFolder("dialog_pictures") + "/picture.rgb";
@@ -59,6 +72,20 @@ std::vector<uint8_t> PictureRgb(const std::string& file, double seconds = -1) {
   if (testsupport::RunProgram(args) != 0) return {};
   std::ifstream in(raw, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A player's picture on screen as RGB bytes (the bitmap keeps blue, green,
+// red).
+std::vector<uint8_t> ShownRgb(media::TMediaPlayer& player) {
+  int64_t pts = 0;
+  const platform::Bitmap24& picture = player.CaptureFrame(pts);
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < picture.Height(); ++y) {
+    const uint8_t* line = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x)
+      rgb.insert(rgb.end(), {line[x * 3 + 2], line[x * 3 + 1], line[x * 3]});
+  }
+  return rgb;
 }
 
 double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -117,6 +144,12 @@ class TEditingDialogsTest : public QObject {
 
  private slots:
   void init() {
+    // The players' position reports reach the dialogs through the event
+    // loop, as in the program.
+    platform::SetMainThreadWakeHook([] {
+      QMetaObject::invokeMethod(
+          qApp, [] { platform::ProcessPendingMessages(); }, Qt::QueuedConnection);
+    });
     settings_ = std::make_unique<guitest::TScratchSettings>();
     messages_ = std::make_unique<guitest::TScriptedMessages>();
     jobs_ = std::make_unique<app::TJobList>();
@@ -126,6 +159,7 @@ class TEditingDialogsTest : public QObject {
     jobs_.reset();
     messages_.reset();
     settings_.reset();
+    platform::SetMainThreadWakeHook(nullptr);
   }
 
   void cropDialogLayoutAndShownRectangle() {
@@ -304,31 +338,39 @@ class TEditingDialogsTest : public QObject {
     QTest::mouseClick(trim.imgbtnpause, Qt::LeftButton);  // no position reports meanwhile
     QCOMPARE(trim.size(), QSize(922, 574));
     QCOMPARE(trim.DurationSeconds(), int64_t(10));
-    QCOMPARE(trim.Marks(), (app::TTrimMarks{0, 10}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{0, 10 * kSecond}));
     QCOMPARE(trim.edtStart->text(), QString("0:00:00"));
     QCOMPARE(trim.edtTrimLength->text(), QString("0:00:10"));
     QCOMPARE(trim.trcPosition->geometry(), QRect(32, 473, 838, 20));
     // End first (right of the middle), then start; then a drag moves the start.
+    // The marks keep the millisecond the handle stands for: 660 / 824 and
+    // 169 / 838 of 10 s.
     QTest::mouseClick(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(667, 10));
-    QCOMPARE(trim.Marks().End, int64_t(8));
+    QCOMPARE(trim.Marks().End, int64_t(8010000));
     QTest::mouseClick(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(176, 10));
-    QCOMPARE(trim.Marks().Start, int64_t(2));
+    QCOMPARE(trim.Marks().Start, int64_t(2017000));
     QTest::mousePress(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(176, 10));
     QTest::mouseMove(trim.trcPosition, QPoint(260, 10));
     QTest::mouseRelease(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(260, 10));
-    QCOMPARE(trim.Marks(), (app::TTrimMarks{3, 8}));
-    QCOMPARE(trim.edtStart->text(), QString("0:00:03"));
-    QCOMPARE(trim.edtTrimLength->text(), QString("0:00:08"));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{3019000, 8010000}));
+    QCOMPARE(trim.edtStart->text(), QString("0:00:03.019"));
+    QCOMPARE(trim.edtTrimLength->text(), QString("0:00:08.010"));
     // A press left of the start handle's half width puts the start at 0;
-    // the key I sets it back at the seek bar's position.
+    // the key I sets it back at the picture shown, after a paused seek to
+    // 3 s (the right arrow steps the seek bar one second on).
     QTest::mouseClick(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(3, 10));
     QCOMPARE(trim.Marks().Start, int64_t(0));
-    trim.trcPreview->SetPositionL(3);
+    QCoreApplication::processEvents();  // the release's seek, to the start mark
+    trim.trcPreview->SetPositionL(2);
+    QTest::keyClick(&trim, Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(trim.lblTime->text(), QString("0:00:03"), 10000);
     QTest::keyClick(&trim, Qt::Key_I);
-    QCOMPARE(trim.Marks().Start, int64_t(3));
-    trim.trcPreview->SetPositionL(9);
+    QCOMPARE(trim.Marks().Start, 3 * kSecond);
+    trim.trcPreview->SetPositionL(8);
+    QTest::keyClick(&trim, Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(trim.lblTime->text(), QString("0:00:09"), 10000);
     QTest::keyClick(&trim, Qt::Key_O);
-    QCOMPARE(trim.Marks(), (app::TTrimMarks{3, 9}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{3 * kSecond, 9 * kSecond}));
     QCOMPARE(trim.edtTrimLength->text(), QString("0:00:09"));
     // Space plays and pauses again.
     QTest::keyClick(&trim, Qt::Key_Space);
@@ -353,12 +395,98 @@ class TEditingDialogsTest : public QObject {
     // Reopened, the dialog shows the stored range; Cancel keeps the record.
     trim.show();
     QVERIFY(QTest::qWaitForWindowExposed(&trim));
-    QCOMPARE(trim.Marks(), (app::TTrimMarks{3, 9}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{3 * kSecond, 9 * kSecond}));
     QTest::mouseClick(trim.btnDefault, Qt::LeftButton);
-    QCOMPARE(trim.Marks(), (app::TTrimMarks{0, 10}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{0, 10 * kSecond}));
     QTest::mouseClick(trim.btnCancel, Qt::LeftButton);
     QCOMPARE(jobs_->Record(0).TrimStart, int64_t(3000000));
     QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("6"));
+  }
+
+  void pausedSeekShowsThePictureAtTheTimeNotTheKeyFrameBefore() {
+    const std::string clip = KeyFramesEvery10s();
+    AddJob(clip, 20 * kSecond);
+    dialogs::TfrmTrim trim(*jobs_, settings_->SettingsFile(), nullptr);
+    trim.SetRow(0);
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    QTest::mouseClick(trim.imgbtnpause, Qt::LeftButton);
+    // The seek bar to 14 s, then one second on: a seek to 15 s, paused.
+    trim.trcPreview->SetPositionL(14);
+    QTest::keyClick(&trim, Qt::Key_Right);
+    QCOMPARE(trim.trcPreview->PositionL(), 15);
+    QTRY_COMPARE_WITH_TIMEOUT(trim.lblTime->text(), QString("0:00:15"), 10000);
+    const std::vector<uint8_t> shown = ShownRgb(trim.Player());
+    QVERIFY(MeanDifference(shown, PictureRgb(clip, 15.0)) < 8);
+    QVERIFY(MeanDifference(shown, PictureRgb(clip, 10.0)) > 8);
+    QVERIFY(trim.imgbtnPlay->isEnabled());  // still paused
+    // Mark In takes that picture's time.
+    QTest::mouseClick(trim.imgbtnMarkIn, Qt::LeftButton);
+    QCOMPARE(trim.Marks().Start, 15 * kSecond);
+    QTest::mouseClick(trim.btnCancel, Qt::LeftButton);
+  }
+
+  void typedTrimTimesAreStoredAndTheOutputIsThatRange() {
+    const std::string clip = TestPicture10s();
+    AddJob(clip, 10 * kSecond);
+    dialogs::TfrmTrim trim(*jobs_, settings_->SettingsFile(), nullptr);
+    trim.SetRow(0);
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    QTest::mouseClick(trim.imgbtnpause, Qt::LeftButton);
+    // The mark buttons are in sight, their keys in their tool tips.
+    QVERIFY(trim.imgbtnMarkIn->isVisible() && trim.imgbtnMarkOut->isVisible());
+    QVERIFY(trim.imgbtnMarkIn->toolTip().contains("(I)"));
+    QVERIFY(trim.imgbtnMarkOut->toolTip().contains("(O)"));
+    auto type = [](QLineEdit* field, const char* text) {
+      field->setFocus();
+      field->selectAll();
+      QTest::keyClicks(field, text);
+    };
+    // The handles follow while typing, before the field is left.
+    type(trim.edtStart, "4.9");
+    QCOMPARE(trim.Marks().Start, int64_t(4900000));
+    QCOMPARE(trim.Handles().StartX, 404);  // 4.9 / 10 of 824
+    QTest::keyClick(trim.edtStart, Qt::Key_Return);
+    QVERIFY(trim.isVisible());
+    QCOMPARE(trim.edtStart->text(), QString("0:00:04.900"));
+    // A time past the file is refused in place: the marks stay, the field
+    // keeps the text, marked, and neither Enter nor OK closes the dialog.
+    type(trim.edtTrimLength, "12");
+    QTest::keyClick(trim.edtTrimLength, Qt::Key_Return);
+    QVERIFY(trim.isVisible());
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{4900000, 10 * kSecond}));
+    QCOMPARE(trim.edtTrimLength->text(), QString("12"));
+    QVERIFY(!trim.edtTrimLength->styleSheet().isEmpty());
+    QTest::mouseClick(trim.btnOk, Qt::LeftButton);
+    QVERIFY(trim.isVisible());
+    QCOMPARE(jobs_->Record(0).TrimStart, int64_t(0));
+    // Mended, the end is taken when OK is pressed straight from the field.
+    type(trim.edtTrimLength, "0:00:07.400");
+    QVERIFY(trim.edtTrimLength->styleSheet().isEmpty());
+    QTest::mouseClick(trim.btnOk, Qt::LeftButton);
+    QVERIFY(!trim.isVisible());
+    QCOMPARE(jobs_->Record(0).TrimStart, int64_t(4900000));
+    QCOMPARE(jobs_->Record(0).TrimLength, int64_t(2500000));
+    QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("2.5"));
+
+    const std::string output = Convert(jobs_->Record(0), "160x120");
+    QVERIFY(!output.empty());
+    const double seconds =
+        std::stod(testsupport::FfprobeEntries(output, "format=duration").substr(9));
+    QVERIFY2(std::abs(seconds - 2.5) < 0.15, qPrintable(QString::number(seconds)));
+    // The first picture is the source's at 4.9 s, not the one at 4 s.
+    const auto first = PictureRgb(output);
+    QVERIFY(MeanDifference(first, PictureRgb(clip, 4.9)) < 8);
+    QVERIFY(MeanDifference(first, PictureRgb(clip, 4.0)) > 8);
+
+    // Reopened, the fields show the stored fractions as they are.
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{4900000, 7400000}));
+    QCOMPARE(trim.edtStart->text(), QString("0:00:04.900"));
+    QCOMPARE(trim.edtTrimLength->text(), QString("0:00:07.400"));
+    QTest::mouseClick(trim.btnCancel, Qt::LeftButton);
   }
 
   void trimOnAFileThatDoesNotOpenWritesNothing() {
