@@ -175,7 +175,8 @@ void TfrmCrop::CreateControls() {
   trcVolume->OnChange = [this](TTrackBar2*) { VolumeChange(); };
   connect(imgbtnMute, &QToolButton::pressed, this, &TfrmCrop::MuteClick);
 
-  // The two pages: the margins (laid out, never enabled) and the effects.
+  // The two pages: the margins in source pixels (shown first) and the
+  // effects.
   pageEdit = new QTabWidget(this);
   pageEdit->setObjectName("pageEdit");
   pageEdit->setGeometry(29, 400, 854, 130);
@@ -185,8 +186,7 @@ void TfrmCrop::CreateControls() {
   tabEffect->setObjectName("tabEffect");
   pageEdit->addTab(tabCrop, "Crop");
   pageEdit->addTab(tabEffect, "Effect");
-  pageEdit->setCurrentWidget(tabEffect);
-  tabCrop->setEnabled(false);
+  pageEdit->setCurrentWidget(tabCrop);
   struct Margin {
     const char* caption;
     const char* name;
@@ -203,10 +203,17 @@ void TfrmCrop::CreateControls() {
     label->setGeometry(m.x - 50, m.y + 3, 46, 18);
     *m.spin = Spin(tabCrop, m.name, m.x, m.y, -kUnbounded, kUnbounded);
     QSpinBox* spin = *m.spin;
+    // A typed value counts when Enter is pressed or the field is left.
+    spin->setKeyboardTracking(false);
+    spin->setSingleStep(2);
+    spin->setToolTip("Pixels of the source picture cut off this side (even numbers)");
     const bool vertical = m.vertical;
     connect(spin, &QSpinBox::valueChanged, this,
             [this, spin, vertical](int) { MarginChanged(spin, vertical); });
   }
+  lblCropUnits = new QLabel(tabCrop);
+  lblCropUnits->setObjectName("lblCropUnits");
+  lblCropUnits->setGeometry(380, 15, 400, 18);
   btnCropReset = DialogButton(tabCrop, "btnCropReset", "Reset", 380, 50);
   connect(btnCropReset, &QPushButton::clicked, this, &TfrmCrop::CropReset);
   cmbZoom = new QComboBox(tabCrop);
@@ -321,13 +328,21 @@ void TfrmCrop::FormShow() {
         shown_ = {imgPreview->x() + shown->Left, imgPreview->y() + shown->Top, shown->Width(),
                   shown->Height()};
         RectTracker->SetBounds({shown_.Left, shown_.Top, shown_.Width, shown_.Height});
-        updating_ = true;
-        SetSpinMargins(
-            {record.PreviewTop, record.PreviewLeft, record.PreviewBottom, record.PreviewRight});
-        updating_ = false;
-        lastAccepted_ = SpinMargins();
-        const TBox tracker = TrackerFromMargins(shown_, SpinMargins());
-        RectTracker->SetBounds({tracker.Left, tracker.Top, tracker.Width, tracker.Height});
+        // The record's preview margins still place the tracker when they
+        // stand for its source margins (the same preview size); otherwise
+        // they are made from the source margins.
+        const TCropMargins source{record.CropTop, record.CropLeft, record.CropBottom,
+                                  record.CropRight};
+        const TCropMargins preview{record.PreviewTop, record.PreviewLeft, record.PreviewBottom,
+                                   record.PreviewRight};
+        ShowSourceMargins(source);
+        previewMargins_ =
+            dialogs::RecalcSourceCrop(preview, sourceWidth_, sourceHeight_, shown_) == source
+                ? preview
+                : PreviewFromSource(source, sourceWidth_, sourceHeight_, shown_);
+        PlaceTracker();
+        lblCropUnits->setText(
+            QString("Pixels of the %1 x %2 source picture").arg(sourceWidth_).arg(sourceHeight_));
         RectTracker->setEnabled(true);
         RectTracker->show();
         RectTracker->raise();
@@ -349,8 +364,6 @@ void TfrmCrop::FormShow() {
     }
     lblSourceName->setText(name);
   }
-  for (QSpinBox* spin : {spedUp, spedDown, spedLeft, spedRight})
-    spin->findChild<QLineEdit*>()->setReadOnly(true);  // arrows only
   RectTracker->update();
   sourceMargins_ = {record.CropTop, record.CropLeft, record.CropBottom, record.CropRight};
 
@@ -360,7 +373,6 @@ void TfrmCrop::FormShow() {
       app::settings::ReadInteger(ini, app::settings::Key::Volume, 0)));
   const int mute = app::settings::ReadInteger(ini, app::settings::Key::Mute, 0);
   ShowMuted(mute == 1);
-  RecalcSourceCrop();
   Timer1->start();
 }
 
@@ -368,15 +380,22 @@ TCropMargins TfrmCrop::SpinMargins() const {
   return {spedUp->value(), spedLeft->value(), spedDown->value(), spedRight->value()};
 }
 
-void TfrmCrop::SetSpinMargins(const TCropMargins& m) {
-  spedUp->setValue(m.Top);
-  spedLeft->setValue(m.Left);
-  spedDown->setValue(m.Bottom);
-  spedRight->setValue(m.Right);
+void TfrmCrop::ShowSourceMargins(const TCropMargins& source) {
+  sourceMargins_ = source;
+  updating_ = true;
+  spedUp->setValue(source.Top);
+  spedLeft->setValue(source.Left);
+  spedDown->setValue(source.Bottom);
+  spedRight->setValue(source.Right);
+  updating_ = false;
+  lastAccepted_ = source;
 }
 
-void TfrmCrop::RecalcSourceCrop() {
-  sourceMargins_ = dialogs::RecalcSourceCrop(SpinMargins(), sourceWidth_, sourceHeight_, shown_);
+void TfrmCrop::PlaceTracker() {
+  const TBox tracker = TrackerFromMargins(shown_, previewMargins_);
+  RectTracker->SetBounds({tracker.Left, tracker.Top, tracker.Width, tracker.Height});
+  dragStart_.Left = tracker.Left;
+  dragStart_.Top = tracker.Top;
 }
 
 void TfrmCrop::TrackerMouseDown() {
@@ -389,11 +408,9 @@ void TfrmCrop::TrackerMouseMove() {
   const TTrackerBounds b = RectTracker->Bounds();
   const TBox corrected = CorrectDrag({b.Left, b.Top, b.Width, b.Height}, dragStart_, shown_);
   RectTracker->SetBounds({corrected.Left, corrected.Top, corrected.Width, corrected.Height});
-  updating_ = true;
-  SetSpinMargins(MarginsFromTracker(shown_, corrected));
-  lastAccepted_ = SpinMargins();
-  updating_ = false;
-  RecalcSourceCrop();
+  previewMargins_ = MarginsFromTracker(shown_, corrected);
+  ShowSourceMargins(
+      dialogs::RecalcSourceCrop(previewMargins_, sourceWidth_, sourceHeight_, shown_));
 }
 
 void TfrmCrop::TrackerMouseUp() {
@@ -405,49 +422,26 @@ void TfrmCrop::TrackerMouseUp() {
 
 void TfrmCrop::MarginChanged(QSpinBox* spin, bool vertical) {
   if (updating_) return;
-  int* last = spin == spedUp     ? &lastAccepted_.Top
-              : spin == spedDown ? &lastAccepted_.Bottom
-              : spin == spedLeft ? &lastAccepted_.Left
-                                 : &lastAccepted_.Right;
+  const int last = spin == spedUp     ? lastAccepted_.Top
+                   : spin == spedDown ? lastAccepted_.Bottom
+                   : spin == spedLeft ? lastAccepted_.Left
+                                      : lastAccepted_.Right;
   const TTrackerBounds b = RectTracker->Bounds();
-  const int size = vertical ? b.Height : b.Width;
-  if (!MarginChangeAllowed(size, spin->value(), *last)) {
-    updating_ = true;
-    spin->setValue(*last);
-    updating_ = false;
-  } else {
-    if (spin->value() < 0) {
-      updating_ = true;
-      spin->setValue(0);
-      updating_ = false;
-    }
-    const TBox tracker = TrackerFromMargins(shown_, SpinMargins());
-    if (vertical)
-      RectTracker->SetBounds({b.Left, tracker.Top, b.Width, tracker.Height});
-    else
-      RectTracker->SetBounds({tracker.Left, b.Top, tracker.Width, b.Height});
-    if (vertical)
-      dragStart_.Top = tracker.Top;
-    else
-      dragStart_.Left = tracker.Left;
-    RecalcSourceCrop();
+  if (!MarginChangeAllowed(vertical ? b.Height : b.Width, spin->value(), last)) {
+    ShowSourceMargins(sourceMargins_);
+    return;
   }
-  if (vertical) {
-    lastAccepted_.Top = spedUp->value();
-    lastAccepted_.Bottom = spedDown->value();
-  } else {
-    lastAccepted_.Left = spedLeft->value();
-    lastAccepted_.Right = spedRight->value();
-  }
+  // The typed source margin, made even and fitted; the tracker follows.
+  ShowSourceMargins(FitSourceMargins(SpinMargins(), sourceWidth_, sourceHeight_, vertical,
+                                     spin == spedDown || spin == spedRight));
+  previewMargins_ = PreviewFromSource(sourceMargins_, sourceWidth_, sourceHeight_, shown_);
+  PlaceTracker();
 }
 
 void TfrmCrop::CropReset() {
-  updating_ = true;
-  SetSpinMargins({});
-  updating_ = false;
-  lastAccepted_ = {};
-  RectTracker->SetBounds({shown_.Left, shown_.Top, shown_.Width, shown_.Height});
-  RecalcSourceCrop();
+  ShowSourceMargins({});
+  previewMargins_ = {};
+  PlaceTracker();
 }
 
 void TfrmCrop::EffectReset() {
@@ -485,34 +479,23 @@ void TfrmCrop::DetectClick() {
   const bool found = media::DetectBlackBars(fileName_, bars, error);
   QApplication::restoreOverrideCursor();
   if (!found) return;
-  // Source pixels to preview pixels, rounded down, so the source margins
-  // computed back from them never exceed the bars.
-  auto toPreview = [](int bar, int shownSize, int sourceSize) {
-    return static_cast<int>(static_cast<int64_t>(bar) * shownSize / sourceSize);
-  };
-  const TCropMargins preview{toPreview(bars.Top, shown_.Height, sourceHeight_),
-                             toPreview(bars.Left, shown_.Width, sourceWidth_),
-                             toPreview(bars.Bottom, shown_.Height, sourceHeight_),
-                             toPreview(bars.Right, shown_.Width, sourceWidth_)};
-  updating_ = true;
-  SetSpinMargins(preview);
-  updating_ = false;
-  lastAccepted_ = preview;
-  const TBox tracker = TrackerFromMargins(shown_, preview);
-  RectTracker->SetBounds({tracker.Left, tracker.Top, tracker.Width, tracker.Height});
-  RecalcSourceCrop();
+  // The bars as source margins (even, never past a bar); the tracker
+  // shows them.
+  ShowSourceMargins(FitSourceMargins({bars.Top, bars.Left, bars.Bottom, bars.Right}, sourceWidth_,
+                                     sourceHeight_, true, true));
+  previewMargins_ = PreviewFromSource(sourceMargins_, sourceWidth_, sourceHeight_, shown_);
+  PlaceTracker();
 }
 
 void TfrmCrop::OkClick() {
   if (row_ >= 0 && row_ < jobs_.RowCount()) {
     app::TlvFilesRecord record = jobs_.Record(row_);
-    const TCropMargins preview = SpinMargins();
+    const TCropMargins& preview = previewMargins_;
     record.PreviewTop = preview.Top;
     record.PreviewLeft = preview.Left;
     record.PreviewBottom = preview.Bottom;
     record.PreviewRight = preview.Right;
-    const TCropMargins source =
-        dialogs::RecalcSourceCrop(preview, sourceWidth_, sourceHeight_, shown_);
+    const TCropMargins& source = sourceMargins_;
     record.CropTop = source.Top;
     record.CropBottom = source.Bottom;
     record.CropLeft = source.Left;

@@ -180,8 +180,12 @@ class TEditingDialogsTest : public QObject {
           "btnCancel",       "btnClose",       "btnDetect",       "chkProcessText",
           "chkProcessImage"})
       QVERIFY2(crop->findChild<QObject*>(name) != nullptr, name);
-    QCOMPARE(crop->pageEdit->currentWidget(), crop->tabEffect);
-    QVERIFY(!crop->tabCrop->isEnabled());
+    // It opens on the Crop page, whose margins can be typed.
+    QCOMPARE(crop->pageEdit->currentWidget(), crop->tabCrop);
+    QVERIFY(crop->tabCrop->isEnabled());
+    QVERIFY(crop->spedUp->isEnabled());
+    QVERIFY(!crop->spedUp->findChild<QLineEdit*>()->isReadOnly());
+    QCOMPARE(crop->lblCropUnits->text(), QString("Pixels of the 720 x 480 source picture"));
     QVERIFY(!crop->pan1->isVisible());
     // 720 x 480 in the 420 x 303 image at (29, 50): drawn at (0, 12)-(420, 291).
     QCOMPARE(crop->ShownRect(), (dialogs::TBox{30, 63, 418, 277}));
@@ -204,18 +208,21 @@ class TEditingDialogsTest : public QObject {
     QVERIFY(crop);
     // The top-left handle 40 right and 30 down, the bottom-right one 60
     // left and 40 up.
+    // The fields show the margins in source pixels: 40 of 418 preview
+    // columns are 68 of 720 source columns.
     Drag(crop->RectTracker, QPoint(2, 2), QPoint(40, 30));
     QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{70, 93, 378, 247}));
-    QCOMPARE(crop->spedLeft->value(), 40);
-    QCOMPARE(crop->spedUp->value(), 30);
+    QCOMPARE(crop->PreviewMargins(), (dialogs::TCropMargins{30, 40, 0, 0}));
+    QCOMPARE(crop->spedLeft->value(), 68);  // 40 x 720 / 418 = 68.9 -> 69 -> 68
+    QCOMPARE(crop->spedUp->value(), 52);    // 30 x 480 / 277 = 51.99 -> 52
     Drag(crop->RectTracker, QPoint(375, 244), QPoint(-60, -40));
     QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{70, 93, 318, 207}));
-    QCOMPARE(crop->spedRight->value(), 60);
-    QCOMPARE(crop->spedDown->value(), 40);
+    QCOMPARE(crop->spedRight->value(), 102);  // 60 x 720 / 418 = 103.3 -> 103 -> 102
+    QCOMPARE(crop->spedDown->value(), 68);
     // Moving the whole rectangle past the right edge stops it flush, same size.
     Drag(crop->RectTracker, QPoint(100, 100), QPoint(300, 0));
     QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{130, 93, 318, 207}));
-    QCOMPARE(crop->spedLeft->value(), 100);
+    QCOMPARE(crop->spedLeft->value(), 172);
     QCOMPARE(crop->spedRight->value(), 0);
     QTest::mouseClick(crop->btnOk, Qt::LeftButton);
     const app::TlvFilesRecord& record = jobs_->Record(0);
@@ -296,21 +303,75 @@ class TEditingDialogsTest : public QObject {
     auto crop = OpenCrop(0);
     QVERIFY(crop);
     QTest::mouseClick(crop->btnDetect, Qt::LeftButton);
-    // 60 source rows are 34.6 preview rows, rounded down so that the source
-    // margin computed back never exceeds the bar (the coded edge may cost
-    // the finder a row or two).
+    // The fields show the 60-row bars in source rows (the coded edge may
+    // cost the finder a row or two); the tracker stands 34.6 preview rows
+    // in, rounded.
     const int up = crop->spedUp->value();
-    QVERIFY2(up == 34 || up == 33, qPrintable(QString::number(up)));
+    QVERIFY2(up <= 60 && up >= 56 && up % 2 == 0, qPrintable(QString::number(up)));
     QCOMPARE(crop->spedDown->value(), up);
     QCOMPARE(crop->spedLeft->value(), 0);
     QCOMPARE(crop->spedRight->value(), 0);
     const dialogs::TCropMargins source = crop->SourceMargins();
-    QVERIFY(source.Top <= 60 && source.Top >= 56);
+    QCOMPARE(source.Top, up);
     QCOMPARE(source.Bottom, source.Top);
+    const int previewUp = static_cast<int>(std::nearbyint(up * 277.0 / 480));
     QCOMPARE(crop->RectTracker->Bounds(),
-             (dialogs::TTrackerBounds{30, 63 + up, 418, 277 - 2 * up}));
+             (dialogs::TTrackerBounds{30, 63 + previewUp, 418, 277 - 2 * previewUp}));
     QTest::mouseClick(crop->btnCancel, Qt::LeftButton);
     QCOMPARE(jobs_->Record(0).CropTop, 0);
+  }
+
+  void typedSourceMarginsAreTheCropOfTheOutput() {
+    AddJob(MarkedClip720x480(), 2000000);
+    auto crop = OpenCrop(0);
+    QVERIFY(crop);
+    auto type = [](QSpinBox* spin, const char* text) {
+      spin->setFocus();
+      spin->selectAll();
+      QTest::keyClicks(spin, text);
+      // Leaving the field takes the value, as Enter does.
+      spin->clearFocus();
+    };
+    // The red columns and the green rows, typed in source pixels; an odd
+    // value is taken down to even; the tracker follows.
+    type(crop->spedLeft, "68");
+    type(crop->spedUp, "53");
+    QCOMPARE(crop->spedUp->value(), 52);
+    type(crop->spedRight, "100");
+    QCOMPARE(crop->SourceMargins(), (dialogs::TCropMargins{52, 68, 0, 100}));
+    // In preview pixels: 68 x 418 / 720 = 39.48 -> 39, 100 -> 58.06 -> 58 and
+    // 52 x 277 / 480 = 30.01 -> 30.
+    QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{69, 93, 321, 247}));
+    // More than the picture is refused by taking the margin down to what
+    // leaves 16 pixels.
+    type(crop->spedDown, "1000");
+    QCOMPARE(crop->spedDown->value(), 480 - 16 - 52);
+    type(crop->spedDown, "0");
+    QTest::mouseClick(crop->btnOk, Qt::LeftButton);
+    const app::TlvFilesRecord& record = jobs_->Record(0);
+    QCOMPARE(record.CropLeft, 68);
+    QCOMPARE(record.CropTop, 52);
+    QCOMPARE(record.CropRight, 100);
+    QCOMPARE(record.CropBottom, 0);
+
+    // Converted at the kept size, nothing red or green is left.
+    const std::string output = Convert(record, "552x428");
+    QVERIFY(!output.empty());
+    const std::vector<uint8_t> rgb = PictureRgb(output);
+    QCOMPARE(rgb.size(), size_t(552 * 428 * 3));
+    for (const auto& [x, y] : {std::pair{1, 1}, {1, 214}, {276, 1}, {550, 426}, {276, 214}}) {
+      const uint8_t* p = &rgb[(size_t(y) * 552 + x) * 3];
+      QVERIFY2(p[2] > 180 && p[0] < 70 && p[1] < 70,
+               qPrintable(
+                   QString("pixel %1,%2 = %3 %4 %5").arg(x).arg(y).arg(p[0]).arg(p[1]).arg(p[2])));
+    }
+
+    // Reopened, the fields show the record's source margins.
+    auto again = OpenCrop(0);
+    QVERIFY(again);
+    QCOMPARE(again->SourceMargins(), (dialogs::TCropMargins{52, 68, 0, 100}));
+    QCOMPARE(again->spedLeft->value(), 68);
+    QTest::mouseClick(again->btnCancel, Qt::LeftButton);
   }
 
   void volumeAndMuteAreWrittenAtOnce() {
