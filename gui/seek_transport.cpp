@@ -259,9 +259,8 @@ bool TSeekTransport::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-// A left press: the thumb jumps to the pressed position; a seek to any
-// frame just after it (waited for), then to the key frame at it, so the
-// picture shown belongs to that position; playing goes on half a second
+// A left press: the thumb jumps to the pressed position and the player,
+// paused, decodes on to the picture at it; playing goes on half a second
 // later.
 void TSeekTransport::Pressed(int x) {
   const int max = c_.Seek->Max();
@@ -270,24 +269,22 @@ void TSeekTransport::Pressed(int x) {
   const int position = SeekBarPressPosition(x, c_.Seek->width() - options_.DragInset, max);
   c_.Seek->SetPositionL(position);
   player_.Pause();
-  // The first seek stays inside the file: past its end the player would
-  // report the end of the file.
-  player_.Seek(
-      kAnyFrame, true,
-      std::min(SeekTarget(position + 1, max, duration_), std::max<int64_t>(0, duration_ - 1)));
-  player_.Seek(kKeyFrame, false, SeekTarget(position, max, duration_));
+  // The seek stays inside the file: past its end the player would report
+  // the end of the file.
+  player_.Seek(kExactFrame, false,
+               std::min(SeekTarget(position, max, duration_), std::max<int64_t>(0, duration_ - 1)));
   playOn_.start();
 }
 
 // Dragging with the left button held: the thumb follows and the player
-// seeks to the key frame at each position passed.
+// (paused by the press) seeks to the picture at each position passed.
 void TSeekTransport::Dragged(int x) {
   const int max = c_.Seek->Max();
   if (max <= 0 || !player_.FileOpen()) return;
   const int position = SeekBarPressPosition(x, c_.Seek->width() - options_.DragInset, max);
   if (position == c_.Seek->PositionL()) return;
   c_.Seek->SetPositionL(position);
-  player_.Seek(kKeyFrame, false, SeekTarget(position, max, duration_));
+  player_.Seek(SeekFlags(), false, SeekTarget(position, max, duration_));
 }
 
 void TSeekTransport::DropPendingSeek() {

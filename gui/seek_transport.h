@@ -13,9 +13,8 @@
 //   of the duration and drops the flag 300 ms later, so that a report of a
 //   picture from before the seek does not pull the thumb back.
 // - soPress (watermark): a left press jumps to the pressed position,
-//   pauses, seeks to any frame just after it and then to the key frame at
-//   it, and plays on half a second later; a drag seeks to the key frame at
-//   each position passed. Reports leave the thumb alone while the button is
+//   pauses, seeks to the picture at it and plays on half a second later; a
+//   drag seeks to each position passed. Reports leave the thumb alone while the button is
 //   held or the play-on is pending.
 // Arrow and page keys on the focused bar move its thumb as the bar itself
 // does; they do not seek.
