@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -215,6 +216,15 @@ void TfrmCrop::CreateControls() {
   lblCropUnits->setObjectName("lblCropUnits");
   lblCropUnits->setGeometry(380, 15, 400, 18);
   btnCropReset = DialogButton(tabCrop, "btnCropReset", "Reset", 380, 50);
+  lblBarsOffer = new QLabel(tabCrop);
+  lblBarsOffer->setObjectName("lblBarsOffer");
+  lblBarsOffer->setGeometry(500, 15, 340, 18);
+  lblBarsOffer->hide();
+  btnApplyBars = DialogButton(tabCrop, "btnApplyBars", "Cut the bars", 500, 50);
+  btnApplyBars->setFixedWidth(110);
+  btnApplyBars->setToolTip("Crop the black bars found around the picture");
+  btnApplyBars->hide();
+  connect(btnApplyBars, &QPushButton::clicked, this, &TfrmCrop::ApplyOfferedBars);
   connect(btnCropReset, &QPushButton::clicked, this, &TfrmCrop::CropReset);
   cmbZoom = new QComboBox(tabCrop);
   cmbZoom->setObjectName("cmbZoom");
@@ -343,6 +353,8 @@ void TfrmCrop::FormShow() {
         PlaceTracker();
         lblCropUnits->setText(
             QString("Pixels of the %1 x %2 source picture").arg(sourceWidth_).arg(sourceHeight_));
+        // A job cropped before is not offered the bars again.
+        if (source == TCropMargins{}) LookForBars();
         RectTracker->setEnabled(true);
         RectTracker->show();
         RectTracker->raise();
@@ -479,12 +491,49 @@ void TfrmCrop::DetectClick() {
   const bool found = media::DetectBlackBars(fileName_, bars, error);
   QApplication::restoreOverrideCursor();
   if (!found) return;
+  ApplyBars({bars.Top, bars.Left, bars.Bottom, bars.Right});
+}
+
+void TfrmCrop::ApplyBars(const TCropMargins& bars) {
   // The bars as source margins (even, never past a bar); the tracker
   // shows them.
-  ShowSourceMargins(FitSourceMargins({bars.Top, bars.Left, bars.Bottom, bars.Right}, sourceWidth_,
-                                     sourceHeight_, true, true));
+  ShowSourceMargins(FitSourceMargins(bars, sourceWidth_, sourceHeight_, true, true));
   previewMargins_ = PreviewFromSource(sourceMargins_, sourceWidth_, sourceHeight_, shown_);
   PlaceTracker();
+  lblBarsOffer->hide();
+  btnApplyBars->hide();
+}
+
+void TfrmCrop::LookForBars() {
+  const std::string file = fileName_;
+  barsSearch_ = std::async(std::launch::async, [this, file] {
+    media::TBlackBars bars;
+    std::string error;
+    const bool found = media::DetectBlackBars(file, bars, error);
+    // Back on the window's thread; dropped when the window went meanwhile
+    // (closing waits for this search first).
+    const TCropMargins margins{bars.Top, bars.Left, bars.Bottom, bars.Right};
+    QMetaObject::invokeMethod(
+        this, [this, found, margins] { BarsFound(found, margins); }, Qt::QueuedConnection);
+  });
+}
+
+void TfrmCrop::BarsFound(bool found, const TCropMargins& bars) {
+  barsLookedFor_ = true;
+  const TCropMargins even = FitSourceMargins(bars, sourceWidth_, sourceHeight_, true, true);
+  if (closed_ || !found || even == TCropMargins{}) return;
+  offeredBars_ = bars;
+  QStringList sides;
+  for (const auto& [pixels, side] : {std::pair{even.Top, "top"}, std::pair{even.Bottom, "bottom"},
+                                     std::pair{even.Left, "left"}, std::pair{even.Right, "right"}})
+    if (pixels > 0) sides << QString("%1 %2").arg(pixels).arg(side);
+  lblBarsOffer->setText("Black bars found: " + sides.join(", ") + " pixels");
+  lblBarsOffer->show();
+  btnApplyBars->show();
+}
+
+void TfrmCrop::ApplyOfferedBars() {
+  ApplyBars(offeredBars_);
 }
 
 void TfrmCrop::OkClick() {
@@ -533,6 +582,7 @@ void TfrmCrop::MuteClick() {
 void TfrmCrop::Close() {
   if (closed_) return;
   closed_ = true;
+  if (barsSearch_.valid()) barsSearch_.wait();
   Timer1->stop();
   player_.SetOnPosition(nullptr);
   player_.SetOnState(nullptr);

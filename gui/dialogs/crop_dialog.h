@@ -5,7 +5,10 @@
 // margins and the four effect values into the job's record. It opens on the
 // Crop page, whose margins are in source pixels and can be typed (even
 // numbers; the tracker follows) or set by dragging the tracker. "Detect"
-// puts the black bars found in the file into the rectangle.
+// puts the black bars found in the file into the rectangle. When the job
+// has no crop yet, the bars are looked for in the background as the dialog
+// opens and, when there are any, offered on the Crop page: one click cuts
+// them.
 //
 // The main window re-creates the dialog before each showing. The player's
 // hook copies each picture into the frame copy on the decode thread; the
@@ -13,6 +16,7 @@
 #pragma once
 
 #include <QDialog>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +74,10 @@ class TfrmCrop : public QDialog {
   void Tick();
   // Finds the black bars of the file and puts them into the rectangle.
   void DetectClick();
+  // The background look for black bars at opening is over (found or not).
+  bool BarsLookedFor() const { return barsLookedFor_; }
+  // Cuts the bars the opening found (the offer's button).
+  void ApplyOfferedBars();
 
   // Controls by their names.
   TPictureBox* imgPreview = nullptr;
@@ -85,6 +93,8 @@ class TfrmCrop : public QDialog {
   QSpinBox* spedDown = nullptr;
   QPushButton* btnCropReset = nullptr;
   QLabel* lblCropUnits = nullptr;
+  QLabel* lblBarsOffer = nullptr;
+  QPushButton* btnApplyBars = nullptr;
   QComboBox* cmbZoom = nullptr;
   QSlider* trcContrast = nullptr;
   QSlider* trcBrightness = nullptr;
@@ -143,6 +153,10 @@ class TfrmCrop : public QDialog {
   bool OpenInPlayer();
   // Stops and closes the player and drops the frame copy (once).
   void Close();
+  // Looks for black bars in the background; BarsFound shows the offer.
+  void LookForBars();
+  void BarsFound(bool found, const TCropMargins& bars);
+  void ApplyBars(const TCropMargins& bars);
 
   app::TJobList& jobs_;
   int row_;
@@ -164,6 +178,10 @@ class TfrmCrop : public QDialog {
   bool updating_ = false;  // the drag handler writes the spin edits
   int zoomIndexAtOpen_ = 0;
   bool muted_ = false;
+
+  std::future<void> barsSearch_;  // waited for on closing
+  bool barsLookedFor_ = false;
+  TCropMargins offeredBars_;
 
   std::mutex frameMutex_;
   platform::Bitmap24 frameCopy_;  // guarded by frameMutex_

@@ -43,6 +43,15 @@ std::string MarkedClip720x480() {
        "-c:v", "mpeg4", "-q:v", "2", "-an"});
 }
 
+// 720 x 480, 10 fps, 2 s: a 720 x 360 picture between black bars of 60
+// rows.
+std::string LetterboxFilm() {
+  return testsupport::Fixture(
+      "crop_letterbox_720x480.mp4",
+      {"-f", "lavfi", "-i", "testsrc=size=720x360:rate=10:duration=2", "-vf",
+       "pad=720:480:0:60:black,format=yuv420p", "-c:v", "libx264", "-an"});
+}
+
 // 160 x 120, 10 fps, 10 s of the test picture with its hue turning 36
 // degrees a second (every second looks different), no sound.
 std::string TestPicture10s() {
@@ -294,12 +303,42 @@ class TEditingDialogsTest : public QObject {
     }
   }
 
+  void theBarsFoundAtOpeningAreOfferedAndCutWithOneClick() {
+    AddJob(LetterboxFilm(), 2000000);
+    auto crop = OpenCrop(0);
+    QVERIFY(crop);
+    QTRY_VERIFY_WITH_TIMEOUT(crop->BarsLookedFor(), 20000);
+    QVERIFY(crop->btnApplyBars->isVisible());
+    const QString offer = crop->lblBarsOffer->text();
+    QVERIFY2(offer.startsWith("Black bars found: ") && offer.contains(" top, ") &&
+                 offer.contains(" bottom"),
+             qPrintable(offer));
+    QCOMPARE(crop->SourceMargins(), dialogs::TCropMargins{});  // nothing cut before the click
+    QTest::mouseClick(crop->btnApplyBars, Qt::LeftButton);
+    QVERIFY(!crop->btnApplyBars->isVisible());
+    const dialogs::TCropMargins source = crop->SourceMargins();
+    QVERIFY2(source.Top <= 60 && source.Top >= 56, qPrintable(QString::number(source.Top)));
+    QCOMPARE(source.Bottom, source.Top);
+    QCOMPARE(crop->spedUp->value(), source.Top);
+    QTest::mouseClick(crop->btnOk, Qt::LeftButton);
+    QCOMPARE(jobs_->Record(0).CropTop, source.Top);
+
+    // Without bars, or once cropped, nothing is offered.
+    AddJob(MarkedClip720x480(), 2000000);
+    auto plain = OpenCrop(1);
+    QVERIFY(plain);
+    QTRY_VERIFY_WITH_TIMEOUT(plain->BarsLookedFor(), 20000);
+    QVERIFY(!plain->btnApplyBars->isVisible());
+    QTest::mouseClick(plain->btnCancel, Qt::LeftButton);
+    auto again = OpenCrop(0);
+    QVERIFY(again);
+    QVERIFY(!again->BarsLookedFor());
+    QVERIFY(!again->btnApplyBars->isVisible());
+    QTest::mouseClick(again->btnCancel, Qt::LeftButton);
+  }
+
   void detectPutsTheBlackBarsIntoTheRectangle() {
-    const std::string film =
-        testsupport::Fixture("crop_letterbox_720x480.mp4",
-                             {"-f", "lavfi", "-i", "testsrc=size=720x360:rate=10:duration=2", "-vf",
-                              "pad=720:480:0:60:black,format=yuv420p", "-c:v", "libx264", "-an"});
-    AddJob(film, 2000000);
+    AddJob(LetterboxFilm(), 2000000);
     auto crop = OpenCrop(0);
     QVERIFY(crop);
     QTest::mouseClick(crop->btnDetect, Qt::LeftButton);
