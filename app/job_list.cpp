@@ -113,6 +113,8 @@ std::string TJobList::Text(int row, TJobColumn column) const {
       return job.Trimmed;
     case jcDestination:
       return job.Destination;
+    case jcEdits:
+      return EditsText(job.Record);
     case jcProgress:
       switch (job.Status) {
         case TJobStatus::Waiting:

@@ -101,7 +101,8 @@ class TJobList {
 
   // The text of a column of a row ("" outside the table): the Progress
   // column says "N%" while converting or stopped after a report, "100%"
-  // when done, "failed" when failed, nothing while waiting.
+  // when done, "failed" when failed, nothing while waiting; the Edits
+  // column what the editing dialogs changed (EditsText).
   std::string Text(int row, TJobColumn column) const;
   // The Progress cell's tool tip: the reason of a failed row, else "".
   std::string ProgressToolTip(int row) const;
