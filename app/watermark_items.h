@@ -55,7 +55,7 @@ bool MarkShownAt(const app::TWmRec& mark, int64_t pts);
 
 // The rule above as the dialog states it.
 inline constexpr const char* kWmWindowRule =
-    "Shown from the start of the start second to the end of the end second";
+    "A watermark shows from the start of its Start second to the end of its End second.";
 
 // A typed second of a window: "5", "0:00:05" (a fraction of 0 allowed),
 // from 0 to `lastSecond`; nothing for any other text.

@@ -214,14 +214,14 @@ void TfrmCrop::CreateControls() {
   }
   lblCropUnits = new QLabel(tabCrop);
   lblCropUnits->setObjectName("lblCropUnits");
-  lblCropUnits->setGeometry(380, 15, 400, 18);
+  lblCropUnits->setGeometry(380, 15, 440, 18);
   btnCropReset = DialogButton(tabCrop, "btnCropReset", "Reset", 380, 50);
   lblBarsOffer = new QLabel(tabCrop);
   lblBarsOffer->setObjectName("lblBarsOffer");
-  lblBarsOffer->setGeometry(500, 15, 340, 18);
+  lblBarsOffer->setGeometry(520, 55, 220, 18);
   lblBarsOffer->hide();
-  btnApplyBars = DialogButton(tabCrop, "btnApplyBars", "Cut the bars", 500, 50);
-  btnApplyBars->setFixedWidth(110);
+  btnApplyBars = DialogButton(tabCrop, "btnApplyBars", "Cut the bars", 745, 50);
+  btnApplyBars->setFixedWidth(100);
   btnApplyBars->setToolTip("Crop the black bars found around the picture");
   btnApplyBars->hide();
   connect(btnApplyBars, &QPushButton::clicked, this, &TfrmCrop::ApplyOfferedBars);
@@ -527,7 +527,7 @@ void TfrmCrop::BarsFound(bool found, const TCropMargins& bars) {
   for (const auto& [pixels, side] : {std::pair{even.Top, "top"}, std::pair{even.Bottom, "bottom"},
                                      std::pair{even.Left, "left"}, std::pair{even.Right, "right"}})
     if (pixels > 0) sides << QString("%1 %2").arg(pixels).arg(side);
-  lblBarsOffer->setText("Black bars found: " + sides.join(", ") + " pixels");
+  lblBarsOffer->setText("Black bars: " + sides.join(", "));
   lblBarsOffer->show();
   btnApplyBars->show();
 }

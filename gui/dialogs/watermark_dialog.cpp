@@ -197,10 +197,6 @@ void TfrmWaterMark::CreateControls() {
   times->setColumnMinimumWidth(2, 16);
   times->setColumnStretch(5, 1);
   rows->addLayout(times);
-  lblWindowRule = new QLabel(QString(kWmWindowRule) + ".", settings);
-  lblWindowRule->setObjectName("lblWindowRule");
-  lblWindowRule->setWordWrap(true);
-  rows->addWidget(lblWindowRule);
 
   rows->addSpacing(4);
   auto* background = new QGroupBox("Font background color", settings);
@@ -299,6 +295,10 @@ void TfrmWaterMark::CreateControls() {
   };
   CreateTransport();
 
+  // The rule of the time window, in sight under the seek bar.
+  lblWindowRule = new QLabel(kWmWindowRule, this);
+  lblWindowRule->setObjectName("lblWindowRule");
+  lblWindowRule->setGeometry(kViewLeft, 538, 595, 20);
   btnHelp = DialogButton(this, "btnHelp", "&Help", kViewLeft, 566);
   btnOk = DialogButton(this, "btnOk", "Ok", kViewLeft + 592 - 186, 566);
   btnCancel = DialogButton(this, "btnCancel", "Cancel", kViewLeft + 592 - 90, 566);

@@ -310,9 +310,9 @@ class TEditingDialogsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(crop->BarsLookedFor(), 20000);
     QVERIFY(crop->btnApplyBars->isVisible());
     const QString offer = crop->lblBarsOffer->text();
-    QVERIFY2(offer.startsWith("Black bars found: ") && offer.contains(" top, ") &&
-                 offer.contains(" bottom"),
-             qPrintable(offer));
+    QVERIFY2(
+        offer.startsWith("Black bars: ") && offer.contains(" top, ") && offer.contains(" bottom"),
+        qPrintable(offer));
     QCOMPARE(crop->SourceMargins(), dialogs::TCropMargins{});  // nothing cut before the click
     QTest::mouseClick(crop->btnApplyBars, Qt::LeftButton);
     QVERIFY(!crop->btnApplyBars->isVisible());

@@ -475,8 +475,8 @@ class TWaterMarkDialogTest : public QObject {
 
       // The window's rule is said beside the fields; typed seconds are
       // stored, a bad one is refused in place and OK stays open.
-      QCOMPARE(Control<QLabel>(dialog, "lblWindowRule")->text(),
-               QString(dialogs::kWmWindowRule) + ".");
+      QCOMPARE(Control<QLabel>(dialog, "lblWindowRule")->text(), QString(dialogs::kWmWindowRule));
+      QVERIFY(Control<QLabel>(dialog, "lblWindowRule")->isVisible());
       auto* start = Control<QLineEdit>(dialog, "edtStart");
       auto* end = Control<QLineEdit>(dialog, "edtEnd");
       auto* range = Control<dialogs::TTrackBar2>(dialog, "trcRange");
