@@ -113,6 +113,22 @@ std::string Convert(const app::TlvFilesRecord& record, const std::string& size) 
       .OutputFile;
 }
 
+// Converts a trimmed record of `clip` at 160 x 120 and checks the output
+// with ffprobe and by its pixels: it lasts `length` seconds (within
+// `slack`), and its first picture is the source's at `from`, not the one at
+// `notFrom`.
+void CheckTrimmedOutput(const app::TlvFilesRecord& record, const std::string& clip, double from,
+                        double notFrom, double length, double slack) {
+  const std::string output = Convert(record, "160x120");
+  QVERIFY(!output.empty());
+  const double seconds =
+      std::stod(testsupport::FfprobeEntries(output, "format=duration").substr(9));
+  QVERIFY2(std::abs(seconds - length) < slack, qPrintable(QString::number(seconds)));
+  const auto first = PictureRgb(output);
+  QVERIFY(MeanDifference(first, PictureRgb(clip, from)) < 8);
+  QVERIFY(MeanDifference(first, PictureRgb(clip, notFrom)) > 8);
+}
+
 }  // namespace
 
 class TEditingDialogsTest : public QObject {
@@ -482,15 +498,8 @@ class TEditingDialogsTest : public QObject {
     QCOMPARE(jobs_->Record(0).TrimLength, int64_t(6000000));
     QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("6"));
 
-    const std::string output = Convert(jobs_->Record(0), "160x120");
-    QVERIFY(!output.empty());
-    const double seconds =
-        std::stod(testsupport::FfprobeEntries(output, "format=duration").substr(9));
-    QVERIFY2(std::abs(seconds - 6.0) < 0.25, qPrintable(QString::number(seconds)));
     // The first picture is the source's at 3 s, not the one a second earlier.
-    const auto first = PictureRgb(output);
-    QVERIFY(MeanDifference(first, PictureRgb(clip, 3.0)) < 8);
-    QVERIFY(MeanDifference(first, PictureRgb(clip, 2.0)) > 8);
+    CheckTrimmedOutput(jobs_->Record(0), clip, 3.0, 2.0, 6.0, 0.25);
 
     // Reopened, the dialog shows the stored range; Cancel keeps the record.
     trim.show();
@@ -570,15 +579,8 @@ class TEditingDialogsTest : public QObject {
     QCOMPARE(jobs_->Record(0).TrimLength, int64_t(2500000));
     QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("2.5"));
 
-    const std::string output = Convert(jobs_->Record(0), "160x120");
-    QVERIFY(!output.empty());
-    const double seconds =
-        std::stod(testsupport::FfprobeEntries(output, "format=duration").substr(9));
-    QVERIFY2(std::abs(seconds - 2.5) < 0.15, qPrintable(QString::number(seconds)));
     // The first picture is the source's at 4.9 s, not the one at 4 s.
-    const auto first = PictureRgb(output);
-    QVERIFY(MeanDifference(first, PictureRgb(clip, 4.9)) < 8);
-    QVERIFY(MeanDifference(first, PictureRgb(clip, 4.0)) > 8);
+    CheckTrimmedOutput(jobs_->Record(0), clip, 4.9, 4.0, 2.5, 0.15);
 
     // Reopened, the fields show the stored fractions as they are.
     trim.show();
