@@ -32,6 +32,11 @@ constexpr int kSeekThumbWidth = 13;
 const QColor kRange{255, 153, 0};
 const QColor kStartHandle{80, 200, 80};
 const QColor kEndHandle{220, 60, 60};
+const char* const kTextButtonStyle =
+    "QToolButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, "
+    "stop:1 #dde5f3); border: 1px solid #98b5e2; border-radius: 3px; }"
+    "QToolButton:hover { border-color: #7aa0da; background: #e6eefb; }"
+    "QToolButton:pressed { background: #b9ccec; }";
 const char* const kTimeTip = "A time such as 0:00:04.900 or 4.9; Enter applies it";
 const char* const kRefusedTimeTip =
     "Not a time inside the clip before the end mark (or after the start mark): "
@@ -191,6 +196,8 @@ void TfrmTrim::CreateControls() {
     button->setText(caption);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAutoRaise(false);
+    // Framed as the dialog's push buttons are, so they read as buttons.
+    button->setStyleSheet(kTextButtonStyle);
     button->setGeometry(button->x(), button->y(), 76, 26);
   }
   for (QToolButton* hidden : {imgbtnPreFrame, imgbtnPlaySelection, imgbtnNextFrame}) hidden->hide();
