@@ -376,7 +376,9 @@ void TPlayback::CarryOutSeek() {
     return lib::av_seek_frame(format_.get(), -1, ts, f);
   };
   const bool video = videoCodec_ != nullptr;
-  const bool exact = (flags & kExactSeek) != 0;
+  // A byte position says nothing of the time to decode to.
+  constexpr int kByteSeek = 2;
+  const bool exact = (flags & kExactSeek) != 0 && (flags & kByteSeek) == 0;
   const int rc = SeekWithFallbacks(calls, target, rel, flags & ~kExactSeek);
   if (rc < 0) {
     host_.PipelineLog(llError, options_.FileName + ": error while seeking");
