@@ -42,6 +42,43 @@ TCropMargins RecalcSourceCrop(const TCropMargins& preview, int sourceWidth, int 
           SourceMargin(preview.Right, sourceWidth, shown.Width)};
 }
 
+TCropMargins FitSourceMargins(const TCropMargins& typed, int sourceWidth, int sourceHeight,
+                              bool vertical, bool bottomOrRight) {
+  auto even = [](int value) { return std::max(0, value) / 2 * 2; };
+  TCropMargins m{even(typed.Top), even(typed.Left), even(typed.Bottom), even(typed.Right)};
+  // The typed margin gives way; the other one of its axis only when it
+  // alone leaves too little.
+  auto fit = [&](int& changed, int& other, int size) {
+    const int room = std::max(0, size - kSourceKept);
+    other = std::min(other, even(room));
+    changed = std::min(changed, even(room - other));
+  };
+  if (vertical) {
+    if (bottomOrRight)
+      fit(m.Bottom, m.Top, sourceHeight);
+    else
+      fit(m.Top, m.Bottom, sourceHeight);
+  } else {
+    if (bottomOrRight)
+      fit(m.Right, m.Left, sourceWidth);
+    else
+      fit(m.Left, m.Right, sourceWidth);
+  }
+  return m;
+}
+
+TCropMargins PreviewFromSource(const TCropMargins& source, int sourceWidth, int sourceHeight,
+                               const TBox& shown) {
+  auto scale = [](int margin, int sourceSize, int shownSize) {
+    if (sourceSize <= 0 || sourceSize == shownSize) return margin;
+    return static_cast<int>(std::nearbyint(margin * (static_cast<double>(shownSize) / sourceSize)));
+  };
+  return {scale(source.Top, sourceHeight, shown.Height),
+          scale(source.Left, sourceWidth, shown.Width),
+          scale(source.Bottom, sourceHeight, shown.Height),
+          scale(source.Right, sourceWidth, shown.Width)};
+}
+
 TBox TrackerFromMargins(const TBox& shown, const TCropMargins& preview) {
   return {shown.Left + preview.Left, shown.Top + preview.Top,
           std::max(kTrackerMinimum, shown.Width - preview.Right - preview.Left),

@@ -1,8 +1,9 @@
 // The crop dialog's arithmetic, free of widgets: where the "before" picture
 // is shown, the rectangle tracker's corrections while it is dragged, the
 // preview margins it stands for, the 10-pixel rule of the margin spin
-// edits, the preview margins turned into even source margins, the zoom
-// field written on OK, and the "after" picture (effects, then the crop).
+// edits, the preview margins turned into even source margins and typed
+// source margins back into preview margins, the zoom field written on OK,
+// and the "after" picture (effects, then the crop).
 #pragma once
 
 #include <optional>
@@ -57,6 +58,17 @@ int SourceMargin(int previewMargin, int sourceSize, int shownSize);
 // All four: vertical margins with the heights, horizontal with the widths.
 TCropMargins RecalcSourceCrop(const TCropMargins& preview, int sourceWidth, int sourceHeight,
                               const TBox& shown);
+
+// Typed source margins made fit for the output: each even (rounded down),
+// at least 0, and so that at least kSourceKept pixels of the picture stay on
+// each axis (the margin typed last gives way: `vertical`/`horizontal` name
+// the axis and `bottomOrRight` the margin of it that was typed).
+inline constexpr int kSourceKept = 16;
+TCropMargins FitSourceMargins(const TCropMargins& typed, int sourceWidth, int sourceHeight,
+                              bool vertical, bool bottomOrRight);
+// Source margins in preview pixels, rounded (the tracker's margins).
+TCropMargins PreviewFromSource(const TCropMargins& source, int sourceWidth, int sourceHeight,
+                               const TBox& shown);
 
 // The tracker bounds for preview margins: the shown rectangle moved in by
 // them (width and height held at the tracker's minimum).

@@ -21,6 +21,20 @@ bool EffectsNeutral(const TlvFilesRecord& record) {
          record.Saturation == kNeutralSaturation && record.Exposure == kNeutralExposure;
 }
 
+std::string EditsText(const TlvFilesRecord& record) {
+  std::string text;
+  auto add = [&text](bool edited, const char* name) {
+    if (!edited) return;
+    if (!text.empty()) text += ", ";
+    text += name;
+  };
+  add(HasCrop(record), "crop");
+  add(record.TrimStart > 0 || record.TrimLength > 0, "trim");
+  add(!EffectsNeutral(record), "effects");
+  add(!record.WaterMarks.empty(), "watermark");
+  return text;
+}
+
 bool HasCrop(const TlvFilesRecord& record) {
   return record.CropTop > 0 || record.CropLeft > 0 || record.CropBottom > 0 || record.CropRight > 0;
 }

@@ -108,5 +108,9 @@ bool EffectsNeutral(const TlvFilesRecord& record);
 bool HasCrop(const TlvFilesRecord& record);
 // The first watermark item has a text or a picture file, whatever its kind.
 bool FirstWaterMarkHasContent(const TlvFilesRecord& record);
+// What the editing dialogs changed, as the job list's Edits column names it:
+// "crop", "trim", "effects" and "watermark", in that order, joined by ", "
+// ("" for a job as it was added).
+std::string EditsText(const TlvFilesRecord& record);
 
 }  // namespace app

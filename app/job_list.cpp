@@ -1,5 +1,7 @@
 #include "app/job_list.h"
 
+#include "app/clock_text.h"
+
 namespace app {
 
 bool TJobList::HasSource(const std::string& path) const {
@@ -67,6 +69,11 @@ void TJobList::SetTrimmedSeconds(int row, int seconds) {
   Changed(row, TJobListObserver::ptTrimmed);
 }
 
+void TJobList::SetTrimmedLength(int row, int64_t microseconds) {
+  jobs_.at(row).Trimmed = SecondsText(microseconds);
+  Changed(row, TJobListObserver::ptTrimmed);
+}
+
 void TJobList::SetWaiting(int row) {
   TJob& job = jobs_.at(row);
   job.Status = TJobStatus::Waiting;
@@ -120,6 +127,8 @@ std::string TJobList::Text(int row, TJobColumn column) const {
       return job.Trimmed;
     case jcDestination:
       return job.Destination;
+    case jcEdits:
+      return EditsText(job.Record);
     case jcProgress:
       switch (job.Status) {
         case TJobStatus::Waiting:

@@ -10,6 +10,7 @@
 // they were posted there.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ inline constexpr const char* kIncompleteProgressText = "incomplete";
 struct TJob {
   TlvFilesRecord Record;
   std::string Destination;  // the output's file name as the list shows it
-  std::string Trimmed;      // the Trimmed Length column, whole seconds
+  std::string Trimmed;      // the Trimmed Length column, seconds
   bool Checked = true;
   TJobStatus Status = TJobStatus::Waiting;
   int Percent = -1;        // the last progress reported; -1 none yet
@@ -92,6 +93,9 @@ class TJobList {
 
   // Trimmed Length in whole seconds (the trim dialog).
   void SetTrimmedSeconds(int row, int seconds);
+  // Trimmed Length of a length in microseconds: seconds with their
+  // milliseconds when there are any ("2.5").
+  void SetTrimmedLength(int row, int64_t microseconds);
 
   // Status as a batch moves a row along.
   void SetWaiting(int row);
@@ -106,7 +110,8 @@ class TJobList {
   // The text of a column of a row ("" outside the table): the Progress
   // column says "N%" while converting or stopped after a report, "100%"
   // when done, "failed" when failed, "incomplete" when incomplete, nothing
-  // while waiting.
+  // while waiting; the Edits column what the editing dialogs changed
+  // (EditsText).
   std::string Text(int row, TJobColumn column) const;
   // The Progress cell's tool tip: the reason of a failed or incomplete
   // row, else "".

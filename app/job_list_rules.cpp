@@ -17,6 +17,7 @@ constexpr std::array<TJobColumnInfo, jcCount> kColumns{{
     {"Trimmed Length", 90, TJobColumnInfo::Right},
     {"Destination File", 120, TJobColumnInfo::Left},
     {"Progress", 60, TJobColumnInfo::Centre},
+    {"Edits", 110, TJobColumnInfo::Left},
 }};
 
 constexpr std::array<TOpenFilter, 36> kFilters{{

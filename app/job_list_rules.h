@@ -10,8 +10,17 @@
 
 namespace app {
 
-// Columns of the job list while it has rows.
-enum TJobColumn { jcSource, jcLength, jcTrimmedLength, jcDestination, jcProgress, jcCount };
+// Columns of the job list while it has rows; Edits names what the job's
+// editing dialogs changed.
+enum TJobColumn {
+  jcSource,
+  jcLength,
+  jcTrimmedLength,
+  jcDestination,
+  jcProgress,
+  jcEdits,
+  jcCount
+};
 
 struct TJobColumnInfo {
   const char* Caption;

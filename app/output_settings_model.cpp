@@ -1,5 +1,7 @@
 #include "app/output_settings_model.h"
 
+#include "app/zoom_rules.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -275,7 +277,9 @@ void TOutputSettingsModel::Default() {
   for (TSettingsBox box : kListOrder) {
     SetPosition(box, presets_.ReadInteger(section, KeysOf(box).PositionKey, 0));
   }
-  SetPosition(TSettingsBox::Zoom, 0);
+  // The entry's own zoom; without one, the zoom a conversion uses when none
+  // is stored.
+  ApplyZoomWord(presets_.ReadString(section, "paraZoom", kZoomLetterbox));
 }
 
 std::string TOutputSettingsModel::SelectedItem(TSettingsBox box) const {

@@ -115,8 +115,8 @@ class TOutputSettingsModel {
   // item when the box has more than one; an odd frame size is corrected.
   bool Leave(TSettingsBox box);
 
-  // The preset file's default positions for the chosen entry; zoom "Full
-  // screen". Writes nothing.
+  // The preset file's default positions for the chosen entry, and its zoom
+  // (Letterbox when it names none). Writes nothing.
   void Default();
 
   // Writes the user section of the chosen entry, the dialog list's

@@ -4,13 +4,18 @@
 
 namespace dialogs {
 
-int HandleX(int64_t mark, int64_t durationSeconds, int usableWidth) {
-  if (durationSeconds <= 0) return 0;
-  return static_cast<int>(
-      std::nearbyint(static_cast<double>(mark) / durationSeconds * usableWidth));
+int HandleX(int64_t mark, int64_t duration, int usableWidth) {
+  if (duration <= 0) return 0;
+  return static_cast<int>(std::nearbyint(static_cast<double>(mark) / duration * usableWidth));
 }
 
 namespace {
+
+// The share x / width of the duration, to the millisecond.
+int64_t MarkAt(int x, int width, int64_t durationUs) {
+  if (width <= 0) return 0;
+  return std::llround(static_cast<double>(x) / width * durationUs / 1000) * 1000;
+}
 
 double Middle(const TRangeHandles& bar) {
   return bar.StartX + (bar.EndX - bar.StartX) * 0.5;
@@ -24,17 +29,12 @@ void PlaceStart(TRangeHandles& bar, int x) {
     return;
   }
   bar.StartX = x - bar.LeftHalf;
-  bar.Marks.Start = bar.BarWidth > 0 ? static_cast<int64_t>(static_cast<double>(bar.StartX) /
-                                                            bar.BarWidth * bar.DurationUs / 1000000)
-                                     : 0;
+  bar.Marks.Start = MarkAt(bar.StartX, bar.BarWidth, bar.DurationUs);
 }
 
 void PlaceEnd(TRangeHandles& bar, int x) {
   bar.EndX = x - bar.RightHalf;
-  bar.Marks.End = bar.UsableWidth > 0
-                      ? static_cast<int64_t>(static_cast<double>(bar.EndX) / bar.UsableWidth *
-                                             bar.DurationUs / 1000000)
-                      : 0;
+  bar.Marks.End = MarkAt(bar.EndX, bar.UsableWidth, bar.DurationUs);
 }
 
 TRangeChange MoveHandles(TRangeHandles& bar, int x, int startBound, int endBound) {
@@ -57,7 +57,7 @@ TRangeChange PressRangeBar(TRangeHandles& bar, int x) {
 }
 
 TRangeChange DragRangeBar(TRangeHandles& bar, int x) {
-  if (bar.Marks.End - bar.Marks.Start < 2) return {};
+  if (bar.Marks.End - bar.Marks.Start < kShortestDraggedRange) return {};
   return MoveHandles(bar, x, bar.UsableWidth + bar.LeftHalf, bar.UsableWidth + bar.RightHalf);
 }
 

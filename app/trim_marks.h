@@ -1,7 +1,7 @@
 // The trim dialog's range bar, free of widgets: where it draws the handles
-// of the start and end marks (whole seconds), and what a press or a drag on
-// it does to them. The marks themselves, from a job's record and back, are
-// in app/trim_range.h.
+// of the start and end marks (microseconds; a press or drag sets them to
+// the millisecond), and what a press or a drag on it does to them. The marks themselves, from a
+// job's record and back, are in app/trim_range.h.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,9 @@
 
 namespace dialogs {
 
-// Round(mark / duration x usable width); 0 for a file without duration.
-int HandleX(int64_t mark, int64_t durationSeconds, int usableWidth);
+// Round(mark / duration x usable width) (both in the same unit); 0 for a
+// file without duration.
+int HandleX(int64_t mark, int64_t duration, int usableWidth);
 
 // The range bar's handles and marks while the user presses and drags on it.
 struct TRangeHandles {
@@ -39,6 +40,7 @@ struct TRangeChange {
 TRangeChange PressRangeBar(TRangeHandles& bar, int x);
 // A move with the button held: as a press, with the bounds widened by the
 // half widths; nothing while the marks are less than 2 seconds apart.
+inline constexpr int64_t kShortestDraggedRange = 2000000;  // microseconds
 TRangeChange DragRangeBar(TRangeHandles& bar, int x);
 
 }  // namespace dialogs

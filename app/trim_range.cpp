@@ -20,24 +20,34 @@ int64_t RoundedSeconds(int64_t microseconds) {
                                              static_cast<double>(kMicrosecondsPerSecond)));
 }
 
-TTrimMarks MarksFromRecord(int64_t trimStart, int64_t trimLength, int64_t durationSeconds) {
+TTrimMarks MarksFromRecord(int64_t trimStart, int64_t trimLength, int64_t durationUs) {
   TTrimMarks marks;
-  marks.Start = trimStart / kMicrosecondsPerSecond;
-  marks.End = trimLength <= 0 ? durationSeconds : (trimStart + trimLength) / kMicrosecondsPerSecond;
+  marks.Start = std::max<int64_t>(trimStart, 0);
+  marks.End = trimLength <= 0 ? durationUs : marks.Start + trimLength;
   return marks;
 }
 
-TTrimResult TrimOnOk(const TTrimMarks& marks, int64_t durationSeconds) {
-  int64_t length = durationSeconds;
-  if (marks.Start >= 0 && marks.End > 0 && marks.Start < marks.End && marks.End <= durationSeconds)
+TTrimResult TrimOnOk(const TTrimMarks& marks, int64_t durationUs) {
+  int64_t length = durationUs;
+  if (marks.Start >= 0 && marks.End > 0 && marks.Start < marks.End && marks.End <= durationUs)
     length = marks.End - marks.Start;
   TTrimResult result;
   if (length <= 0) return result;
-  result.TrimStart = marks.Start > 0 ? marks.Start * kMicrosecondsPerSecond : 0;
-  result.TrimLength = length < durationSeconds ? length * kMicrosecondsPerSecond : 0;
+  result.TrimStart = marks.Start > 0 ? marks.Start : 0;
+  result.TrimLength = length < durationUs ? length : 0;
   result.SetColumn = true;
-  result.ColumnSeconds = length;
+  result.ColumnLength = length;
   return result;
+}
+
+std::optional<TTrimMarks> TypedStart(const TTrimMarks& marks, int64_t start, int64_t durationUs) {
+  if (start < 0 || start > durationUs || start >= marks.End) return std::nullopt;
+  return TTrimMarks{start, marks.End};
+}
+
+std::optional<TTrimMarks> TypedEnd(const TTrimMarks& marks, int64_t end, int64_t durationUs) {
+  if (end <= 0 || end > durationUs || end <= marks.Start) return std::nullopt;
+  return TTrimMarks{marks.Start, end};
 }
 
 int64_t ExpectedDuration(const TlvFilesRecord& record) {

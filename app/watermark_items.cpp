@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "app/clock_text.h"
 #include "app/trim_range.h"
 
 namespace dialogs {
@@ -11,6 +12,12 @@ namespace dialogs {
 bool MarkShownAt(const app::TWmRec& mark, int64_t pts) {
   const int64_t seconds = pts / 1000000;
   return mark.StartTime <= seconds && seconds <= mark.EndTime;
+}
+
+std::optional<int32_t> TypedWindowSecond(const std::string& text, int32_t lastSecond) {
+  const std::optional<int64_t> typed = app::ParseMarkClock(text);
+  if (!typed || *typed % 1000000 != 0 || *typed / 1000000 > lastSecond) return std::nullopt;
+  return static_cast<int32_t>(*typed / 1000000);
 }
 
 std::pair<int32_t, int32_t> CentredCorner(int frameWidth, int frameHeight, int boxWidth,

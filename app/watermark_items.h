@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,10 +53,18 @@ inline constexpr const char* kWmPictureFilter =
 // EndTime = 5 covers 5.000 s to 5.999 s. `pts` in microseconds.
 bool MarkShownAt(const app::TWmRec& mark, int64_t pts);
 
+// The rule above as the dialog states it.
+inline constexpr const char* kWmWindowRule =
+    "A watermark shows from the start of its Start second to the end of its End second.";
+
+// A typed second of a window: "5", "0:00:05" (a fraction of 0 allowed),
+// from 0 to `lastSecond`; nothing for any other text.
+std::optional<int32_t> TypedWindowSecond(const std::string& text, int32_t lastSecond);
+
 // The starting values the dialog's controls give a new entry.
 struct TNewMarkLooks {
-  app::TWmFont Font;        // name, size, styles and colour of the font controls
-  app::TWmColor BackColor;  // the background colour box
+  app::TWmFont Font;              // name, size, styles and colour of the font controls
+  app::TWmColor BackColor;        // the background colour box
   int32_t Alpha = kWmStartAlpha;  // the transparency bar
 };
 

@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/clock_text.h"
 #include "app/preview_rules.h"
@@ -16,9 +17,11 @@ namespace app {
 namespace {
 constexpr int kSeekSettleMs = 300;  // reports leave the thumb alone after a seek
 constexpr int kPlayOnMs = 500;      // a press on the bar plays on this much later
-// Seek flags: 0 the key frame at the time, 4 any frame.
+// Seek flags: 0 the key frame at the time, 4 any frame; exact: decoded on
+// to the picture at the time.
 constexpr int kKeyFrame = 0;
 constexpr int kAnyFrame = 4;
+constexpr int kExactFrame = media::TCustomPlayer::kSeekExact;
 }  // namespace
 
 TSeekTransport::TSeekTransport(media::TMediaPlayer& player, const TControls& controls,
@@ -64,8 +67,7 @@ void TSeekTransport::ConnectButtons() {
 }
 
 int64_t TSeekTransport::WholeSeconds(int64_t microseconds) const {
-  return options_.HalfSecondsUp ? std::llround(microseconds / 1e6)
-                                : RoundedSeconds(microseconds);
+  return options_.HalfSecondsUp ? std::llround(microseconds / 1e6) : RoundedSeconds(microseconds);
 }
 
 QString TSeekTransport::ClockOf(int64_t microseconds) const {
@@ -223,9 +225,25 @@ void TSeekTransport::WatchSeekSource(QWidget* source) {
 }
 
 void TSeekTransport::SeekToBar() {
+  aimedAt_.reset();
+  SeekTo(SeekTarget(c_.Seek->PositionL(), c_.Seek->Max(), duration_));
+}
+
+void TSeekTransport::SeekAfterRelease() {
+  const std::optional<int64_t> aimed = std::exchange(aimedAt_, std::nullopt);
+  SeekTo(aimed ? *aimed : SeekTarget(c_.Seek->PositionL(), c_.Seek->Max(), duration_));
+}
+
+void TSeekTransport::SeekTo(int64_t microseconds) {
   seeking_ = true;
-  player_.Seek(kKeyFrame, false, SeekTarget(c_.Seek->PositionL(), c_.Seek->Max(), duration_));
+  player_.Seek(SeekFlags(), false, microseconds);
   settle_.start();
+}
+
+int TSeekTransport::SeekFlags() const {
+  // A picture that stays on screen must be the one asked for; while playing
+  // the key frame is near enough and quicker.
+  return player_.Paused() ? kExactFrame : kKeyFrame;
 }
 
 bool TSeekTransport::eventFilter(QObject* watched, QEvent* event) {
@@ -236,14 +254,13 @@ bool TSeekTransport::eventFilter(QObject* watched, QEvent* event) {
   } else if (event->type() == QEvent::MouseButtonRelease &&
              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && seeking_) {
     // Let the bar take the release first, then seek to where it ended.
-    QTimer::singleShot(0, this, &TSeekTransport::SeekToBar);
+    QTimer::singleShot(0, this, &TSeekTransport::SeekAfterRelease);
   }
   return QObject::eventFilter(watched, event);
 }
 
-// A left press: the thumb jumps to the pressed position; a seek to any
-// frame just after it (waited for), then to the key frame at it, so the
-// picture shown belongs to that position; playing goes on half a second
+// A left press: the thumb jumps to the pressed position and the player,
+// paused, decodes on to the picture at it; playing goes on half a second
 // later.
 void TSeekTransport::Pressed(int x) {
   const int max = c_.Seek->Max();
@@ -252,24 +269,22 @@ void TSeekTransport::Pressed(int x) {
   const int position = SeekBarPressPosition(x, c_.Seek->width() - options_.DragInset, max);
   c_.Seek->SetPositionL(position);
   player_.Pause();
-  // The first seek stays inside the file: past its end the player would
-  // report the end of the file.
-  player_.Seek(
-      kAnyFrame, true,
-      std::min(SeekTarget(position + 1, max, duration_), std::max<int64_t>(0, duration_ - 1)));
-  player_.Seek(kKeyFrame, false, SeekTarget(position, max, duration_));
+  // The seek stays inside the file: past its end the player would report
+  // the end of the file.
+  player_.Seek(kExactFrame, false,
+               std::min(SeekTarget(position, max, duration_), std::max<int64_t>(0, duration_ - 1)));
   playOn_.start();
 }
 
 // Dragging with the left button held: the thumb follows and the player
-// seeks to the key frame at each position passed.
+// (paused by the press) seeks to the picture at each position passed.
 void TSeekTransport::Dragged(int x) {
   const int max = c_.Seek->Max();
   if (max <= 0 || !player_.FileOpen()) return;
   const int position = SeekBarPressPosition(x, c_.Seek->width() - options_.DragInset, max);
   if (position == c_.Seek->PositionL()) return;
   c_.Seek->SetPositionL(position);
-  player_.Seek(kKeyFrame, false, SeekTarget(position, max, duration_));
+  player_.Seek(SeekFlags(), false, SeekTarget(position, max, duration_));
 }
 
 void TSeekTransport::DropPendingSeek() {

@@ -13,12 +13,14 @@
 //   of the duration and drops the flag 300 ms later, so that a report of a
 //   picture from before the seek does not pull the thumb back.
 // - soPress (watermark): a left press jumps to the pressed position,
-//   pauses, seeks to any frame just after it and then to the key frame at
-//   it, and plays on half a second later; a drag seeks to the key frame at
-//   each position passed. Reports leave the thumb alone while the button is
+//   pauses, seeks to the picture at it and plays on half a second later; a
+//   drag seeks to each position passed. Reports leave the thumb alone while the button is
 //   held or the play-on is pending.
 // Arrow and page keys on the focused bar move its thumb as the bar itself
 // does; they do not seek.
+// A seek that leaves the player paused decodes on to the picture at the
+// time asked for and shows it (the labels follow the picture shown); while
+// playing it goes to the key frame at the time.
 //
 // User-interface thread, except Stopped()/Paused(), which a player's decode
 // thread may read.
@@ -29,6 +31,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "media/player/media_player.h"
 
@@ -133,8 +136,13 @@ class TSeekTransport : public QObject {
   // soRelease: left presses on `source` raise the seeking flag too and its
   // releases seek (the seek bar itself is watched from the start).
   void WatchSeekSource(QWidget* source);
-  // Seeks the player to the bar's position, as a release does.
+  // Seeks the player to the bar's position.
   void SeekToBar();
+  // The next release's seek goes to this time (microseconds) instead of the
+  // bar's position (a mark set finer than the bar counts).
+  void AimAt(int64_t microseconds) { aimedAt_ = microseconds; }
+  // Seeks to a time (microseconds), exactly when paused.
+  void SeekTo(int64_t microseconds);
   // soPress: forgets a held button and a pending play-on (the file is
   // closing).
   void DropPendingSeek();
@@ -160,6 +168,9 @@ class TSeekTransport : public QObject {
   void Pressed(int x);
   void Dragged(int x);
   int64_t WholeSeconds(int64_t microseconds) const;
+  int SeekFlags() const;
+  // A release's seek: to the time aimed at, else to the bar's position.
+  void SeekAfterRelease();
   QString ClockOf(int64_t microseconds) const;
 
   media::TMediaPlayer& player_;
@@ -167,11 +178,12 @@ class TSeekTransport : public QObject {
   TOptions options_;
   std::atomic<bool> stopped_{true};
   std::atomic<bool> paused_{true};
-  int64_t duration_ = 0;     // microseconds
-  bool seeking_ = false;     // soRelease: pressed, or released less than 300 ms ago
-  QTimer settle_;            // soRelease: drops seeking_ after a release's seek
-  bool buttonDown_ = false;  // soPress: the left button is held on the bar
-  QTimer playOn_;            // soPress: plays on half a second after a press
+  int64_t duration_ = 0;            // microseconds
+  bool seeking_ = false;            // soRelease: pressed, or released less than 300 ms ago
+  QTimer settle_;                   // soRelease: drops seeking_ after a release's seek
+  std::optional<int64_t> aimedAt_;  // the next SeekToBar's time
+  bool buttonDown_ = false;         // soPress: the left button is held on the bar
+  QTimer playOn_;                   // soPress: plays on half a second after a press
 };
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -85,7 +86,8 @@ TfrmCrop::TfrmCrop(app::TJobList& jobs, int row, std::string settingsFile, QWidg
       [this](media::TCustomPlayer*, media::TPlayState state) { transport_->State(state); });
   player_.SetOnHook([this](media::TCustomPlayer*, platform::Bitmap24& picture, int64_t) {
     // Decode thread: only the copy, never a wait on the window.
-    if (transport_->Stopped() || transport_->Paused()) return;
+    // While paused only a seek decodes pictures: the one sought is shown.
+    if (transport_->Stopped()) return;
     std::lock_guard lock(frameMutex_);
     frameCopy_ = picture;
     haveFrame_ = true;
@@ -174,7 +176,8 @@ void TfrmCrop::CreateControls() {
   trcVolume->OnChange = [this](TTrackBar2*) { VolumeChange(); };
   connect(imgbtnMute, &QToolButton::pressed, this, &TfrmCrop::MuteClick);
 
-  // The two pages: the margins (laid out, never enabled) and the effects.
+  // The two pages: the margins in source pixels (shown first) and the
+  // effects.
   pageEdit = new QTabWidget(this);
   pageEdit->setObjectName("pageEdit");
   pageEdit->setGeometry(29, 400, 854, 130);
@@ -184,8 +187,7 @@ void TfrmCrop::CreateControls() {
   tabEffect->setObjectName("tabEffect");
   pageEdit->addTab(tabCrop, "Crop");
   pageEdit->addTab(tabEffect, "Effect");
-  pageEdit->setCurrentWidget(tabEffect);
-  tabCrop->setEnabled(false);
+  pageEdit->setCurrentWidget(tabCrop);
   struct Margin {
     const char* caption;
     const char* name;
@@ -202,11 +204,27 @@ void TfrmCrop::CreateControls() {
     label->setGeometry(m.x - 50, m.y + 3, 46, 18);
     *m.spin = Spin(tabCrop, m.name, m.x, m.y, -kUnbounded, kUnbounded);
     QSpinBox* spin = *m.spin;
+    // A typed value counts when Enter is pressed or the field is left.
+    spin->setKeyboardTracking(false);
+    spin->setSingleStep(2);
+    spin->setToolTip("Pixels of the source picture cut off this side (even numbers)");
     const bool vertical = m.vertical;
     connect(spin, &QSpinBox::valueChanged, this,
             [this, spin, vertical](int) { MarginChanged(spin, vertical); });
   }
+  lblCropUnits = new QLabel(tabCrop);
+  lblCropUnits->setObjectName("lblCropUnits");
+  lblCropUnits->setGeometry(380, 15, 440, 18);
   btnCropReset = DialogButton(tabCrop, "btnCropReset", "Reset", 380, 50);
+  lblBarsOffer = new QLabel(tabCrop);
+  lblBarsOffer->setObjectName("lblBarsOffer");
+  lblBarsOffer->setGeometry(520, 55, 220, 18);
+  lblBarsOffer->hide();
+  btnApplyBars = DialogButton(tabCrop, "btnApplyBars", "Cut the bars", 745, 50);
+  btnApplyBars->setFixedWidth(100);
+  btnApplyBars->setToolTip("Crop the black bars found around the picture");
+  btnApplyBars->hide();
+  connect(btnApplyBars, &QPushButton::clicked, this, &TfrmCrop::ApplyOfferedBars);
   connect(btnCropReset, &QPushButton::clicked, this, &TfrmCrop::CropReset);
   cmbZoom = new QComboBox(tabCrop);
   cmbZoom->setObjectName("cmbZoom");
@@ -320,13 +338,23 @@ void TfrmCrop::FormShow() {
         shown_ = {imgPreview->x() + shown->Left, imgPreview->y() + shown->Top, shown->Width(),
                   shown->Height()};
         RectTracker->SetBounds({shown_.Left, shown_.Top, shown_.Width, shown_.Height});
-        updating_ = true;
-        SetSpinMargins(
-            {record.PreviewTop, record.PreviewLeft, record.PreviewBottom, record.PreviewRight});
-        updating_ = false;
-        lastAccepted_ = SpinMargins();
-        const TBox tracker = TrackerFromMargins(shown_, SpinMargins());
-        RectTracker->SetBounds({tracker.Left, tracker.Top, tracker.Width, tracker.Height});
+        // The record's preview margins still place the tracker when they
+        // stand for its source margins (the same preview size); otherwise
+        // they are made from the source margins.
+        const TCropMargins source{record.CropTop, record.CropLeft, record.CropBottom,
+                                  record.CropRight};
+        const TCropMargins preview{record.PreviewTop, record.PreviewLeft, record.PreviewBottom,
+                                   record.PreviewRight};
+        ShowSourceMargins(source);
+        previewMargins_ =
+            dialogs::RecalcSourceCrop(preview, sourceWidth_, sourceHeight_, shown_) == source
+                ? preview
+                : PreviewFromSource(source, sourceWidth_, sourceHeight_, shown_);
+        PlaceTracker();
+        lblCropUnits->setText(
+            QString("Pixels of the %1 x %2 source picture").arg(sourceWidth_).arg(sourceHeight_));
+        // A job cropped before is not offered the bars again.
+        if (source == TCropMargins{}) LookForBars();
         RectTracker->setEnabled(true);
         RectTracker->show();
         RectTracker->raise();
@@ -348,8 +376,6 @@ void TfrmCrop::FormShow() {
     }
     lblSourceName->setText(name);
   }
-  for (QSpinBox* spin : {spedUp, spedDown, spedLeft, spedRight})
-    spin->findChild<QLineEdit*>()->setReadOnly(true);  // arrows only
   RectTracker->update();
   sourceMargins_ = {record.CropTop, record.CropLeft, record.CropBottom, record.CropRight};
 
@@ -359,7 +385,6 @@ void TfrmCrop::FormShow() {
       app::settings::ReadInteger(ini, app::settings::Key::Volume, 0)));
   const int mute = app::settings::ReadInteger(ini, app::settings::Key::Mute, 0);
   ShowMuted(mute == 1);
-  RecalcSourceCrop();
   Timer1->start();
 }
 
@@ -367,15 +392,22 @@ TCropMargins TfrmCrop::SpinMargins() const {
   return {spedUp->value(), spedLeft->value(), spedDown->value(), spedRight->value()};
 }
 
-void TfrmCrop::SetSpinMargins(const TCropMargins& m) {
-  spedUp->setValue(m.Top);
-  spedLeft->setValue(m.Left);
-  spedDown->setValue(m.Bottom);
-  spedRight->setValue(m.Right);
+void TfrmCrop::ShowSourceMargins(const TCropMargins& source) {
+  sourceMargins_ = source;
+  updating_ = true;
+  spedUp->setValue(source.Top);
+  spedLeft->setValue(source.Left);
+  spedDown->setValue(source.Bottom);
+  spedRight->setValue(source.Right);
+  updating_ = false;
+  lastAccepted_ = source;
 }
 
-void TfrmCrop::RecalcSourceCrop() {
-  sourceMargins_ = dialogs::RecalcSourceCrop(SpinMargins(), sourceWidth_, sourceHeight_, shown_);
+void TfrmCrop::PlaceTracker() {
+  const TBox tracker = TrackerFromMargins(shown_, previewMargins_);
+  RectTracker->SetBounds({tracker.Left, tracker.Top, tracker.Width, tracker.Height});
+  dragStart_.Left = tracker.Left;
+  dragStart_.Top = tracker.Top;
 }
 
 void TfrmCrop::TrackerMouseDown() {
@@ -388,11 +420,9 @@ void TfrmCrop::TrackerMouseMove() {
   const TTrackerBounds b = RectTracker->Bounds();
   const TBox corrected = CorrectDrag({b.Left, b.Top, b.Width, b.Height}, dragStart_, shown_);
   RectTracker->SetBounds({corrected.Left, corrected.Top, corrected.Width, corrected.Height});
-  updating_ = true;
-  SetSpinMargins(MarginsFromTracker(shown_, corrected));
-  lastAccepted_ = SpinMargins();
-  updating_ = false;
-  RecalcSourceCrop();
+  previewMargins_ = MarginsFromTracker(shown_, corrected);
+  ShowSourceMargins(
+      dialogs::RecalcSourceCrop(previewMargins_, sourceWidth_, sourceHeight_, shown_));
 }
 
 void TfrmCrop::TrackerMouseUp() {
@@ -404,49 +434,26 @@ void TfrmCrop::TrackerMouseUp() {
 
 void TfrmCrop::MarginChanged(QSpinBox* spin, bool vertical) {
   if (updating_) return;
-  int* last = spin == spedUp     ? &lastAccepted_.Top
-              : spin == spedDown ? &lastAccepted_.Bottom
-              : spin == spedLeft ? &lastAccepted_.Left
-                                 : &lastAccepted_.Right;
+  const int last = spin == spedUp     ? lastAccepted_.Top
+                   : spin == spedDown ? lastAccepted_.Bottom
+                   : spin == spedLeft ? lastAccepted_.Left
+                                      : lastAccepted_.Right;
   const TTrackerBounds b = RectTracker->Bounds();
-  const int size = vertical ? b.Height : b.Width;
-  if (!MarginChangeAllowed(size, spin->value(), *last)) {
-    updating_ = true;
-    spin->setValue(*last);
-    updating_ = false;
-  } else {
-    if (spin->value() < 0) {
-      updating_ = true;
-      spin->setValue(0);
-      updating_ = false;
-    }
-    const TBox tracker = TrackerFromMargins(shown_, SpinMargins());
-    if (vertical)
-      RectTracker->SetBounds({b.Left, tracker.Top, b.Width, tracker.Height});
-    else
-      RectTracker->SetBounds({tracker.Left, b.Top, tracker.Width, b.Height});
-    if (vertical)
-      dragStart_.Top = tracker.Top;
-    else
-      dragStart_.Left = tracker.Left;
-    RecalcSourceCrop();
+  if (!MarginChangeAllowed(vertical ? b.Height : b.Width, spin->value(), last)) {
+    ShowSourceMargins(sourceMargins_);
+    return;
   }
-  if (vertical) {
-    lastAccepted_.Top = spedUp->value();
-    lastAccepted_.Bottom = spedDown->value();
-  } else {
-    lastAccepted_.Left = spedLeft->value();
-    lastAccepted_.Right = spedRight->value();
-  }
+  // The typed source margin, made even and fitted; the tracker follows.
+  ShowSourceMargins(FitSourceMargins(SpinMargins(), sourceWidth_, sourceHeight_, vertical,
+                                     spin == spedDown || spin == spedRight));
+  previewMargins_ = PreviewFromSource(sourceMargins_, sourceWidth_, sourceHeight_, shown_);
+  PlaceTracker();
 }
 
 void TfrmCrop::CropReset() {
-  updating_ = true;
-  SetSpinMargins({});
-  updating_ = false;
-  lastAccepted_ = {};
-  RectTracker->SetBounds({shown_.Left, shown_.Top, shown_.Width, shown_.Height});
-  RecalcSourceCrop();
+  ShowSourceMargins({});
+  previewMargins_ = {};
+  PlaceTracker();
 }
 
 void TfrmCrop::EffectReset() {
@@ -484,34 +491,60 @@ void TfrmCrop::DetectClick() {
   const bool found = media::DetectBlackBars(fileName_, bars, error);
   QApplication::restoreOverrideCursor();
   if (!found) return;
-  // Source pixels to preview pixels, rounded down, so the source margins
-  // computed back from them never exceed the bars.
-  auto toPreview = [](int bar, int shownSize, int sourceSize) {
-    return static_cast<int>(static_cast<int64_t>(bar) * shownSize / sourceSize);
-  };
-  const TCropMargins preview{toPreview(bars.Top, shown_.Height, sourceHeight_),
-                             toPreview(bars.Left, shown_.Width, sourceWidth_),
-                             toPreview(bars.Bottom, shown_.Height, sourceHeight_),
-                             toPreview(bars.Right, shown_.Width, sourceWidth_)};
-  updating_ = true;
-  SetSpinMargins(preview);
-  updating_ = false;
-  lastAccepted_ = preview;
-  const TBox tracker = TrackerFromMargins(shown_, preview);
-  RectTracker->SetBounds({tracker.Left, tracker.Top, tracker.Width, tracker.Height});
-  RecalcSourceCrop();
+  ApplyBars({bars.Top, bars.Left, bars.Bottom, bars.Right});
+}
+
+void TfrmCrop::ApplyBars(const TCropMargins& bars) {
+  // The bars as source margins (even, never past a bar); the tracker
+  // shows them.
+  ShowSourceMargins(FitSourceMargins(bars, sourceWidth_, sourceHeight_, true, true));
+  previewMargins_ = PreviewFromSource(sourceMargins_, sourceWidth_, sourceHeight_, shown_);
+  PlaceTracker();
+  lblBarsOffer->hide();
+  btnApplyBars->hide();
+}
+
+void TfrmCrop::LookForBars() {
+  const std::string file = fileName_;
+  barsSearch_ = std::async(std::launch::async, [this, file] {
+    media::TBlackBars bars;
+    std::string error;
+    const bool found = media::DetectBlackBars(file, bars, error);
+    // Back on the window's thread; dropped when the window went meanwhile
+    // (closing waits for this search first).
+    const TCropMargins margins{bars.Top, bars.Left, bars.Bottom, bars.Right};
+    QMetaObject::invokeMethod(
+        this, [this, found, margins] { BarsFound(found, margins); }, Qt::QueuedConnection);
+  });
+}
+
+void TfrmCrop::BarsFound(bool found, const TCropMargins& bars) {
+  barsLookedFor_ = true;
+  const TCropMargins even = FitSourceMargins(bars, sourceWidth_, sourceHeight_, true, true);
+  if (closed_ || !found || even == TCropMargins{}) return;
+  offeredBars_ = bars;
+  QStringList sides;
+  for (const auto& [pixels, side] : {std::pair{even.Top, "top"}, std::pair{even.Bottom, "bottom"},
+                                     std::pair{even.Left, "left"}, std::pair{even.Right, "right"}})
+    if (pixels > 0) sides << QString("%1 %2").arg(pixels).arg(side);
+  lblBarsOffer->setText("Black bars: " + sides.join(", "));
+  lblBarsOffer->show();
+  btnApplyBars->show();
+}
+
+void TfrmCrop::ApplyOfferedBars() {
+  ApplyBars(offeredBars_);
 }
 
 void TfrmCrop::OkClick() {
   if (row_ >= 0 && row_ < jobs_.RowCount()) {
     app::TlvFilesRecord record = jobs_.Record(row_);
-    const TCropMargins preview = SpinMargins();
+    const TCropMargins& preview = previewMargins_;
     record.PreviewTop = preview.Top;
     record.PreviewLeft = preview.Left;
     record.PreviewBottom = preview.Bottom;
     record.PreviewRight = preview.Right;
-    const TCropMargins source =
-        dialogs::RecalcSourceCrop(preview, sourceWidth_, sourceHeight_, shown_);
+    const TCropMargins& source = sourceMargins_;
     record.CropTop = source.Top;
     record.CropBottom = source.Bottom;
     record.CropLeft = source.Left;
@@ -549,6 +582,7 @@ void TfrmCrop::MuteClick() {
 void TfrmCrop::Close() {
   if (closed_) return;
   closed_ = true;
+  if (barsSearch_.valid()) barsSearch_.wait();
   Timer1->stop();
   player_.SetOnPosition(nullptr);
   player_.SetOnState(nullptr);

@@ -2,8 +2,13 @@
 // source in a player of its own whose pictures never reach the screen,
 // shows the current picture on the left with the rectangle tracker over it
 // and the cropped, recoloured picture on the right, and on OK writes the
-// margins and the four effect values into the job's record. "Detect" puts
-// the black bars found in the file into the rectangle.
+// margins and the four effect values into the job's record. It opens on the
+// Crop page, whose margins are in source pixels and can be typed (even
+// numbers; the tracker follows) or set by dragging the tracker. "Detect"
+// puts the black bars found in the file into the rectangle. When the job
+// has no crop yet, the bars are looked for in the background as the dialog
+// opens and, when there are any, offered on the Crop page: one click cuts
+// them.
 //
 // The main window re-creates the dialog before each showing. The player's
 // hook copies each picture into the frame copy on the decode thread; the
@@ -11,6 +16,7 @@
 #pragma once
 
 #include <QDialog>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,12 +66,18 @@ class TfrmCrop : public QDialog {
   // Where the source picture is shown (form coordinates); empty until the
   // first picture is drawn.
   const TBox& ShownRect() const { return shown_; }
-  // The source margins the preview uses now.
+  // The source margins the preview uses now (the margin fields show them).
   const TCropMargins& SourceMargins() const { return sourceMargins_; }
+  // The tracker's margins in preview pixels.
+  const TCropMargins& PreviewMargins() const { return previewMargins_; }
   // One preview tick (the timer runs it every 100 ms).
   void Tick();
   // Finds the black bars of the file and puts them into the rectangle.
   void DetectClick();
+  // The background look for black bars at opening is over (found or not).
+  bool BarsLookedFor() const { return barsLookedFor_; }
+  // Cuts the bars the opening found (the offer's button).
+  void ApplyOfferedBars();
 
   // Controls by their names.
   TPictureBox* imgPreview = nullptr;
@@ -80,6 +92,9 @@ class TfrmCrop : public QDialog {
   QSpinBox* spedRight = nullptr;
   QSpinBox* spedDown = nullptr;
   QPushButton* btnCropReset = nullptr;
+  QLabel* lblCropUnits = nullptr;
+  QLabel* lblBarsOffer = nullptr;
+  QPushButton* btnApplyBars = nullptr;
   QComboBox* cmbZoom = nullptr;
   QSlider* trcContrast = nullptr;
   QSlider* trcBrightness = nullptr;
@@ -119,9 +134,11 @@ class TfrmCrop : public QDialog {
   void CreateEffectRow(QWidget* page, int y, const char* caption, QSlider*& bar, QSpinBox*& spin,
                        const char* barName, const char* spinName, int min, int max, int value);
   void FormShow();
-  void RecalcSourceCrop();
   TCropMargins SpinMargins() const;
-  void SetSpinMargins(const TCropMargins& margins);
+  // The source margins into the fields (and the after picture).
+  void ShowSourceMargins(const TCropMargins& source);
+  // The tracker where the preview margins put it.
+  void PlaceTracker();
   void TrackerMouseDown();
   void TrackerMouseMove();
   void TrackerMouseUp();
@@ -136,6 +153,10 @@ class TfrmCrop : public QDialog {
   bool OpenInPlayer();
   // Stops and closes the player and drops the frame copy (once).
   void Close();
+  // Looks for black bars in the background; BarsFound shows the offer.
+  void LookForBars();
+  void BarsFound(bool found, const TCropMargins& bars);
+  void ApplyBars(const TCropMargins& bars);
 
   app::TJobList& jobs_;
   int row_;
@@ -151,11 +172,16 @@ class TfrmCrop : public QDialog {
   int sourceWidth_ = 0;
   int sourceHeight_ = 0;
   TCropMargins sourceMargins_;
+  TCropMargins previewMargins_;
   TCropMargins lastAccepted_;  // per spin edit, for the 10-pixel rule
   TDragStart dragStart_;
   bool updating_ = false;  // the drag handler writes the spin edits
   int zoomIndexAtOpen_ = 0;
   bool muted_ = false;
+
+  std::future<void> barsSearch_;  // waited for on closing
+  bool barsLookedFor_ = false;
+  TCropMargins offeredBars_;
 
   std::mutex frameMutex_;
   platform::Bitmap24 frameCopy_;  // guarded by frameMutex_

@@ -1,5 +1,6 @@
 #include "gui/dialogs/trim_dialog.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -9,6 +10,7 @@
 
 #include "app/clock_text.h"
 #include "app/job_list.h"
+#include "app/preview_rules.h"
 #include "app/settings_keys.h"
 #include "app/trim_range.h"
 #include "gui/controls/track_bar2.h"
@@ -30,6 +32,15 @@ constexpr int kSeekThumbWidth = 13;
 const QColor kRange{255, 153, 0};
 const QColor kStartHandle{80, 200, 80};
 const QColor kEndHandle{220, 60, 60};
+const char* const kTextButtonStyle =
+    "QToolButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, "
+    "stop:1 #dde5f3); border: 1px solid #98b5e2; border-radius: 3px; }"
+    "QToolButton:hover { border-color: #7aa0da; background: #e6eefb; }"
+    "QToolButton:pressed { background: #b9ccec; }";
+const char* const kTimeTip = "A time such as 0:00:04.900 or 4.9; Enter applies it";
+const char* const kRefusedTimeTip =
+    "Not a time inside the clip before the end mark (or after the start mark): "
+    "type one such as 0:00:04.900";
 
 // A handle of the range bar: a small flag standing on the bar.
 void DrawHandle(QPainter& canvas, int x, int y, const QColor& colour) {
@@ -73,8 +84,8 @@ TfrmTrim::TfrmTrim(app::TJobList& jobs, std::string settingsFile, QWidget* owner
   player_.SetOnFileOpen(
       [this](media::TCustomPlayer*, int64_t duration, int32_t, int32_t, int32_t&, int32_t&) {
         transport_->FileOpened(duration);
-        duration_ = app::RoundedSeconds(duration);
-        trcPosition->SetMax(static_cast<int>(duration_));
+        durationUs_ = std::max<int64_t>(duration, 0);
+        trcPosition->SetMax(static_cast<int>(DurationSeconds()));
         trcPosition->SetPositionU(trcPosition->Max());
         trcPosition->SetPositionL(0);
         handles_.DurationUs = duration;
@@ -143,7 +154,9 @@ void TfrmTrim::CreateControls() {
   };
   trcPosition->OnMouseMove = [this](TTrackBar2* bar, Qt::MouseButtons buttons,
                                     Qt::KeyboardModifiers, int x, int) {
-    if (!(buttons & Qt::LeftButton) || handles_.Marks.End - handles_.Marks.Start < 2) return;
+    if (!(buttons & Qt::LeftButton) ||
+        handles_.Marks.End - handles_.Marks.Start < kShortestDraggedRange)
+      return;
     if (x <= handles_.StartX + (handles_.EndX - handles_.StartX) * 0.5)
       bar->SetPositionL(static_cast<int>(static_cast<double>(x) / bar->width() * bar->Max()));
     RangeChanged(DragRangeBar(handles_, x));
@@ -154,16 +167,20 @@ void TfrmTrim::CreateControls() {
   Label1->setGeometry(36, 506, 72, 20);
   edtStart = new QLineEdit(this);
   edtStart->setObjectName("edtStart");
-  edtStart->setReadOnly(true);
-  edtStart->setEnabled(false);
-  edtStart->setGeometry(110, 504, 90, 24);
+  edtStart->setGeometry(110, 504, 96, 24);
   Label2 = new QLabel("Trim End: ", this);
   Label2->setObjectName("Label2");
   Label2->setGeometry(220, 506, 66, 20);
   edtTrimLength = new QLineEdit(this);
   edtTrimLength->setObjectName("edtTrimLength");
-  edtTrimLength->setReadOnly(true);
-  edtTrimLength->setGeometry(288, 504, 90, 24);
+  edtTrimLength->setGeometry(288, 504, 96, 24);
+  for (QLineEdit* field : {edtStart, edtTrimLength}) {
+    field->setToolTip(kTimeTip);
+    connect(field, &QLineEdit::textEdited, this, [this, field] { TypedMark(field, false); });
+    connect(field, &QLineEdit::editingFinished, this, [this, field] { TypedMark(field, true); });
+    // Enter applies the field; it must not reach the dialog's OK.
+    field->installEventFilter(this);
+  }
 
   imgbtnPlay = TransportButton(this, "imgbtnPlay", 0, "Play", 412, 500);
   imgbtnpause = TransportButton(this, "imgbtnpause", 1, "Pause", 446, 500);
@@ -171,11 +188,19 @@ void TfrmTrim::CreateControls() {
   imgbtnPreFrame = TransportButton(this, "imgbtnPreFrame", 3, "Previous frame", 0, 0);
   imgbtnPlaySelection = TransportButton(this, "imgbtnPlaySelection", 0, "Play selection", 0, 0);
   imgbtnNextFrame = TransportButton(this, "imgbtnNextFrame", 4, "Next frame", 0, 0);
-  imgbtnMarkIn = TransportButton(this, "imgbtnMarkIn", 3, "Mark in", 0, 0);
-  imgbtnMarkOut = TransportButton(this, "imgbtnMarkOut", 4, "Mark out", 0, 0);
-  for (QToolButton* hidden :
-       {imgbtnPreFrame, imgbtnPlaySelection, imgbtnNextFrame, imgbtnMarkIn, imgbtnMarkOut})
-    hidden->hide();
+  imgbtnMarkIn = TransportButton(this, "imgbtnMarkIn", 3,
+                                 "Mark In (I): the start at the picture shown", 530, 502);
+  imgbtnMarkOut = TransportButton(this, "imgbtnMarkOut", 4,
+                                  "Mark Out (O): the end at the picture shown", 612, 502);
+  for (auto [button, caption] : {std::pair{imgbtnMarkIn, "Mark In"}, {imgbtnMarkOut, "Mark Out"}}) {
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(false);
+    // Framed as the dialog's push buttons are, so they read as buttons.
+    button->setStyleSheet(kTextButtonStyle);
+    button->setGeometry(button->x(), button->y(), 76, 26);
+  }
+  for (QToolButton* hidden : {imgbtnPreFrame, imgbtnPlaySelection, imgbtnNextFrame}) hidden->hide();
   connect(imgbtnMarkIn, &QToolButton::clicked, this, &TfrmTrim::MarkIn);
   connect(imgbtnMarkOut, &QToolButton::clicked, this, &TfrmTrim::MarkOut);
   connect(imgbtnNextFrame, &QToolButton::clicked, this, &TfrmTrim::NextFrame);
@@ -245,40 +270,120 @@ void TfrmTrim::FormShow() {
   fileName_ = record.FileName;
   if (!transport_->Open()) return;
   loaded_ = true;
-  handles_.Marks = app::MarksFromRecord(record.TrimStart, record.TrimLength, duration_);
-  handles_.StartX = HandleX(handles_.Marks.Start, duration_, handles_.UsableWidth);
-  handles_.EndX = HandleX(handles_.Marks.End, duration_, handles_.UsableWidth);
+  // The keys act on the player, not on a field a former showing left in focus.
+  if (QWidget* focused = focusWidget(); focused == edtStart || focused == edtTrimLength)
+    focused->clearFocus();
+  handles_.Marks = app::MarksFromRecord(record.TrimStart, record.TrimLength, durationUs_);
+  PlaceHandles();
   ShowMarks();
 }
 
+int64_t TfrmTrim::DurationSeconds() const {
+  return app::RoundedSeconds(durationUs_);
+}
+
+void TfrmTrim::PlaceHandles() {
+  handles_.StartX = HandleX(handles_.Marks.Start, durationUs_, handles_.UsableWidth);
+  handles_.EndX = HandleX(handles_.Marks.End, durationUs_, handles_.UsableWidth);
+  trcPosition->update();
+}
+
 void TfrmTrim::ShowMarks() {
-  edtStart->setText(QString::fromStdString(app::FormatClock(handles_.Marks.Start)));
-  edtTrimLength->setText(QString::fromStdString(app::FormatClock(handles_.Marks.End)));
+  committed_ = handles_.Marks;
+  for (QLineEdit* field : {edtStart, edtTrimLength}) ShowRefused(field, false);
+  edtStart->setText(QString::fromStdString(app::FormatMarkClock(handles_.Marks.Start)));
+  edtTrimLength->setText(QString::fromStdString(app::FormatMarkClock(handles_.Marks.End)));
   trcPosition->update();
 }
 
 void TfrmTrim::RangeChanged(const TRangeChange& change) {
-  if (change.Start) trcPreview->SetPositionL(static_cast<int>(handles_.Marks.Start));
-  if (change.End) trcPreview->SetPositionL(static_cast<int>(handles_.Marks.End));
+  auto seconds = [](int64_t us) { return static_cast<int>(app::RoundedSeconds(us)); };
+  // The release on the range bar shows the picture at the mark moved.
+  if (change.Start) {
+    trcPreview->SetPositionL(seconds(handles_.Marks.Start));
+    transport_->AimAt(handles_.Marks.Start);
+  }
+  if (change.End) {
+    trcPreview->SetPositionL(seconds(handles_.Marks.End));
+    transport_->AimAt(handles_.Marks.End);
+  }
   if (change.Start || change.End) {
     // Redraws the bar with the handles where they are now.
-    trcPosition->SetPositionU(static_cast<int>(handles_.Marks.End));
+    trcPosition->SetPositionU(seconds(handles_.Marks.End));
     ShowMarks();
   }
 }
 
+int64_t TfrmTrim::ShownTime() const {
+  const int64_t at = transport_->Stopped()
+                         ? app::SeekTarget(trcPreview->PositionL(), trcPreview->Max(), durationUs_)
+                         : player_.Position();
+  // To the millisecond, inside the file.
+  return std::clamp<int64_t>((at + 500) / 1000 * 1000, 0, durationUs_);
+}
+
 void TfrmTrim::MarkIn() {
-  handles_.Marks.Start = trcPreview->PositionL();
-  trcPosition->SetPositionL(static_cast<int>(handles_.Marks.Start));
-  handles_.StartX = HandleX(handles_.Marks.Start, duration_, handles_.UsableWidth);
+  if (const auto marks = app::TypedStart(handles_.Marks, ShownTime(), durationUs_)) {
+    handles_.Marks = *marks;
+    trcPosition->SetPositionL(static_cast<int>(app::RoundedSeconds(handles_.Marks.Start)));
+  }
+  PlaceHandles();
   ShowMarks();
 }
 
 void TfrmTrim::MarkOut() {
-  handles_.Marks.End = trcPreview->PositionL();
-  trcPosition->SetPositionU(static_cast<int>(handles_.Marks.End));
-  handles_.EndX = HandleX(handles_.Marks.End, duration_, handles_.UsableWidth);
+  if (const auto marks = app::TypedEnd(handles_.Marks, ShownTime(), durationUs_)) {
+    handles_.Marks = *marks;
+    trcPosition->SetPositionU(static_cast<int>(app::RoundedSeconds(handles_.Marks.End)));
+  }
+  PlaceHandles();
   ShowMarks();
+}
+
+bool TfrmTrim::TypedMark(QLineEdit* field, bool commit) {
+  if (!loaded_) return false;
+  const bool start = field == edtStart;
+  const int64_t shown = start ? committed_.Start : committed_.End;
+  if (field->text().toStdString() == app::FormatMarkClock(shown)) {
+    ShowRefused(field, false);
+    return true;
+  }
+  const std::optional<int64_t> typed = app::ParseMarkClock(field->text().toStdString());
+  std::optional<app::TTrimMarks> marks;
+  if (typed)
+    marks = start ? app::TypedStart(committed_, *typed, durationUs_)
+                  : app::TypedEnd(committed_, *typed, durationUs_);
+  // The handles follow what is typed at once; a time that cannot be a mark
+  // leaves them at the marks.
+  handles_.Marks = marks ? *marks : committed_;
+  PlaceHandles();
+  if (marks || commit) ShowRefused(field, !marks);
+  if (!marks || !commit) return marks.has_value();
+  const int64_t at = start ? marks->Start : marks->End;
+  ShowMarks();
+  if (!transport_->Stopped()) {
+    trcPreview->SetPositionL(static_cast<int>(app::RoundedSeconds(at)));
+    transport_->SeekTo(at);
+  }
+  return true;
+}
+
+void TfrmTrim::ShowRefused(QLineEdit* field, bool refused) {
+  // A refused time stays in the field, marked, until it is mended: OK does
+  // not close the dialog meanwhile.
+  field->setStyleSheet(refused ? "QLineEdit { background-color: #ffd6d6; color: #000000; }" : "");
+  field->setToolTip(refused ? kRefusedTimeTip : kTimeTip);
+}
+
+bool TfrmTrim::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && (watched == edtStart || watched == edtTrimLength)) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      TypedMark(static_cast<QLineEdit*>(watched), true);
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmTrim::NextFrame() {
@@ -287,31 +392,36 @@ void TfrmTrim::NextFrame() {
 }
 
 void TfrmTrim::StepSeconds(int seconds) {
-  if (duration_ <= 0 || transport_->Stopped()) return;
+  if (durationUs_ <= 0 || transport_->Stopped()) return;
   const int position =
-      std::clamp(trcPreview->PositionL() + seconds, 0, static_cast<int>(duration_));
+      std::clamp(trcPreview->PositionL() + seconds, 0, static_cast<int>(DurationSeconds()));
   trcPreview->SetPositionL(position);
   transport_->SeekToBar();
 }
 
 void TfrmTrim::DefaultClick() {
-  handles_.Marks = {0, duration_};
-  handles_.StartX = 0;
-  handles_.EndX = HandleX(duration_, duration_, handles_.UsableWidth);
-  edtStart->setText("00:00:00");
-  edtTrimLength->setText(QString::fromStdString(app::FormatClock(duration_)));
-  trcPosition->update();
+  handles_.Marks = {0, durationUs_};
+  PlaceHandles();
+  ShowMarks();
 }
 
 void TfrmTrim::OkClick() {
+  // A time still being typed counts; a refused one keeps the dialog open.
+  for (QLineEdit* field : {edtStart, edtTrimLength}) {
+    if (loaded_ && !TypedMark(field, true)) {
+      field->setFocus();
+      field->selectAll();
+      return;
+    }
+  }
   // Without an opened file the marks are not this row's: nothing is written.
   if (loaded_ && row_ >= 0 && row_ < jobs_.RowCount()) {
     app::TlvFilesRecord record = jobs_.Record(row_);
-    const app::TTrimResult result = app::TrimOnOk(handles_.Marks, duration_);
+    const app::TTrimResult result = app::TrimOnOk(handles_.Marks, durationUs_);
     record.TrimStart = result.TrimStart;
     record.TrimLength = result.TrimLength;
     jobs_.SetRecord(row_, record);
-    if (result.SetColumn) jobs_.SetTrimmedSeconds(row_, static_cast<int>(result.ColumnSeconds));
+    if (result.SetColumn) jobs_.SetTrimmedLength(row_, result.ColumnLength);
   }
   accept();
 }

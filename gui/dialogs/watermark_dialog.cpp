@@ -173,8 +173,10 @@ void TfrmWaterMark::CreateControls() {
     times->addWidget(caption(text), 0, column, 1, 2);
     edit = new QLineEdit(settings);
     edit->setObjectName(name);
-    edit->setReadOnly(true);
     edit->setFixedSize(80, 22);
+    edit->setToolTip(kWindowTimeTip);
+    // Enter applies the typed second; it must not reach the dialog's OK.
+    edit->installEventFilter(this);
     times->addWidget(edit, 1, column);
     auto* arrows = new QVBoxLayout;
     arrows->setSpacing(0);
@@ -293,6 +295,10 @@ void TfrmWaterMark::CreateControls() {
   };
   CreateTransport();
 
+  // The rule of the time window, in sight under the seek bar.
+  lblWindowRule = new QLabel(kWmWindowRule, this);
+  lblWindowRule->setObjectName("lblWindowRule");
+  lblWindowRule->setGeometry(kViewLeft, 538, 595, 20);
   btnHelp = DialogButton(this, "btnHelp", "&Help", kViewLeft, 566);
   btnOk = DialogButton(this, "btnOk", "Ok", kViewLeft + 592 - 186, 566);
   btnCancel = DialogButton(this, "btnCancel", "Cancel", kViewLeft + 592 - 90, 566);
@@ -314,6 +320,11 @@ void TfrmWaterMark::CreateControls() {
 bool TfrmWaterMark::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   const int key = static_cast<QKeyEvent*>(event)->key();
+  if ((watched == edtStart || watched == edtEnd) &&
+      (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    TypedWindow(static_cast<QLineEdit*>(watched));
+    return true;
+  }
   if (watched == edt1 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
     CloseInlineEditor();
     lsbox->setFocus();
@@ -331,6 +342,14 @@ bool TfrmWaterMark::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmWaterMark::done(int result) {
+  // A time still being typed counts; a refused one keeps the dialog open.
+  if (result == QDialog::Accepted)
+    for (QLineEdit* edit : {edtStart, edtEnd})
+      if (!TypedWindow(edit)) {
+        edit->setFocus();
+        edit->selectAll();
+        return;
+      }
   StopPlayer();
   QDialog::done(result);
 }

@@ -12,9 +12,11 @@
 // the entries whose time window holds it. At the end of the file the copy
 // stops, so the view keeps the last picture.
 //
-// The time window is a two-thumb range bar in whole seconds; the seek bar
-// below the view (the dialog's TSeekTransport) jumps to the pressed second
-// (a seek to any frame just after it, then to the key frame at it) and
+// The time window is a two-thumb range bar in whole seconds, with fields
+// that take typed seconds (a second outside the file, a fraction or a start
+// after the end is refused in place; OK stays open meanwhile) and the rule
+// of the window said below them; the seek bar below the view (the dialog's
+// TSeekTransport) jumps to the pressed second, shows the picture at it and
 // plays on half a second later. A text entry is renamed in place with an
 // edit laid over its list row.
 //
@@ -62,6 +64,12 @@ namespace dialogs {
 
 inline constexpr int kWaterMarkClientWidth = 920;
 inline constexpr int kWaterMarkClientHeight = 606;
+// The tool tips of the window's time fields.
+inline constexpr const char* kWindowTimeTip =
+    "A whole second such as 0:00:05 or 5; Enter applies it";
+inline constexpr const char* kRefusedWindowTimeTip =
+    "Not a whole second inside the file, with the start not after the end: type one such as "
+    "0:00:05";
 
 class TSelectionFrame;
 class TTrackBar2;
@@ -137,6 +145,9 @@ class TfrmWaterMark : public QDialog {
   void StepRange(int lowerStep, int upperStep);
   void ShowRange(int start, int end);
   void ShowTimeEdits(int start, int end);
+  // A window field's typed second: applied to the selected entry (true), or
+  // refused and marked (false). True when the field shows its second.
+  bool TypedWindow(QLineEdit* edit);
   void CloseInlineEditor();
 
   // The text fields' choices (watermark_field_choices.cpp).
@@ -202,6 +213,7 @@ class TfrmWaterMark : public QDialog {
   QToolButton* btnStartUpStartDown = nullptr;
   QToolButton* btnStartUpEndUp = nullptr;
   QToolButton* btnStartUpEndDown = nullptr;
+  QLabel* lblWindowRule = nullptr;
   QRadioButton* rb1 = nullptr;
   QRadioButton* rb2 = nullptr;
   QComboBox* suiColorBoxbackground = nullptr;

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QToolButton>
+#include <algorithm>
 #include <initializer_list>
 
 #include "app/clock_text.h"
@@ -150,6 +151,9 @@ void TfrmWaterMark::RebuildLayer(int index) {
   if (entry.Layer == nullptr) {
     entry.Layer = scene_->addPixmap(QPixmap());
     entry.Layer->setData(kLayerKindRole, mark.Kind);
+    // The whole box takes the press, its clear pixels too (between the
+    // letters of a text without background).
+    entry.Layer->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
     entry.Layer->setTransformationMode(Qt::SmoothTransformation);
   }
   entry.Layer->setPixmap(QPixmap::fromImage(image));
@@ -357,6 +361,32 @@ void TfrmWaterMark::ShowRange(int start, int end) {
 void TfrmWaterMark::ShowTimeEdits(int start, int end) {
   edtStart->setText(QString::fromStdString(app::FormatClock(start)));
   edtEnd->setText(QString::fromStdString(app::FormatClock(end)));
+  for (QLineEdit* edit : {edtStart, edtEnd}) {
+    edit->setStyleSheet("");
+    edit->setToolTip(kWindowTimeTip);
+  }
+}
+
+bool TfrmWaterMark::TypedWindow(QLineEdit* edit) {
+  if (selected_ < 0 || !edit->isEnabled()) return true;
+  app::TWmRec& mark = entries_[selected_].Mark;
+  const bool start = edit == edtStart;
+  const int shown = start ? mark.StartTime : mark.EndTime;
+  if (edit->text() == QString::fromStdString(app::FormatClock(shown))) return true;
+  const std::optional<int32_t> second =
+      TypedWindowSecond(edit->text().toStdString(), std::max(trcRange->Max(), shown));
+  if (!second || (start ? *second > mark.EndTime : *second < mark.StartTime)) {
+    // Refused in place: the text stays, marked, until it is mended.
+    edit->setStyleSheet("QLineEdit { background-color: #ffd6d6; color: #000000; }");
+    edit->setToolTip(kRefusedWindowTimeTip);
+    return false;
+  }
+  (start ? mark.StartTime : mark.EndTime) = *second;
+  ShowRange(mark.StartTime, mark.EndTime);
+  ShowTimeEdits(mark.StartTime, mark.EndTime);
+  if (entries_[selected_].Layer != nullptr && shownPts_ >= 0)
+    entries_[selected_].Layer->setVisible(MarkShownAt(mark, shownPts_));
+  return true;
 }
 
 void TfrmWaterMark::EditEntryText(int index) {

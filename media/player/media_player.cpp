@@ -301,7 +301,7 @@ void TCustomPlayer::Seek(int flags, bool wait, int64_t position) {
   auto playback = Current();
   if (!playback || playback->Closed()) return;
   constexpr int kByteFlag = 2;
-  flags &= 0xF;
+  flags &= 0xF | kSeekExact;
   int64_t target = position, rel = 0;
   if ((flags & kByteFlag) == 0) {
     if (playback->Duration() > 0 && target > playback->Duration()) target = playback->Duration();

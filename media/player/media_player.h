@@ -90,8 +90,13 @@ class TCustomPlayer : public TMediaComponent, private TPlaybackHost {
   void Resume();
   // Shows one more picture, then pauses (psStep the first time).
   void StepNextFrame();
-  // flags: 1 backward, 2 byte offset, 4 any frame (other bits dropped);
-  // position in microseconds from the start of the file (or bytes).
+  // flags: 1 backward, 2 byte offset, 4 any frame, kSeekExact (other bits
+  // dropped); position in microseconds from the start of the file (or
+  // bytes). With kSeekExact the file is sought to the key frame at or
+  // before the position and decoded on from there: the first picture shown
+  // is the one at the position (the last one when the position lies past
+  // it), also while paused.
+  static constexpr int kSeekExact = 16;
   void Seek(int flags, bool wait, int64_t position);
   // The picture on screen, owned by the player and overwritten by the next
   // call: black at the video size before the first picture; 0 x 0 with

@@ -162,7 +162,9 @@ void TPlayback::FlushAudioLog() {
 
 void TPlayback::RequestSeek(int64_t target, int64_t rel, int flags) {
   std::lock_guard lock(seekMutex_);
-  if (seekPending_) return;
+  // A newer request replaces one not yet carried out: the latest place asked
+  // for is the one shown.
+  ++seekRequest_;
   seekTarget_ = target;
   seekRel_ = rel;
   seekFlags_ = flags;

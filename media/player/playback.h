@@ -161,7 +161,9 @@ class TPlayback {
   // --- any thread ---------------------------------------------------------
   void TogglePause();
   bool Paused() const { return paused_.load(); }
-  // Ignored while another seek is pending. flags: 1 backward, 2 byte, 4 any.
+  // Replaces a seek still pending. flags: 1 backward, 2 byte, 4 any,
+  // kExactSeek: pictures before the target are decoded but not queued.
+  static constexpr int kExactSeek = 16;
   void RequestSeek(int64_t target, int64_t rel, int flags);
   platform::Event& SeekDone() { return seekDone_; }
   platform::Event& FrameReady() { return frameReady_; }
@@ -241,6 +243,9 @@ class TPlayback {
   void WakePaused();
   // Whether a picture decoded in `serial` is from before the latest seek.
   bool Stale(int serial) const { return serial != videoQueue_.Serial(); }
+  // Whether a decoded picture lies before the time an exact seek asked for
+  // (then it is kept aside in held_ instead of being queued).
+  bool BeforeExactTarget(const AVFrame* decoded) const;
   bool ConfigureFilters(const AVFrame* decoded);
   void FlushVideo();
   int OutputPicture(AVFrame* picture, double pts, int64_t pos, int serial);
@@ -305,7 +310,13 @@ class TPlayback {
   bool seekPending_ = false;
   int64_t seekTarget_ = 0, seekRel_ = 0;
   int seekFlags_ = 0;
+  uint64_t seekRequest_ = 0;  // counts the requests
   platform::Event seekDone_{true};
+  // The latest exact seek: the serial its flush marker starts and its target
+  // (microseconds, the file's start time included). The read thread writes
+  // the target first, the video decode thread reads the serial first.
+  std::atomic<int> exactSerial_{-1};
+  std::atomic<int64_t> exactTarget_{0};
   platform::Event frameReady_{true};
 
   // --- flags shared by several threads ---------------------------------------
@@ -367,6 +378,9 @@ class TPlayback {
   bool draining_ = false;
   int decoderSerial_ = 0;  // the serial of the latest flush marker taken
   FramePtr decoded_;
+  // The latest picture decoded before an exact seek's target: shown when
+  // the decoder runs dry before reaching it (a target past the last picture).
+  FramePtr held_;
   PacketPtr videoPacket_;
   TFrameSkipper skipper_;                              // guarded by pictureMutex_
   std::atomic<int> wantedWidth_{0}, wantedHeight_{0};  // the latest picture size (even)

@@ -362,12 +362,14 @@ void TPlayback::ReadLoop() {
 void TPlayback::CarryOutSeek() {
   int64_t target = 0, rel = 0;
   int flags = 0;
+  uint64_t request = 0;
   {
     std::lock_guard lock(seekMutex_);
     if (!seekPending_) return;
     target = seekTarget_;
     rel = seekRel_;
     flags = seekFlags_;
+    request = seekRequest_;
   }
   TSeekCalls calls;
   calls.SeekFile = [this](int64_t min, int64_t ts, int64_t max, int f) {
@@ -377,7 +379,10 @@ void TPlayback::CarryOutSeek() {
     return lib::av_seek_frame(format_.get(), -1, ts, f);
   };
   const bool video = videoCodec_ != nullptr;
-  const int rc = SeekWithFallbacks(calls, target, rel, flags);
+  // A byte position says nothing of the time to decode to.
+  constexpr int kByteSeek = 2;
+  const bool exact = (flags & kExactSeek) != 0 && (flags & kByteSeek) == 0;
+  const int rc = SeekWithFallbacks(calls, target, rel, flags & ~kExactSeek);
   if (rc < 0) {
     host_.PipelineLog(llError, options_.FileName + ": error while seeking");
     if (video) frameReady_.Set();
@@ -396,6 +401,9 @@ void TPlayback::CarryOutSeek() {
     // wait while paused go on until the first picture after the seek.
     if (video) {
       videoQueue_.Flush();
+      // Only this thread starts serials: the next one is the marker's.
+      exactTarget_.store(target);
+      exactSerial_.store(exact ? videoQueue_.Serial() + 1 : -1);
       videoQueue_.PutFlush();
       frameReady_.Reset();
     }
@@ -405,10 +413,12 @@ void TPlayback::CarryOutSeek() {
   endOfInput_ = false;
   drained_.store(false);
   {
+    // A request made meanwhile stays pending: the next round carries it out.
     std::lock_guard lock(seekMutex_);
+    if (request != seekRequest_) return;
     seekPending_ = false;
+    seekDone_.Set();
   }
-  seekDone_.Set();
   NudgeRefresh();
 }
 

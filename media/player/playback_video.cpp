@@ -16,11 +16,12 @@ using namespace std::chrono_literals;
 void TPlayback::VideoThread() {
   FramePtr picture(lib::av_frame_alloc());
   decoded_.reset(lib::av_frame_alloc());
+  held_.reset(lib::av_frame_alloc());
   videoPacket_.reset(lib::av_packet_alloc());
   // The serial of the latest picture queued: while paused the thread waits
   // unless a seek started a newer serial since.
   int queuedSerial = 0;
-  if (picture && decoded_ && videoPacket_) {
+  if (picture && decoded_ && held_ && videoPacket_) {
     for (;;) {
       if (paused_.load() && !WaitWhilePaused(videoQueue_, queuedSerial)) break;
       int rc = GetPicture(picture.get());
@@ -44,6 +45,7 @@ void TPlayback::VideoThread() {
     }
   }
   decoded_.reset();
+  held_.reset();
   videoPacket_.reset();
   graph_.reset();
   source_ = sink_ = nullptr;
@@ -60,8 +62,22 @@ int TPlayback::GetPicture(AVFrame* picture) {
       }
     }
     int rc = lib::avcodec_receive_frame(videoCodec_.get(), decoded_.get());
+    bool wasHeld = false;
+    if (rc == AVERROR_EOF && held_->buf[0] != nullptr) {
+      // The decoder ran dry before an exact seek's target: the last picture
+      // before it is the one to show.
+      lib::av_frame_move_ref(decoded_.get(), held_.get());
+      wasHeld = true;
+      rc = 0;
+    }
     if (rc >= 0) {
-      decoded_->pts = decoded_->best_effort_timestamp;
+      if (!wasHeld) decoded_->pts = decoded_->best_effort_timestamp;
+      if (!wasHeld && BeforeExactTarget(decoded_.get())) {
+        lib::av_frame_unref(held_.get());
+        lib::av_frame_move_ref(held_.get(), decoded_.get());
+        continue;
+      }
+      lib::av_frame_unref(held_.get());
       bool keep = false;
       {
         std::lock_guard lock(pictureMutex_);
@@ -143,8 +159,17 @@ bool TPlayback::ConfigureFilters(const AVFrame* decoded) {
   return true;
 }
 
+bool TPlayback::BeforeExactTarget(const AVFrame* decoded) const {
+  if (decoderSerial_ != exactSerial_.load() || decoded->pts == AV_NOPTS_VALUE) return false;
+  // Half a picture's duration of slack: the picture showing at the target
+  // may start a little before it.
+  const double seconds = decoded->pts * av_q2d(videoSt_->time_base);
+  return seconds < exactTarget_.load() / 1e6 - frameDuration_ / 2;
+}
+
 void TPlayback::FlushVideo() {
   lib::avcodec_flush_buffers(videoCodec_.get());
+  lib::av_frame_unref(held_.get());
   // A picture still waiting in the filter graph is from before the flush:
   // the graph goes too and is made again for the next decoded picture.
   graph_.reset();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/crop_geometry.h"
 #include "tests/support/bitmap_pixels.h"
@@ -79,6 +80,44 @@ TEST(CropGeometry, PreviewMarginsBecomeEvenSourceMargins) {
   const TBox shown{30, 63, 418, 277};
   EXPECT_EQ(dialogs::RecalcSourceCrop({20, 10, 21, 0}, 720, 480, shown),
             (TCropMargins{34, 16, 36, 0}));
+}
+
+TEST(CropGeometry, TypedSourceMarginsFitTheOutputAndShowInThePreview) {
+  struct Row {
+    const char* what;
+    dialogs::TCropMargins typed;
+    bool vertical, bottomOrRight;
+    dialogs::TCropMargins fitted;
+  };
+  // A 1920 x 1080 source.
+  const Row rows[] = {
+      {"even values stay", {140, 0, 140, 0}, true, false, {140, 0, 140, 0}},
+      {"odd values round down to even", {141, 3, 139, 1}, false, false, {140, 2, 138, 0}},
+      {"negative values are 0", {-4, 0, 0, 0}, true, false, {0, 0, 0, 0}},
+      {"the typed top gives way to the bottom", {1000, 0, 500, 0}, true, false, {564, 0, 500, 0}},
+      {"the typed right gives way to the left", {0, 1900, 0, 1900}, false, true, {0, 1900, 0, 4}},
+      {"a margin alone larger than the picture", {0, 0, 0, 5000}, false, true, {0, 0, 0, 1904}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(dialogs::FitSourceMargins(row.typed, 1920, 1080, row.vertical, row.bottomOrRight),
+              row.fitted);
+  }
+  // 140 source rows of 1080 are 38.9 rows of a 300-row preview; the
+  // preview's own size is kept.
+  EXPECT_EQ(dialogs::PreviewFromSource({140, 100, 140, 0}, 1920, 1080, {0, 0, 533, 300}),
+            (dialogs::TCropMargins{39, 28, 39, 0}));
+  EXPECT_EQ(dialogs::PreviewFromSource({7, 5, 3, 1}, 400, 300, {0, 0, 400, 300}),
+            (dialogs::TCropMargins{7, 5, 3, 1}));
+  // Source -> preview -> source comes back within one preview pixel's worth.
+  for (int margin : {0, 52, 68, 140, 360}) {
+    const dialogs::TBox shown{30, 63, 418, 277};
+    const dialogs::TCropMargins preview =
+        dialogs::PreviewFromSource({margin, margin, 0, 0}, 720, 480, shown);
+    const dialogs::TCropMargins back = dialogs::RecalcSourceCrop(preview, 720, 480, shown);
+    EXPECT_LE(std::abs(back.Top - margin), 2) << margin;
+    EXPECT_LE(std::abs(back.Left - margin), 2) << margin;
+  }
 }
 
 TEST(CropGeometry, TrackerAndMarginsStandForEachOther) {

@@ -83,4 +83,34 @@ TEST(EditRecord, OnlyTheFirstWaterMarkDecidesAboutContent) {
   }
 }
 
+TEST(EditRecord, EditsNameWhatTheDialogsChanged) {
+  struct Row {
+    const char* what;
+    void (*edit)(app::TlvFilesRecord&);
+    const char* text;
+  };
+  const Row rows[] = {
+      {"as added", [](app::TlvFilesRecord&) {}, ""},
+      {"a crop margin", [](app::TlvFilesRecord& r) { r.CropLeft = 2; }, "crop"},
+      {"a trim start", [](app::TlvFilesRecord& r) { r.TrimStart = 4900000; }, "trim"},
+      {"a trim length", [](app::TlvFilesRecord& r) { r.TrimLength = 2500000; }, "trim"},
+      {"an effect", [](app::TlvFilesRecord& r) { r.Exposure = 10; }, "effects"},
+      {"a watermark", [](app::TlvFilesRecord& r) { r.WaterMarks.emplace_back(); }, "watermark"},
+      {"all of them, in order",
+       [](app::TlvFilesRecord& r) {
+         r.WaterMarks.emplace_back();
+         r.Contrast = -5;
+         r.TrimLength = 1;
+         r.CropBottom = 2;
+       },
+       "crop, trim, effects, watermark"},
+      {"a zoom alone is no edit", [](app::TlvFilesRecord& r) { r.Zoom = "full"; }, ""},
+  };
+  for (const Row& row : rows) {
+    app::TlvFilesRecord record = app::NewFilesRecord(0, "/a.mp4", "", 10000000, "lbox");
+    row.edit(record);
+    EXPECT_EQ(app::EditsText(record), row.text) << row.what;
+  }
+}
+
 }  // namespace

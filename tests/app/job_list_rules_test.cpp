@@ -47,9 +47,10 @@ TEST(JobListRules, JobCommandsNeedRowsAndSelection) {
 
 TEST(JobListRules, ColumnsAsTheListShowsThem) {
   const auto columns = app::JobColumns();
-  ASSERT_EQ(columns.size(), 5u);
-  const char* captions[] = {"Source", "Length", "Trimmed Length", "Destination File", "Progress"};
-  const int widths[] = {140, 65, 90, 120, 60};
+  ASSERT_EQ(columns.size(), 6u);
+  const char* captions[] = {"Source",           "Length",   "Trimmed Length",
+                            "Destination File", "Progress", "Edits"};
+  const int widths[] = {140, 65, 90, 120, 60, 110};
   for (size_t i = 0; i < columns.size(); ++i) {
     EXPECT_STREQ(columns[i].Caption, captions[i]);
     EXPECT_EQ(columns[i].Width, widths[i]);

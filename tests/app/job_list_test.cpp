@@ -126,4 +126,19 @@ TEST(JobList, TheProgressColumnSaysWhereAJobStands) {
   EXPECT_EQ(jobs.Text(0, app::jcDestination), "a_(new_1).mp4");
 }
 
+TEST(JobList, TrimmedLengthAndEditsColumnsFollowTheRecord) {
+  app::TJobList jobs;
+  jobs.AddRow(Record("/a.mp4", 12), "out");
+  EXPECT_EQ(jobs.Text(0, app::jcEdits), "");
+  jobs.SetTrimmedLength(0, 2500000);
+  EXPECT_EQ(jobs.Text(0, app::jcTrimmedLength), "2.5");
+  jobs.SetTrimmedLength(0, 6000000);
+  EXPECT_EQ(jobs.Text(0, app::jcTrimmedLength), "6");
+  app::TlvFilesRecord edited = jobs.Record(0);
+  edited.TrimStart = 4900000;
+  edited.CropTop = 140;
+  jobs.SetRecord(0, edited);
+  EXPECT_EQ(jobs.Text(0, app::jcEdits), "crop, trim");
+}
+
 }  // namespace

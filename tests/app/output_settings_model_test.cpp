@@ -309,10 +309,32 @@ TEST_F(OutputSettingsTest, DefaultTakesThePresetPositionsAndWritesNothing) {
   model.Show();
   model.SelectItem(Box::Channel, 0);
   model.Default();
+  // The preset names no zoom: Letterbox, as a conversion without a stored
+  // zoom uses.
   EXPECT_EQ(Shown(model), (std::vector<std::string>{"640x480@1", "H264@1", "800@2", "25@1",
-                                                    "Full screen@0", "44100@1", "MP2@1", "128@2",
+                                                    "Letterbox@1", "44100@1", "MP2@1", "128@2",
                                                     "stereo 2 channels@1", "100%@2"}));
   EXPECT_EQ(ReadAll(settings_), before);
+}
+
+TEST_F(OutputSettingsTest, DefaultRestoresTheZoomOfTheEntrysPreset) {
+  for (const auto& [preset, shown] : {std::pair{"", "Letterbox@1"},
+                                      {"full", "Full screen@0"},
+                                      {"lbox", "Letterbox@1"},
+                                      {"pan", "Pan and Scan@2"}}) {
+    SCOPED_TRACE(preset);
+    std::string presets = kPresets;
+    if (*preset != '\0')
+      presets.insert(presets.find("[formatInfo1]\n") + 14,
+                     std::string("paraZoom=") + preset + "\n");
+    WriteAll(presets_, presets);
+    // The user had chosen another zoom.
+    WriteAll(settings_, "[formatInfo1]\nparaZoom=center\n");
+    app::TOutputSettingsModel model(settings_, presets_);
+    model.Show();
+    model.Default();
+    EXPECT_EQ(Shown(model)[4], shown);
+  }
 }
 
 // Every key of the user section after Ok, including the table lookups, the

@@ -12,6 +12,8 @@ namespace {
 using app::TTrimMarks;
 using app::TTrimResult;
 
+constexpr int64_t kSecond = 1000000;
+
 TEST(TrimRange, MarksFromTheRecordAndWhatOkWritesBack) {
   struct Row {
     const char* what;
@@ -20,43 +22,81 @@ TEST(TrimRange, MarksFromTheRecordAndWhatOkWritesBack) {
     TTrimResult ok;
   };
   const Row rows[] = {
-      {"12.5 s shows 12 s and writes 12 000 000",
+      {"a stored 12.5 s start is read and written as it is",
        12500000,
        0,
-       100,
-       {12, 100},
-       {12000000, 88000000, true, 88}},
+       100 * kSecond,
+       {12500000, 100 * kSecond},
+       {12500000, 87500000, true, 87500000}},
       {"start 0, end = duration: 0 and 0, column the duration",
        0,
        0,
-       100,
-       {0, 100},
-       {0, 0, true, 100}},
-      {"10 s to 40 s of 100 s", 10000000, 30000000, 100, {10, 40}, {10000000, 30000000, true, 30}},
+       100 * kSecond,
+       {0, 100 * kSecond},
+       {0, 0, true, 100 * kSecond}},
+      {"10 s to 40 s of 100 s",
+       10 * kSecond,
+       30 * kSecond,
+       100 * kSecond,
+       {10 * kSecond, 40 * kSecond},
+       {10 * kSecond, 30 * kSecond, true, 30 * kSecond}},
       {"10 s to the end is shorter than the file",
-       10000000,
+       10 * kSecond,
        0,
-       100,
-       {10, 100},
-       {10000000, 90000000, true, 90}},
+       100 * kSecond,
+       {10 * kSecond, 100 * kSecond},
+       {10 * kSecond, 90 * kSecond, true, 90 * kSecond}},
       {"a length running past the end: whole duration from the start",
-       10000000,
-       200000000,
-       100,
-       {10, 210},
-       {10000000, 0, true, 100}},
+       10 * kSecond,
+       200 * kSecond,
+       100 * kSecond,
+       {10 * kSecond, 210 * kSecond},
+       {10 * kSecond, 0, true, 100 * kSecond}},
       {"no duration: nothing to keep, list untouched", 0, 0, 0, {0, 0}, {0, 0, false, 0}},
-      // Stored fractions: each mark is truncated on its own, the end from
-      // the start plus the length (not start and length truncated apart).
-      {"2.6 s + 3.0 s: marks 2 and 5", 2600000, 3000000, 100, {2, 5}, {2000000, 3000000, true, 3}},
-      {"2.0 s + 3.7 s: marks 2 and 5", 2000000, 3700000, 100, {2, 5}, {2000000, 3000000, true, 3}},
-      {"2.6 s + 3.7 s: the end 6.3 s gives 6",
+      // Stored fractions are kept exactly; the end is the start plus the
+      // length (not the two rounded apart).
+      {"2.0 s + 3.7 s: marks 2.0 and 5.7",
+       2000000,
+       3700000,
+       100 * kSecond,
+       {2000000, 5700000},
+       {2000000, 3700000, true, 3700000}},
+      {"2.6 s + 3.7 s: the end is 6.3 s",
        2600000,
        3700000,
-       100,
-       {2, 6},
-       {2000000, 4000000, true, 4}},
-      {"0.9 s + 0.2 s: marks 0 and 1", 900000, 200000, 100, {0, 1}, {0, 1000000, true, 1}},
+       100 * kSecond,
+       {2600000, 6300000},
+       {2600000, 3700000, true, 3700000}},
+      {"0.9 s + 0.2 s: marks 0.9 and 1.1",
+       900000,
+       200000,
+       100 * kSecond,
+       {900000, 1100000},
+       {900000, 200000, true, 200000}},
+      {"fractions stay exact: 2.6 s for 3.0 s",
+       2600000,
+       3000000,
+       10 * kSecond,
+       {2600000, 5600000},
+       {2600000, 3000000, true, 3000000}},
+      {"4.9 s for 2.5 s of a 30.02 s file",
+       4900000,
+       2500000,
+       30020000,
+       {4900000, 7400000},
+       {4900000, 2500000, true, 2500000}},
+      {"microseconds are not rounded away",
+       1000001,
+       999999,
+       10 * kSecond,
+       {1000001, 2000000},
+       {1000001, 999999, true, 999999}},
+      {"the end at a duration with a fraction is the whole file",
+       2600000,
+       0,
+       10400000,
+       {2600000, 10400000},
+       {2600000, 7800000, true, 7800000}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -65,10 +105,24 @@ TEST(TrimRange, MarksFromTheRecordAndWhatOkWritesBack) {
     EXPECT_EQ(app::TrimOnOk(marks, row.duration), row.ok);
   }
   // Crossed marks fall back to the whole duration, keeping the start.
-  EXPECT_EQ(app::TrimOnOk({50, 40}, 100), (TTrimResult{50000000, 0, true, 100}));
+  EXPECT_EQ(app::TrimOnOk({50 * kSecond, 40 * kSecond}, 100 * kSecond),
+            (TTrimResult{50 * kSecond, 0, true, 100 * kSecond}));
   EXPECT_EQ(app::RoundedSeconds(2500000), 2);  // ties to even
   EXPECT_EQ(app::RoundedSeconds(3500000), 4);
   EXPECT_EQ(app::RoundedSeconds(99600000), 100);
+}
+
+TEST(TrimRange, TypedMarksAreRefusedOutsideTheFileOrCrossed) {
+  const TTrimMarks marks{2 * kSecond, 8 * kSecond};
+  const int64_t duration = 10 * kSecond;
+  EXPECT_EQ(app::TypedStart(marks, 4900000, duration), (TTrimMarks{4900000, 8 * kSecond}));
+  EXPECT_EQ(app::TypedStart(marks, 0, duration), (TTrimMarks{0, 8 * kSecond}));
+  EXPECT_EQ(app::TypedStart(marks, 8 * kSecond, duration), std::nullopt);  // at the end
+  EXPECT_EQ(app::TypedStart(marks, -1, duration), std::nullopt);
+  EXPECT_EQ(app::TypedEnd(marks, 7400000, duration), (TTrimMarks{2 * kSecond, 7400000}));
+  EXPECT_EQ(app::TypedEnd(marks, duration, duration), (TTrimMarks{2 * kSecond, duration}));
+  EXPECT_EQ(app::TypedEnd(marks, duration + 1, duration), std::nullopt);
+  EXPECT_EQ(app::TypedEnd(marks, 2 * kSecond, duration), std::nullopt);  // at the start
 }
 
 TEST(TrimRange, DurationInWholeSeconds) {

@@ -132,7 +132,7 @@ class TMainWindowTest : public QObject {
     }
     QCOMPARE(Jobs().Record(2).SelectionIndex, 3);  // its place in the selection
     QVERIFY(seams_.Messages->Shown().empty());     // the broken file went silently
-    QCOMPARE(JobView()->model()->columnCount(), 5);
+    QCOMPARE(JobView()->model()->columnCount(), 6);
     QVERIFY(JobView()->header()->isVisible());
     QCOMPARE(JobView()->header()->sectionSize(0), 140);
     QVERIFY(window_->findChild<QWidget*>("btnStart")->isEnabled());

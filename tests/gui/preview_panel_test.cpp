@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "gui/controls/track_bar2.h"
 #include "gui/gui_application.h"
@@ -43,6 +44,35 @@ std::string LongClip() {
   return testsupport::Fixture(
       "preview_3725s.mkv",
       {"-f", "lavfi", "-i", "color=c=gray:size=16x16:rate=2:duration=3725.5", "-c:v", "mpeg4"});
+}
+
+// 320 x 240, 10 fps, 20 s of the test picture with its hue turning 36
+// degrees a second; key frames only at 0 and 10 s.
+std::string KeyFramesEvery10s() {
+  return testsupport::Fixture(
+      "preview_keyframes_10s.avi",
+      {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=20", "-vf", "hue=h=t*36", "-c:v",
+       "mpeg4", "-q:v", "2", "-g", "100", "-an"});
+}
+
+// The mean difference of two pictures' bytes (1e9 when their sizes differ).
+double MeanDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return 1e9;
+  const QImage x = a.convertToFormat(QImage::Format_RGB888);
+  const QImage y = b.convertToFormat(QImage::Format_RGB888);
+  double sum = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int i = 0; i < x.width() * 3; ++i)
+      sum += std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i]));
+  return sum / (x.width() * 3.0 * x.height());
+}
+
+// The picture at `seconds` of a file as the ffmpeg tool decodes it.
+QImage PictureAt(const std::string& file, double seconds) {
+  const std::string png = testsupport::TempFolder("preview_pictures") + "/picture.png";
+  testsupport::RunProgram({"ffmpeg", "-v", "error", "-y", "-ss", std::to_string(seconds), "-i",
+                           file, "-frames:v", "1", png});
+  return QImage(QString::fromStdString(png));
 }
 
 bool Near(const QColor& c, int r, int g, int b) {
@@ -277,6 +307,42 @@ class TPreviewPanelTest : public QObject {
       QVERIFY2(Near(picture.pixelColor(picture.width() / 4, picture.height() / 2), 255, 0, 0),
                qPrintable(name));
     }
+  }
+
+  void pausedSeekShowsAndSnapsThePictureAtTheTime() {
+    const std::string folder = testsupport::TempFolder("preview_exact");
+    {
+      platform::IniFile ini = Ini();
+      ini.WriteString("settings", "SnapOutPutDir", folder + "/");
+      const char* keys[] = {"snapBmp", "snapJpg", "snapFullSize", "snapSmallSize"};
+      for (int i = 0; i < 4; ++i)
+        ini.WriteString("settings", keys[i], i == 0 || i == 2 ? "1" : "0");
+    }
+    const std::string clip = KeyFramesEvery10s();
+    PlayRow({clip});
+    Control().PauseClick();
+    // Paused, the bar dragged to three quarters and released: 278 / 372 of
+    // 20 s is 14.95 s, five seconds past the key frame before it.
+    dialogs::TTrackBar2* bar = Panel().trcPreview;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(100, 10));
+    QTest::mouseMove(bar, QPoint(271, 10));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(271, 10));
+    QCOMPARE(bar->PositionL(), 278);
+    const double target = 278.0 / 372 * 20;
+    QTRY_VERIFY_WITH_TIMEOUT(Time() == "0:00:15", 10000);
+    QVERIFY(window_->Player().Paused());
+    int64_t pts = 0;
+    window_->Player().CaptureFrame(pts);
+    QVERIFY2(std::abs(pts / 1e6 - target) < 0.1, qPrintable(QString::number(pts)));
+    // The snapshot is that picture, not the key frame's.
+    Control().SnapClick();
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+    QCOMPARE(files.size(), size_t{1});
+    const QImage snapshot(QString::fromStdString(files[0].string()));
+    QVERIFY2(MeanDifference(snapshot, PictureAt(clip, target)) < 8,
+             qPrintable(QString::number(MeanDifference(snapshot, PictureAt(clip, target)))));
+    QVERIFY(MeanDifference(snapshot, PictureAt(clip, 10.0)) > 8);
   }
 
   void snapshotQualityFollowsJpgCmp() {

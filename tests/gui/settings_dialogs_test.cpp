@@ -169,6 +169,24 @@ class TSettingsDialogsTest : public QObject {
     QCOMPARE(Ini().ReadString("formatInfo" + code, "iVideoBitRate", ""), std::string("-1"));
   }
 
+  void outputSettingsDefaultKeepsTheEntrysLetterbox() {
+    const std::string code = Ini().ReadString("settings", "FormatCode", "1");
+    QCOMPARE(Ini().ReadString("formatInfo" + code, "paraZoom", ""), std::string("lbox"));
+    WithModal<app::TfrmSettings>(
+        window_.get(), [this] { window_->SettingsClick(); },
+        [&](app::TfrmSettings* dialog) {
+          auto* zoom = dialog->Combo(app::TSettingsBox::Zoom);
+          QCOMPARE(zoom->currentText(), QString("Letterbox"));
+          zoom->setCurrentIndex(0);
+          emit zoom->activated(0);
+          QCOMPARE(zoom->currentText(), QString("Full screen"));
+          dialog->findChild<QPushButton*>("btnDefault")->click();
+          QCOMPARE(zoom->currentText(), QString("Letterbox"));
+          dialog->findChild<QPushButton*>("btnOk")->click();
+        });
+    QCOMPARE(Ini().ReadString("formatInfo" + code, "paraZoom", ""), std::string("lbox"));
+  }
+
   void outputSettingsChoosesAnotherEntryInItsOwnList() {
     const std::string code = Ini().ReadString("settings", "FormatCode", "1");
     WithModal<app::TfrmSettings>(

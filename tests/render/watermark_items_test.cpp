@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,24 @@ TEST(WatermarkItems, TimeWindowIsWholeSecondsBothInclusive) {
     EXPECT_EQ(dialogs::MarkShownAt(mark, row.pts), row.shown)
         << row.start << ".." << row.end << " at " << row.pts;
   }
+}
+
+TEST(WatermarkItems, TypedWindowSecondsAreWholeSecondsInsideTheFile) {
+  const std::pair<const char*, std::optional<int32_t>> rows[] = {
+      {"5", 5},
+      {"0:00:05", 5},
+      {"0:01:00", 60},
+      {"0:00:05.000", 5},
+      {"0", 0},
+      {"61", std::nullopt},
+      {"4.5", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"x", std::nullopt},
+      {"0:00:05.001", std::nullopt},
+  };
+  for (const auto& [text, second] : rows)
+    EXPECT_EQ(dialogs::TypedWindowSecond(text, 60), second) << text;
 }
 
 TEST(WatermarkItems, UpDownAndDeleteMoveEntriesAndSelection) {

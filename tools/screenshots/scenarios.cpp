@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/global_object.h"
 #include "gui/about_box.h"
@@ -244,7 +246,13 @@ void CropDialog(TShotContext& context) {
       new dialogs::TfrmCrop(window.Jobs(), 0, window.GlobalObject()->SettingsFileName(), &window);
   crop->show();
   if (!QTest::qWaitForWindowExposed(crop)) ++context.Failures;
-  crop->DetectClick();
+  // The bars found at opening are offered on the Crop page.
+  for (int i = 0; i < 100 && !crop->BarsLookedFor(); ++i) TShotContext::Settle(100);
+  TShotContext::Settle(600);
+  context.Save(crop, "crop-dialog-bars-offered");
+  // One click cuts them; the margins show in source pixels; a little
+  // contrast.
+  crop->ApplyOfferedBars();
   crop->spedtContrast->setValue(30);
   TShotContext::Settle(1200);
   context.Save(crop, "crop-dialog");
@@ -265,6 +273,18 @@ void TrimDialog(TShotContext& context) {
   QTest::mouseClick(trim->trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(220, 10));
   TShotContext::Settle(1200);
   context.Save(trim, "trim-dialog");
+  // Typed times with fractions, paused on the start mark's picture.
+  trim->imgbtnpause->click();
+  for (auto [field, text] :
+       {std::pair{trim->edtStart, "1.25"}, std::pair{trim->edtTrimLength, "0:00:03.500"}}) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+  }
+  trim->edtTrimLength->clearFocus();
+  TShotContext::Settle(1200);
+  context.Save(trim, "trim-dialog-typed");
   trim->reject();
 }
 

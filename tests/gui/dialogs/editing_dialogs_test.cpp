@@ -4,6 +4,7 @@
 // converted through the batch and the outputs checked with ffprobe and by
 // their pixels; both dialogs opened from the main window's context menu.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -24,6 +25,7 @@
 #include "gui/dialogs/trim_dialog.h"
 #include "gui/main_window.h"
 #include "platform/ini_file.h"
+#include "platform/main_thread.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/rendered_conversion.h"
@@ -41,6 +43,15 @@ std::string MarkedClip720x480() {
        "-c:v", "mpeg4", "-q:v", "2", "-an"});
 }
 
+// 720 x 480, 10 fps, 2 s: a 720 x 360 picture between black bars of 60
+// rows.
+std::string LetterboxFilm() {
+  return testsupport::Fixture(
+      "crop_letterbox_720x480.mp4",
+      {"-f", "lavfi", "-i", "testsrc=size=720x360:rate=10:duration=2", "-vf",
+       "pad=720:480:0:60:black,format=yuv420p", "-c:v", "libx264", "-an"});
+}
+
 // 160 x 120, 10 fps, 10 s of the test picture with its hue turning 36
 // degrees a second (every second looks different), no sound.
 std::string TestPicture10s() {
@@ -48,6 +59,17 @@ std::string TestPicture10s() {
                               {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=10",
                                "-vf", "hue=h=t*36", "-c:v", "mpeg4", "-q:v", "2", "-an"});
 }
+
+// 160 x 120, 10 fps, 20 s of the test picture with its hue turning, H.264
+// with key frames only every 10 s (0 and 10 s).
+std::string KeyFramesEvery10s() {
+  return testsupport::Fixture("trim_keyframes_10s.mp4",
+                              {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=20",
+                               "-vf", "hue=h=t*36,format=yuv420p", "-c:v", "libx264", "-g", "100",
+                               "-keyint_min", "100", "-sc_threshold", "0", "-bf", "0", "-an"});
+}
+
+constexpr int64_t kSecond = 1000000;
 
 // The first picture of a file (or the one at `seconds`) as RGB bytes.
 std::vector<uint8_t> PictureRgb(const std::string& file, double seconds = -1) {
@@ -59,6 +81,20 @@ std::vector<uint8_t> PictureRgb(const std::string& file, double seconds = -1) {
   if (testsupport::RunProgram(args) != 0) return {};
   std::ifstream in(raw, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A player's picture on screen as RGB bytes (the bitmap keeps blue, green,
+// red).
+std::vector<uint8_t> ShownRgb(media::TMediaPlayer& player) {
+  int64_t pts = 0;
+  const platform::Bitmap24& picture = player.CaptureFrame(pts);
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < picture.Height(); ++y) {
+    const uint8_t* line = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x)
+      rgb.insert(rgb.end(), {line[x * 3 + 2], line[x * 3 + 1], line[x * 3]});
+  }
+  return rgb;
 }
 
 double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -75,6 +111,22 @@ std::string Convert(const app::TlvFilesRecord& record, const std::string& size) 
   return testsupport::ConvertWithRenderer(testsupport::TempFolder("dialog_conversion"), record,
                                           {size, 4000, 10, "full"})
       .OutputFile;
+}
+
+// Converts a trimmed record of `clip` at 160 x 120 and checks the output
+// with ffprobe and by its pixels: it lasts `length` seconds (within
+// `slack`), and its first picture is the source's at `from`, not the one at
+// `notFrom`.
+void CheckTrimmedOutput(const app::TlvFilesRecord& record, const std::string& clip, double from,
+                        double notFrom, double length, double slack) {
+  const std::string output = Convert(record, "160x120");
+  QVERIFY(!output.empty());
+  const double seconds =
+      std::stod(testsupport::FfprobeEntries(output, "format=duration").substr(9));
+  QVERIFY2(std::abs(seconds - length) < slack, qPrintable(QString::number(seconds)));
+  const auto first = PictureRgb(output);
+  QVERIFY(MeanDifference(first, PictureRgb(clip, from)) < 8);
+  QVERIFY(MeanDifference(first, PictureRgb(clip, notFrom)) > 8);
 }
 
 }  // namespace
@@ -117,6 +169,12 @@ class TEditingDialogsTest : public QObject {
 
  private slots:
   void init() {
+    // The players' position reports reach the dialogs through the event
+    // loop, as in the program.
+    platform::SetMainThreadWakeHook([] {
+      QMetaObject::invokeMethod(
+          qApp, [] { platform::ProcessPendingMessages(); }, Qt::QueuedConnection);
+    });
     settings_ = std::make_unique<guitest::TScratchSettings>();
     messages_ = std::make_unique<guitest::TScriptedMessages>();
     jobs_ = std::make_unique<app::TJobList>();
@@ -126,6 +184,7 @@ class TEditingDialogsTest : public QObject {
     jobs_.reset();
     messages_.reset();
     settings_.reset();
+    platform::SetMainThreadWakeHook(nullptr);
   }
 
   void cropDialogLayoutAndShownRectangle() {
@@ -146,8 +205,12 @@ class TEditingDialogsTest : public QObject {
           "btnCancel",       "btnClose",       "btnDetect",       "chkProcessText",
           "chkProcessImage"})
       QVERIFY2(crop->findChild<QObject*>(name) != nullptr, name);
-    QCOMPARE(crop->pageEdit->currentWidget(), crop->tabEffect);
-    QVERIFY(!crop->tabCrop->isEnabled());
+    // It opens on the Crop page, whose margins can be typed.
+    QCOMPARE(crop->pageEdit->currentWidget(), crop->tabCrop);
+    QVERIFY(crop->tabCrop->isEnabled());
+    QVERIFY(crop->spedUp->isEnabled());
+    QVERIFY(!crop->spedUp->findChild<QLineEdit*>()->isReadOnly());
+    QCOMPARE(crop->lblCropUnits->text(), QString("Pixels of the 720 x 480 source picture"));
     QVERIFY(!crop->pan1->isVisible());
     // 720 x 480 in the 420 x 303 image at (29, 50): drawn at (0, 12)-(420, 291).
     QCOMPARE(crop->ShownRect(), (dialogs::TBox{30, 63, 418, 277}));
@@ -170,18 +233,21 @@ class TEditingDialogsTest : public QObject {
     QVERIFY(crop);
     // The top-left handle 40 right and 30 down, the bottom-right one 60
     // left and 40 up.
+    // The fields show the margins in source pixels: 40 of 418 preview
+    // columns are 68 of 720 source columns.
     Drag(crop->RectTracker, QPoint(2, 2), QPoint(40, 30));
     QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{70, 93, 378, 247}));
-    QCOMPARE(crop->spedLeft->value(), 40);
-    QCOMPARE(crop->spedUp->value(), 30);
+    QCOMPARE(crop->PreviewMargins(), (dialogs::TCropMargins{30, 40, 0, 0}));
+    QCOMPARE(crop->spedLeft->value(), 68);  // 40 x 720 / 418 = 68.9 -> 69 -> 68
+    QCOMPARE(crop->spedUp->value(), 52);    // 30 x 480 / 277 = 51.99 -> 52
     Drag(crop->RectTracker, QPoint(375, 244), QPoint(-60, -40));
     QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{70, 93, 318, 207}));
-    QCOMPARE(crop->spedRight->value(), 60);
-    QCOMPARE(crop->spedDown->value(), 40);
+    QCOMPARE(crop->spedRight->value(), 102);  // 60 x 720 / 418 = 103.3 -> 103 -> 102
+    QCOMPARE(crop->spedDown->value(), 68);
     // Moving the whole rectangle past the right edge stops it flush, same size.
     Drag(crop->RectTracker, QPoint(100, 100), QPoint(300, 0));
     QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{130, 93, 318, 207}));
-    QCOMPARE(crop->spedLeft->value(), 100);
+    QCOMPARE(crop->spedLeft->value(), 172);
     QCOMPARE(crop->spedRight->value(), 0);
     QTest::mouseClick(crop->btnOk, Qt::LeftButton);
     const app::TlvFilesRecord& record = jobs_->Record(0);
@@ -253,30 +319,114 @@ class TEditingDialogsTest : public QObject {
     }
   }
 
+  void theBarsFoundAtOpeningAreOfferedAndCutWithOneClick() {
+    AddJob(LetterboxFilm(), 2000000);
+    auto crop = OpenCrop(0);
+    QVERIFY(crop);
+    QTRY_VERIFY_WITH_TIMEOUT(crop->BarsLookedFor(), 20000);
+    QVERIFY(crop->btnApplyBars->isVisible());
+    const QString offer = crop->lblBarsOffer->text();
+    QVERIFY2(
+        offer.startsWith("Black bars: ") && offer.contains(" top, ") && offer.contains(" bottom"),
+        qPrintable(offer));
+    QCOMPARE(crop->SourceMargins(), dialogs::TCropMargins{});  // nothing cut before the click
+    QTest::mouseClick(crop->btnApplyBars, Qt::LeftButton);
+    QVERIFY(!crop->btnApplyBars->isVisible());
+    const dialogs::TCropMargins source = crop->SourceMargins();
+    QVERIFY2(source.Top <= 60 && source.Top >= 56, qPrintable(QString::number(source.Top)));
+    QCOMPARE(source.Bottom, source.Top);
+    QCOMPARE(crop->spedUp->value(), source.Top);
+    QTest::mouseClick(crop->btnOk, Qt::LeftButton);
+    QCOMPARE(jobs_->Record(0).CropTop, source.Top);
+
+    // Without bars, or once cropped, nothing is offered.
+    AddJob(MarkedClip720x480(), 2000000);
+    auto plain = OpenCrop(1);
+    QVERIFY(plain);
+    QTRY_VERIFY_WITH_TIMEOUT(plain->BarsLookedFor(), 20000);
+    QVERIFY(!plain->btnApplyBars->isVisible());
+    QTest::mouseClick(plain->btnCancel, Qt::LeftButton);
+    auto again = OpenCrop(0);
+    QVERIFY(again);
+    QVERIFY(!again->BarsLookedFor());
+    QVERIFY(!again->btnApplyBars->isVisible());
+    QTest::mouseClick(again->btnCancel, Qt::LeftButton);
+  }
+
   void detectPutsTheBlackBarsIntoTheRectangle() {
-    const std::string film =
-        testsupport::Fixture("crop_letterbox_720x480.mp4",
-                             {"-f", "lavfi", "-i", "testsrc=size=720x360:rate=10:duration=2", "-vf",
-                              "pad=720:480:0:60:black,format=yuv420p", "-c:v", "libx264", "-an"});
-    AddJob(film, 2000000);
+    AddJob(LetterboxFilm(), 2000000);
     auto crop = OpenCrop(0);
     QVERIFY(crop);
     QTest::mouseClick(crop->btnDetect, Qt::LeftButton);
-    // 60 source rows are 34.6 preview rows, rounded down so that the source
-    // margin computed back never exceeds the bar (the coded edge may cost
-    // the finder a row or two).
+    // The fields show the 60-row bars in source rows (the coded edge may
+    // cost the finder a row or two); the tracker stands 34.6 preview rows
+    // in, rounded.
     const int up = crop->spedUp->value();
-    QVERIFY2(up == 34 || up == 33, qPrintable(QString::number(up)));
+    QVERIFY2(up <= 60 && up >= 56 && up % 2 == 0, qPrintable(QString::number(up)));
     QCOMPARE(crop->spedDown->value(), up);
     QCOMPARE(crop->spedLeft->value(), 0);
     QCOMPARE(crop->spedRight->value(), 0);
     const dialogs::TCropMargins source = crop->SourceMargins();
-    QVERIFY(source.Top <= 60 && source.Top >= 56);
+    QCOMPARE(source.Top, up);
     QCOMPARE(source.Bottom, source.Top);
+    const int previewUp = static_cast<int>(std::nearbyint(up * 277.0 / 480));
     QCOMPARE(crop->RectTracker->Bounds(),
-             (dialogs::TTrackerBounds{30, 63 + up, 418, 277 - 2 * up}));
+             (dialogs::TTrackerBounds{30, 63 + previewUp, 418, 277 - 2 * previewUp}));
     QTest::mouseClick(crop->btnCancel, Qt::LeftButton);
     QCOMPARE(jobs_->Record(0).CropTop, 0);
+  }
+
+  void typedSourceMarginsAreTheCropOfTheOutput() {
+    AddJob(MarkedClip720x480(), 2000000);
+    auto crop = OpenCrop(0);
+    QVERIFY(crop);
+    auto type = [](QSpinBox* spin, const char* text) {
+      spin->setFocus();
+      spin->selectAll();
+      QTest::keyClicks(spin, text);
+      // Leaving the field takes the value, as Enter does.
+      spin->clearFocus();
+    };
+    // The red columns and the green rows, typed in source pixels; an odd
+    // value is taken down to even; the tracker follows.
+    type(crop->spedLeft, "68");
+    type(crop->spedUp, "53");
+    QCOMPARE(crop->spedUp->value(), 52);
+    type(crop->spedRight, "100");
+    QCOMPARE(crop->SourceMargins(), (dialogs::TCropMargins{52, 68, 0, 100}));
+    // In preview pixels: 68 x 418 / 720 = 39.48 -> 39, 100 -> 58.06 -> 58 and
+    // 52 x 277 / 480 = 30.01 -> 30.
+    QCOMPARE(crop->RectTracker->Bounds(), (dialogs::TTrackerBounds{69, 93, 321, 247}));
+    // More than the picture is refused by taking the margin down to what
+    // leaves 16 pixels.
+    type(crop->spedDown, "1000");
+    QCOMPARE(crop->spedDown->value(), 480 - 16 - 52);
+    type(crop->spedDown, "0");
+    QTest::mouseClick(crop->btnOk, Qt::LeftButton);
+    const app::TlvFilesRecord& record = jobs_->Record(0);
+    QCOMPARE(record.CropLeft, 68);
+    QCOMPARE(record.CropTop, 52);
+    QCOMPARE(record.CropRight, 100);
+    QCOMPARE(record.CropBottom, 0);
+
+    // Converted at the kept size, nothing red or green is left.
+    const std::string output = Convert(record, "552x428");
+    QVERIFY(!output.empty());
+    const std::vector<uint8_t> rgb = PictureRgb(output);
+    QCOMPARE(rgb.size(), size_t(552 * 428 * 3));
+    for (const auto& [x, y] : {std::pair{1, 1}, {1, 214}, {276, 1}, {550, 426}, {276, 214}}) {
+      const uint8_t* p = &rgb[(size_t(y) * 552 + x) * 3];
+      QVERIFY2(p[2] > 180 && p[0] < 70 && p[1] < 70,
+               qPrintable(
+                   QString("pixel %1,%2 = %3 %4 %5").arg(x).arg(y).arg(p[0]).arg(p[1]).arg(p[2])));
+    }
+
+    // Reopened, the fields show the record's source margins.
+    auto again = OpenCrop(0);
+    QVERIFY(again);
+    QCOMPARE(again->SourceMargins(), (dialogs::TCropMargins{52, 68, 0, 100}));
+    QCOMPARE(again->spedLeft->value(), 68);
+    QTest::mouseClick(again->btnCancel, Qt::LeftButton);
   }
 
   void volumeAndMuteAreWrittenAtOnce() {
@@ -304,31 +454,39 @@ class TEditingDialogsTest : public QObject {
     QTest::mouseClick(trim.imgbtnpause, Qt::LeftButton);  // no position reports meanwhile
     QCOMPARE(trim.size(), QSize(922, 574));
     QCOMPARE(trim.DurationSeconds(), int64_t(10));
-    QCOMPARE(trim.Marks(), (app::TTrimMarks{0, 10}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{0, 10 * kSecond}));
     QCOMPARE(trim.edtStart->text(), QString("0:00:00"));
     QCOMPARE(trim.edtTrimLength->text(), QString("0:00:10"));
     QCOMPARE(trim.trcPosition->geometry(), QRect(32, 473, 838, 20));
     // End first (right of the middle), then start; then a drag moves the start.
+    // The marks keep the millisecond the handle stands for: 660 / 824 and
+    // 169 / 838 of 10 s.
     QTest::mouseClick(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(667, 10));
-    QCOMPARE(trim.Marks().End, int64_t(8));
+    QCOMPARE(trim.Marks().End, int64_t(8010000));
     QTest::mouseClick(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(176, 10));
-    QCOMPARE(trim.Marks().Start, int64_t(2));
+    QCOMPARE(trim.Marks().Start, int64_t(2017000));
     QTest::mousePress(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(176, 10));
     QTest::mouseMove(trim.trcPosition, QPoint(260, 10));
     QTest::mouseRelease(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(260, 10));
-    QCOMPARE(trim.Marks(), (app::TTrimMarks{3, 8}));
-    QCOMPARE(trim.edtStart->text(), QString("0:00:03"));
-    QCOMPARE(trim.edtTrimLength->text(), QString("0:00:08"));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{3019000, 8010000}));
+    QCOMPARE(trim.edtStart->text(), QString("0:00:03.019"));
+    QCOMPARE(trim.edtTrimLength->text(), QString("0:00:08.010"));
     // A press left of the start handle's half width puts the start at 0;
-    // the key I sets it back at the seek bar's position.
+    // the key I sets it back at the picture shown, after a paused seek to
+    // 3 s (the right arrow steps the seek bar one second on).
     QTest::mouseClick(trim.trcPosition, Qt::LeftButton, Qt::NoModifier, QPoint(3, 10));
     QCOMPARE(trim.Marks().Start, int64_t(0));
-    trim.trcPreview->SetPositionL(3);
+    QCoreApplication::processEvents();  // the release's seek, to the start mark
+    trim.trcPreview->SetPositionL(2);
+    QTest::keyClick(&trim, Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(trim.lblTime->text(), QString("0:00:03"), 10000);
     QTest::keyClick(&trim, Qt::Key_I);
-    QCOMPARE(trim.Marks().Start, int64_t(3));
-    trim.trcPreview->SetPositionL(9);
+    QCOMPARE(trim.Marks().Start, 3 * kSecond);
+    trim.trcPreview->SetPositionL(8);
+    QTest::keyClick(&trim, Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(trim.lblTime->text(), QString("0:00:09"), 10000);
     QTest::keyClick(&trim, Qt::Key_O);
-    QCOMPARE(trim.Marks(), (app::TTrimMarks{3, 9}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{3 * kSecond, 9 * kSecond}));
     QCOMPARE(trim.edtTrimLength->text(), QString("0:00:09"));
     // Space plays and pauses again.
     QTest::keyClick(&trim, Qt::Key_Space);
@@ -340,25 +498,97 @@ class TEditingDialogsTest : public QObject {
     QCOMPARE(jobs_->Record(0).TrimLength, int64_t(6000000));
     QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("6"));
 
-    const std::string output = Convert(jobs_->Record(0), "160x120");
-    QVERIFY(!output.empty());
-    const double seconds =
-        std::stod(testsupport::FfprobeEntries(output, "format=duration").substr(9));
-    QVERIFY2(std::abs(seconds - 6.0) < 0.25, qPrintable(QString::number(seconds)));
     // The first picture is the source's at 3 s, not the one a second earlier.
-    const auto first = PictureRgb(output);
-    QVERIFY(MeanDifference(first, PictureRgb(clip, 3.0)) < 8);
-    QVERIFY(MeanDifference(first, PictureRgb(clip, 2.0)) > 8);
+    CheckTrimmedOutput(jobs_->Record(0), clip, 3.0, 2.0, 6.0, 0.25);
 
     // Reopened, the dialog shows the stored range; Cancel keeps the record.
     trim.show();
     QVERIFY(QTest::qWaitForWindowExposed(&trim));
-    QCOMPARE(trim.Marks(), (app::TTrimMarks{3, 9}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{3 * kSecond, 9 * kSecond}));
     QTest::mouseClick(trim.btnDefault, Qt::LeftButton);
-    QCOMPARE(trim.Marks(), (app::TTrimMarks{0, 10}));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{0, 10 * kSecond}));
     QTest::mouseClick(trim.btnCancel, Qt::LeftButton);
     QCOMPARE(jobs_->Record(0).TrimStart, int64_t(3000000));
     QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("6"));
+  }
+
+  void pausedSeekShowsThePictureAtTheTimeNotTheKeyFrameBefore() {
+    const std::string clip = KeyFramesEvery10s();
+    AddJob(clip, 20 * kSecond);
+    dialogs::TfrmTrim trim(*jobs_, settings_->SettingsFile(), nullptr);
+    trim.SetRow(0);
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    QTest::mouseClick(trim.imgbtnpause, Qt::LeftButton);
+    // The seek bar to 14 s, then one second on: a seek to 15 s, paused.
+    trim.trcPreview->SetPositionL(14);
+    QTest::keyClick(&trim, Qt::Key_Right);
+    QCOMPARE(trim.trcPreview->PositionL(), 15);
+    QTRY_COMPARE_WITH_TIMEOUT(trim.lblTime->text(), QString("0:00:15"), 10000);
+    const std::vector<uint8_t> shown = ShownRgb(trim.Player());
+    QVERIFY(MeanDifference(shown, PictureRgb(clip, 15.0)) < 8);
+    QVERIFY(MeanDifference(shown, PictureRgb(clip, 10.0)) > 8);
+    QVERIFY(trim.imgbtnPlay->isEnabled());  // still paused
+    // Mark In takes that picture's time.
+    QTest::mouseClick(trim.imgbtnMarkIn, Qt::LeftButton);
+    QCOMPARE(trim.Marks().Start, 15 * kSecond);
+    QTest::mouseClick(trim.btnCancel, Qt::LeftButton);
+  }
+
+  void typedTrimTimesAreStoredAndTheOutputIsThatRange() {
+    const std::string clip = TestPicture10s();
+    AddJob(clip, 10 * kSecond);
+    dialogs::TfrmTrim trim(*jobs_, settings_->SettingsFile(), nullptr);
+    trim.SetRow(0);
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    QTest::mouseClick(trim.imgbtnpause, Qt::LeftButton);
+    // The mark buttons are in sight, their keys in their tool tips.
+    QVERIFY(trim.imgbtnMarkIn->isVisible() && trim.imgbtnMarkOut->isVisible());
+    QVERIFY(trim.imgbtnMarkIn->toolTip().contains("(I)"));
+    QVERIFY(trim.imgbtnMarkOut->toolTip().contains("(O)"));
+    auto type = [](QLineEdit* field, const char* text) {
+      field->setFocus();
+      field->selectAll();
+      QTest::keyClicks(field, text);
+    };
+    // The handles follow while typing, before the field is left.
+    type(trim.edtStart, "4.9");
+    QCOMPARE(trim.Marks().Start, int64_t(4900000));
+    QCOMPARE(trim.Handles().StartX, 404);  // 4.9 / 10 of 824
+    QTest::keyClick(trim.edtStart, Qt::Key_Return);
+    QVERIFY(trim.isVisible());
+    QCOMPARE(trim.edtStart->text(), QString("0:00:04.900"));
+    // A time past the file is refused in place: the marks stay, the field
+    // keeps the text, marked, and neither Enter nor OK closes the dialog.
+    type(trim.edtTrimLength, "12");
+    QTest::keyClick(trim.edtTrimLength, Qt::Key_Return);
+    QVERIFY(trim.isVisible());
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{4900000, 10 * kSecond}));
+    QCOMPARE(trim.edtTrimLength->text(), QString("12"));
+    QVERIFY(!trim.edtTrimLength->styleSheet().isEmpty());
+    QTest::mouseClick(trim.btnOk, Qt::LeftButton);
+    QVERIFY(trim.isVisible());
+    QCOMPARE(jobs_->Record(0).TrimStart, int64_t(0));
+    // Mended, the end is taken when OK is pressed straight from the field.
+    type(trim.edtTrimLength, "0:00:07.400");
+    QVERIFY(trim.edtTrimLength->styleSheet().isEmpty());
+    QTest::mouseClick(trim.btnOk, Qt::LeftButton);
+    QVERIFY(!trim.isVisible());
+    QCOMPARE(jobs_->Record(0).TrimStart, int64_t(4900000));
+    QCOMPARE(jobs_->Record(0).TrimLength, int64_t(2500000));
+    QCOMPARE(jobs_->Text(0, app::jcTrimmedLength), std::string("2.5"));
+
+    // The first picture is the source's at 4.9 s, not the one at 4 s.
+    CheckTrimmedOutput(jobs_->Record(0), clip, 4.9, 4.0, 2.5, 0.15);
+
+    // Reopened, the fields show the stored fractions as they are.
+    trim.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&trim));
+    QCOMPARE(trim.Marks(), (app::TTrimMarks{4900000, 7400000}));
+    QCOMPARE(trim.edtStart->text(), QString("0:00:04.900"));
+    QCOMPARE(trim.edtTrimLength->text(), QString("0:00:07.400"));
+    QTest::mouseClick(trim.btnCancel, Qt::LeftButton);
   }
 
   void trimOnAFileThatDoesNotOpenWritesNothing() {

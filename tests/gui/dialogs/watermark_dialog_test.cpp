@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGraphicsPixmapItem>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -449,6 +450,69 @@ class TWaterMarkDialogTest : public QObject {
     QVERIFY(kept[0].TextWidth > 0);
     kept[0].TextWidth = kept[0].TextHeight = 0;
     QCOMPARE(kept, record.WaterMarks);
+  }
+
+  void aTextIsDraggedByAnyPointOfItsBoxAndTypedWindowsAreStored() {
+    WithDialog([&](dialogs::TfrmWaterMark* dialog) {
+      QTRY_VERIFY(dialog->FramesShown() > 0);
+      Control<QAbstractButton>(dialog, "imgbtnpause")->click();
+      Control<QAbstractButton>(dialog, "btnAddText")->click();
+      QTest::keyClick(Control<QLineEdit>(dialog, "edt1"), Qt::Key_Return);
+      dialogs::TWaterMarkView* view = dialog->View();
+      // Presses on clear pixels of the text's box (its corners, between
+      // the letters) move it as well as one on a letter: every try moves it.
+      for (const QPointF offset : {QPointF(1, 1), QPointF(2, 2), QPointF(-2, -2), QPointF(3, -3)}) {
+        const app::TWmRec before = dialog->WaterMarks().at(0);
+        const QPointF corner(before.TextLeft, before.TextTop);
+        const QPointF size(before.TextWidth, before.TextHeight);
+        const QPointF grab =
+            corner + QPointF(offset.x() < 0 ? size.x() : 0, offset.y() < 0 ? size.y() : 0) + offset;
+        Drag(view, grab, grab + QPointF(10, 6));
+        const app::TWmRec after = dialog->WaterMarks().at(0);
+        QCOMPARE(QPoint(after.TextLeft, after.TextTop),
+                 QPoint(before.TextLeft + 10, before.TextTop + 6));
+      }
+
+      // The window's rule is said beside the fields; typed seconds are
+      // stored, a bad one is refused in place and OK stays open.
+      QCOMPARE(Control<QLabel>(dialog, "lblWindowRule")->text(), QString(dialogs::kWmWindowRule));
+      QVERIFY(Control<QLabel>(dialog, "lblWindowRule")->isVisible());
+      auto* start = Control<QLineEdit>(dialog, "edtStart");
+      auto* end = Control<QLineEdit>(dialog, "edtEnd");
+      auto* range = Control<dialogs::TTrackBar2>(dialog, "trcRange");
+      auto type = [](QLineEdit* field, const char* text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+      };
+      type(start, "1");
+      type(end, "0:00:02");
+      QCOMPARE(start->text(), QString("0:00:01"));
+      QCOMPARE(QPoint(range->PositionL(), range->PositionU()), QPoint(1, 2));
+      QCOMPARE(QPoint(dialog->WaterMarks().at(0).StartTime, dialog->WaterMarks().at(0).EndTime),
+               QPoint(1, 2));
+      for (const char* bad : {"9", "1.5", "x"}) {
+        type(end, bad);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(end->text(), QString(bad));
+        QVERIFY(!end->styleSheet().isEmpty());
+        QCOMPARE(dialog->WaterMarks().at(0).EndTime, 2);
+      }
+      type(start, "3");  // after the end
+      QVERIFY(!start->styleSheet().isEmpty());
+      QCOMPARE(dialog->WaterMarks().at(0).StartTime, 1);
+      Control<QAbstractButton>(dialog, "btnOk")->click();
+      QVERIFY(dialog->isVisible());
+      // Mended: the start equal to the end is a one-second window.
+      start->setText("0:00:02");
+      end->setText("2");
+      Control<QAbstractButton>(dialog, "btnOk")->click();
+      QVERIFY(!dialog->isVisible());
+    });
+    const std::vector<app::TWmRec> marks = window_->Jobs().Record(0).WaterMarks;
+    QCOMPARE(marks.size(), size_t(1));
+    QCOMPARE(QPoint(marks[0].StartTime, marks[0].EndTime), QPoint(2, 2));
   }
 
   void aPressOnTheSeekBarShowsThePressedSecondAndPlaysOn() {

@@ -453,6 +453,47 @@ TEST_F(PlayerTest, NoPictureFromBeforeASeekBackIsShownAfterIt) {
   EXPECT_EQ(after.front().Right, target.Right);
 }
 
+TEST_F(PlayerTest, ExactSeekWhilePausedShowsThePictureAtTheTime) {
+  // Key frames every second, 25 pictures a second.
+  OpenOrFail(testsupport::PlayerClip10s());
+  ASSERT_TRUE(WaitFor([&] { return player.Position() > kSecond / 2; }, 5));
+  player.Pause();
+  WaitUntilStill();
+  int64_t pts = 0;
+  struct Place {
+    int64_t target;
+    int64_t shown;  // the picture at the target: 40 ms apart
+  };
+  // Between key frames, on a key frame, and past the last picture (the
+  // last one is shown).
+  for (const Place& place : {Place{5480000, 5480000}, Place{7000000, 7000000},
+                             Place{2519000, 2520000}, Place{10 * kSecond, 9960000}}) {
+    SCOPED_TRACE(place.target);
+    player.Seek(media::TCustomPlayer::kSeekExact, true, place.target);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          player.CaptureFrame(pts);
+          return std::llabs(pts - place.shown) < 1000;
+        },
+        10))
+        << pts;
+    EXPECT_TRUE(player.Paused());
+    Pump(0.3);
+    player.CaptureFrame(pts);
+    EXPECT_NEAR(static_cast<double>(pts), static_cast<double>(place.shown), 1000.0)
+        << "the picture stays";
+  }
+  // A key frame seek shows the key frame at or before the time.
+  player.Seek(0, true, 3600000);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        player.CaptureFrame(pts);
+        return pts < 3100000;
+      },
+      10))
+      << pts;
+}
+
 TEST_F(PlayerTest, PositionAdvancesAtRealTimeSpeed) {
   OpenOrFail(testsupport::PlayerClip10s());
   ASSERT_TRUE(WaitFor([&] { return player.Position() > kSecond / 2; }, 5));
