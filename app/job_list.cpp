@@ -55,6 +55,14 @@ std::vector<int> TJobList::CheckedRows() const {
   return checked;
 }
 
+void TJobList::SetOutputFile(int row, const std::string& path) {
+  TJob& job = jobs_.at(row);
+  job.Record.OutputFile = path;
+  const auto slash = path.find_last_of('/');
+  job.Destination = slash == std::string::npos ? path : path.substr(slash + 1);
+  Changed(row, TJobListObserver::ptRecord);
+}
+
 void TJobList::SetTrimmedSeconds(int row, int seconds) {
   jobs_.at(row).Trimmed = std::to_string(seconds);
   Changed(row, TJobListObserver::ptTrimmed);
@@ -129,6 +137,15 @@ std::string TJobList::ProgressToolTip(int row) const {
   if (row < 0 || row >= RowCount()) return {};
   const TJob& job = jobs_[row];
   return job.Status == TJobStatus::Failed ? job.FailReason : std::string();
+}
+
+std::string TJobList::ToolTip(int row, TJobColumn column) const {
+  if (row < 0 || row >= RowCount()) return {};
+  const TJob& job = jobs_[row];
+  if (column == jcDestination && !job.Record.OutputFile.empty()) return job.Record.OutputFile;
+  if (column == jcProgress && job.Status == TJobStatus::Failed && !job.FailReason.empty())
+    return job.FailReason;
+  return Text(row, column);
 }
 
 void TJobList::Changed(int row, TJobListObserver::TPart part) {

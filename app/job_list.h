@@ -84,6 +84,10 @@ class TJobList {
   void SetChecked(int row, bool checked);
   std::vector<int> CheckedRows() const;
 
+  // The file the row's conversion writes: the record's output path and the
+  // Destination column's name (its file name part).
+  void SetOutputFile(int row, const std::string& path);
+
   // Trimmed Length in whole seconds (the trim dialog).
   void SetTrimmedSeconds(int row, int seconds);
 
@@ -101,6 +105,9 @@ class TJobList {
   std::string Text(int row, TJobColumn column) const;
   // The Progress cell's tool tip: the reason of a failed row, else "".
   std::string ProgressToolTip(int row) const;
+  // A cell's tool tip: the whole source and output paths, the failure's
+  // reason on the Progress cell, else the cell's text.
+  std::string ToolTip(int row, TJobColumn column) const;
 
  private:
   void Changed(int row, TJobListObserver::TPart part);

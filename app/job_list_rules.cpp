@@ -125,12 +125,14 @@ std::vector<std::string> SupportedFilesInFolder(const std::string& folder) {
   return files;
 }
 
-std::vector<std::string> ExpandDroppedPaths(const std::vector<std::string>& paths) {
+std::vector<std::string> ExpandDroppedPaths(const std::vector<std::string>& paths,
+                                            std::vector<std::string>* emptyFolders) {
   std::vector<std::string> out;
   for (const auto& path : paths) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
       auto inside = SupportedFilesInFolder(path);
+      if (inside.empty() && emptyFolders != nullptr) emptyFolders->push_back(path);
       out.insert(out.end(), inside.begin(), inside.end());
     } else {
       out.push_back(path);

@@ -3,16 +3,19 @@
 #include <QImage>
 #include <QMetaObject>
 #include <exception>
+#include <filesystem>
 
 #include "app/batch_progress.h"
 #include "app/exception_text.h"
 #include "app/job_list.h"
+#include "app/output_naming.h"
 #include "app/settings_keys.h"
 #include "app/trim_range.h"
 #include "gui/desktop_actions.h"
 #include "gui/progress_window.h"
 #include "gui/shutdown_countdown.h"
 #include "gui/system_actions.h"
+#include "media/engine/partial_output.h"
 #include "platform/ini_file.h"
 #include "platform/message_box.h"
 #include "render/frame_renderer.h"
@@ -120,6 +123,9 @@ void TBatchRun::Start() {
     return;
   }
   if (plan_.CheckedCount == 0) return;
+  // The rows show the very files their tasks write.
+  for (const TPreparedTask& task : plan_.Tasks) jobs.SetOutputFile(task.Row, task.OutputFile);
+  keepPartial_ = true;
   if (context_.Log)
     for (const TSkippedJob& skipped : plan_.Skipped)
       context_.Log(skipped.SourceFile + ": " + skipped.Error);
@@ -163,6 +169,7 @@ void TBatchRun::Start() {
       session_->Resume();
     };
     window_->OnStopAndWait = [this] { StopAndWait(); };
+    window_->OnAskStop = [this] { return AskStop(); };
     window_->OnSnapshot = [this] { Snapshot(); };
     window_->PreviewFrame = [this]() -> const platform::Bitmap24* {
       if (!previewFresh_ || previewFrame_.Empty()) return nullptr;
@@ -181,6 +188,37 @@ void TBatchRun::StopAndWait() {
   if (session_) session_->StopRequested();
   context_.Converter->Resume();
   context_.Converter->Stop(true);
+}
+
+bool TBatchRun::AskStop() {
+  if (platform::ShowMessage("Question", "Do you really want to stop the conversion?",
+                            platform::MsgIcon::Question,
+                            platform::MsgButtons::YesNo) != platform::MsgAnswer::Yes)
+    return false;
+  // Only a task under way has a part to keep.
+  const int task = session_ ? session_->Snapshot().CurrentTask : -1;
+  keepPartial_ = false;
+  if (task >= 0 && task < static_cast<int>(plan_.Tasks.size())) {
+    const std::string partial =
+        FileNamePart(media::PartialOutputName(plan_.Tasks[static_cast<size_t>(task)].OutputFile));
+    keepPartial_ =
+        platform::ShowMessage(
+            "Question", "Keep the part converted so far as " + partial + "?\nNo removes it.",
+            platform::MsgIcon::Question, platform::MsgButtons::YesNo) == platform::MsgAnswer::Yes;
+  }
+  return true;
+}
+
+void TBatchRun::RemovePartialOutputs() {
+  if (keepPartial_ || !session_) return;
+  const TBatchState state = session_->Snapshot();
+  for (size_t k = 0; k < plan_.Tasks.size() && k < state.Tasks.size(); ++k) {
+    if (state.Tasks[k].Outcome != TTaskOutcome::Stopped) continue;
+    std::error_code error;
+    const std::string partial = media::PartialOutputName(plan_.Tasks[k].OutputFile);
+    if (std::filesystem::remove(partial, error) && context_.Log)
+      context_.Log("Removed the unfinished " + partial);
+  }
 }
 
 void TBatchRun::Progress(const media::TProgressInfo& info) {
@@ -219,6 +257,7 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
     if (window_ != nullptr) window_->BatchEnded();
     if (sleepHeld_) ReleaseSleep();
     sleepHeld_ = false;
+    RemovePartialOutputs();
     const TBatchState state = session_->Snapshot();
     TBatchNotice notice{state.Finished, state.Failed, state.Stopped, {}};
     if (!plan_.Tasks.empty())
@@ -242,8 +281,12 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
   // The last prepared task, not the count of checked rows: a job that could
   // not be prepared does not keep the end actions from running.
   if (info.TaskIndex != session_->LastTask() || window_ == nullptr) return;
-  if (window_->OpenFolderChecked())
-    ShowItemInFolder(plan_.Tasks[static_cast<size_t>(info.TaskIndex)].OutputFile);
+  if (window_->OpenFolderChecked()) {
+    const std::string& output = plan_.Tasks[static_cast<size_t>(info.TaskIndex)].OutputFile;
+    if (!ShowItemInFolder(output))
+      platform::ShowMessage("Warning", "No file manager could open the folder of " + output + ".",
+                            platform::MsgIcon::Warning);
+  }
   if (window_->ShutDownChecked()) {
     if (sleepHeld_) ReleaseSleep();
     sleepHeld_ = false;

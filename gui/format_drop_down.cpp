@@ -91,6 +91,7 @@ bool TFormatDropDown::Choose(int row) {
   if (!list_.Choose(row, settings)) return false;
   if (box_ != nullptr) box_->setText(QString::fromStdString(list_.Rows()[row].Text));
   Close();
+  emit FormatChosen();
   return true;
 }
 

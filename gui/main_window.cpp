@@ -12,10 +12,13 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/batch_summary.h"
+#include "app/destination_names.h"
 #include "app/folder_rules.h"
 #include "app/job_adder.h"
 #include "app/job_list_rules.h"
 #include "app/settings_keys.h"
+#include "app/skipped_files.h"
 #include "gui/about_box.h"
 #include "gui/batch_run.h"
 #include "gui/desktop_actions.h"
@@ -30,6 +33,7 @@
 #include "gui/gui_application.h"
 #include "gui/job_list_model.h"
 #include "gui/job_list_view.h"
+#include "gui/notice_bar.h"
 #include "gui/preference_dialog.h"
 #include "gui/preview_control.h"
 #include "gui/preview_panel.h"
@@ -95,6 +99,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
                           [this] { return globalObject_->FormatFileName(); },
                           [this](const std::string& line) { Log(line); },
                           [this] { player_.Stop(true); }, [this] { UpdateJobCommands(); }});
+  connect(batch_.get(), &TBatchRun::Finished, this, &TfrmMain::ShowBatchSummary);
   media::EngineLog().SetOnLog(
       [this](media::TMediaComponent*, uint32_t, media::TLogLevel, const std::string& line) {
         // Delivered on the main thread (the logger marshals its event).
@@ -141,7 +146,7 @@ void TfrmMain::CreateControls() {
   btnSettings = ToolbarButton(this, "btnSettings", "Settings", skin::kToolbarPictures[4], 4);
   btnStart = ToolbarButton(this, "btnStart", "Start", skin::kToolbarPictures[5], 5);
   btnExit = ToolbarButton(this, "btnExit", "Exit", skin::kToolbarPictures[6], 6);
-  for (QToolButton* b : {btnRemove, btnClear, btnStart}) b->setEnabled(false);
+  for (QToolButton* b : {btnRemove, btnClear, btnEdit, btnSettings, btnStart}) b->setEnabled(false);
   connect(btnAdd, &QToolButton::clicked, this, &TfrmMain::AddClick);
   connect(btnRemove, &QToolButton::clicked, this, &TfrmMain::RemoveClick);
   connect(btnClear, &QToolButton::clicked, this, &TfrmMain::ClearClick);
@@ -158,6 +163,11 @@ void TfrmMain::CreateControls() {
     for (const auto& p : paths) list.push_back(p.toStdString());
     AddPaths(list);
   });
+  connect(jobModel_, &TJobListModel::CheckChanged, this, &TfrmMain::RefreshDestinations);
+  barSkipped = new TNoticeBar(this, "barSkipped");
+  barSummary = new TNoticeBar(this, "barSummary");
+  for (TNoticeBar* bar : {barSkipped, barSummary})
+    connect(bar, &TNoticeBar::VisibilityChanged, this, &TfrmMain::PlaceNotices);
   connect(lvFIles, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { pmJob->popup(lvFIles->viewport()->mapToGlobal(pos)); });
 
@@ -213,16 +223,17 @@ void TfrmMain::CreateControls() {
 
   lst1 = new TFormatDropDown(this);
   lst1->Attach(edt1, imgbtn1, SettingsFile());
+  connect(lst1, &TFormatDropDown::FormatChosen, this, &TfrmMain::RefreshDestinations);
 }
 
 void TfrmMain::CreateMenus() {
   pmFile = new QMenu(this);
   pmFile->setObjectName("pmFile");
   pmFile->addAction("&Add", this, &TfrmMain::AddClick);
-  pmFile->addAction("&Remove", this, &TfrmMain::RemoveClick);
-  pmFile->addAction("&Clear", this, &TfrmMain::ClearClick);
-  pmFile->addAction("Se&ttings", this, &TfrmMain::SettingsClick);
-  pmFile->addAction("&Start", this, &TfrmMain::StartClick);
+  fileActions_ = {{pmFile->addAction("&Remove", this, &TfrmMain::RemoveClick), btnRemove},
+                  {pmFile->addAction("&Clear", this, &TfrmMain::ClearClick), btnClear},
+                  {pmFile->addAction("Se&ttings", this, &TfrmMain::SettingsClick), btnSettings},
+                  {pmFile->addAction("&Start", this, &TfrmMain::StartClick), btnStart}};
   pmFile->addSeparator();
   pmFile->addAction("&Exit", this, &QWidget::close);
 
@@ -255,6 +266,7 @@ void TfrmMain::CreateMenus() {
   btnMenuHelp->setMenu(pmHelp);
   btnEdit->setMenu(pmJob);
   btnEdit->setPopupMode(QToolButton::InstantPopup);
+  UpdateJobCommands();
 }
 
 void TfrmMain::CreateShortcuts() {
@@ -337,10 +349,12 @@ int TfrmMain::SelectedRow() const {
 void TfrmMain::UpdateJobCommands() {
   const bool enabled = JobCommandsEnabled(Jobs().RowCount(), lvFIles->SelectedRow());
   for (QAction* action : jobActions_) action->setEnabled(enabled);
+  // Remove, Clear, Edit, Settings and Start act on rows: without any they
+  // look disabled, in the toolbar and in the File menu alike.
   const bool hasRows = !Jobs().Empty();
-  btnRemove->setEnabled(hasRows);
-  btnClear->setEnabled(hasRows);
-  btnStart->setEnabled(hasRows);
+  for (QToolButton* button : {btnRemove, btnClear, btnEdit, btnSettings, btnStart})
+    button->setEnabled(hasRows);
+  for (const auto& [action, button] : fileActions_) action->setEnabled(button->isEnabled());
 }
 
 void TfrmMain::AddClick() {
@@ -351,16 +365,19 @@ void TfrmMain::AddClick() {
   request.SelectedFilter = FirstOpenDialogFilter();
   const std::vector<std::string> files = ChooseOpenFiles(this, request);
   if (files.empty()) return;
-  AddFiles(files);
+  AddFiles(files, {});
 }
 
 void TfrmMain::AddPaths(const std::vector<std::string>& paths) {
   if (!converter_.LoadLibraries(platform::MediaLibraryFolder())) return;
-  const std::vector<std::string> files = ExpandDroppedPaths(paths);
-  if (!files.empty()) AddFiles(files);
+  std::vector<std::string> emptyFolders;
+  const std::vector<std::string> files = ExpandDroppedPaths(paths, &emptyFolders);
+  std::vector<TSkippedFile> skipped;
+  for (const std::string& folder : emptyFolders) skipped.push_back({folder, kSkipNoMediaInFolder});
+  AddFiles(files, std::move(skipped));
 }
 
-void TfrmMain::AddFiles(const std::vector<std::string>& files) {
+void TfrmMain::AddFiles(const std::vector<std::string>& files, std::vector<TSkippedFile> skipped) {
   platform::IniFile settings(SettingsFile());
   const platform::IniFile formats(globalObject_->FormatFileName());
   TJobAdder adder(settings, formats);
@@ -382,14 +399,27 @@ void TfrmMain::AddFiles(const std::vector<std::string>& files) {
       if (progress->wasCanceled()) break;
     }
     const std::string& file = files[i];
-    if (Jobs().HasSource(file)) continue;
+    if (Jobs().HasSource(file)) {
+      skipped.push_back({file, kSkipDuplicate});
+      continue;
+    }
     auto job = adder.Probe(static_cast<int>(i), file);
-    if (!job) continue;
+    if (!job) {
+      skipped.push_back({file, adder.SkipReason()});
+      continue;
+    }
     Jobs().AddRow(std::move(job->Record), job->Destination);
     added = true;
     lvFIles->SelectRow(0);
   }
   if (progress) progress->setValue(static_cast<int>(files.size()));
+  // One report per Add, in the window: the files it skipped and why.
+  if (skipped.empty())
+    barSkipped->hide();
+  else
+    barSkipped->Show(QString::fromStdString(SkippedFilesText(skipped)));
+  PlaceNotices();
+  RefreshDestinations();
   UpdateJobCommands();
   lvFIles->viewport()->update();
   if (added) emit FilesAdded();
@@ -399,6 +429,7 @@ void TfrmMain::RemoveClick() {
   const int row = lvFIles->SelectedRow();
   if (row < 0) return;
   Jobs().RemoveRow(row);
+  RefreshDestinations();
   lvFIles->SelectRow(RowAfterRemove(row, Jobs().RowCount()));
   if (Jobs().Empty()) emit JobListEmptied();
   UpdateJobCommands();
@@ -423,6 +454,7 @@ void TfrmMain::SettingsClick() {
     dialog = new TfrmSettings(this, SettingsFile(), globalObject_->FormatFileName(),
                               [this] { lst1->Build(); });
   dialog->exec();
+  RefreshDestinations();
 }
 
 void TfrmMain::OptionsClick() {
@@ -491,8 +523,10 @@ void TfrmMain::BrowseClick() {
   const std::string chosen = ChooseFolder(this);
   platform::IniFile settings(SettingsFile());
   if (auto folder = ApplyChosenFolder(settings, settings::Key::OutPutDir,
-                                      edDirectory->text().toStdString(), chosen))
+                                      edDirectory->text().toStdString(), chosen)) {
     edDirectory->setText(QString::fromStdString(*folder));
+    RefreshDestinations();
+  }
 }
 
 void TfrmMain::OpenFolderClick() {
@@ -500,22 +534,72 @@ void TfrmMain::OpenFolderClick() {
   // a box of two characters or fewer holds no folder to open.
   if (edDirectory->text().size() <= 2) return;
   platform::IniFile settings(SettingsFile());
-  const std::string folder = settings::ReadText(settings, settings::Key::OutPutDir);
-  if (!ShowItemInFolder(folder))
-    platform::ShowMessage("Warning", "No file manager could open the folder " + folder + ".",
+  ShowInFileManager(settings::ReadText(settings, settings::Key::OutPutDir));
+}
+
+void TfrmMain::ShowInFileManager(const std::string& path) {
+  if (!ShowItemInFolder(path))
+    platform::ShowMessage("Warning", "No file manager could open the folder of " + path + ".",
+                          platform::MsgIcon::Warning);
+}
+
+void TfrmMain::OpenInBrowser(const std::string& url) {
+  if (!OpenUrl(url))
+    platform::ShowMessage("Warning", "No web browser could open " + url + ".",
                           platform::MsgIcon::Warning);
 }
 
 void TfrmMain::HelpClick() {
-  OpenUrl(globalObject_->HelpPage());
+  OpenInBrowser(globalObject_->HelpPage());
 }
 
 void TfrmMain::SupportClick() {
-  OpenUrl(kSupportPageAddress);
+  OpenInBrowser(kSupportPageAddress);
 }
 
 void TfrmMain::WebsiteClick() {
-  OpenUrl(globalObject_->WebSite());
+  OpenInBrowser(globalObject_->WebSite());
+}
+
+void TfrmMain::RefreshDestinations() {
+  if (Jobs().Empty()) return;
+  const platform::IniFile settings(SettingsFile());
+  const platform::IniFile formats(globalObject_->FormatFileName());
+  UpdateDestinations(Jobs(), settings, formats);
+}
+
+void TfrmMain::PlaceNotices() {
+  // Over the foot of the job list, full width, the summary lowest.
+  const QRect list = lvFIles->geometry();
+  int bottom = list.bottom() - 1;
+  for (TNoticeBar* bar : {barSummary, barSkipped}) {
+    if (!bar->isVisible()) continue;
+    const int height = bar->heightForWidth(list.width() - 2) > 0
+                           ? bar->heightForWidth(list.width() - 2)
+                           : bar->sizeHint().height();
+    bar->setGeometry(list.left() + 1, bottom - height + 1, list.width() - 2, height);
+    bar->raise();
+    bottom -= height;
+  }
+}
+
+void TfrmMain::ShowBatchSummary() {
+  const TBatchPlan& plan = batch_->Plan();
+  std::vector<int> rows = plan.TaskRows;
+  for (const TSkippedJob& skipped : plan.Skipped) rows.push_back(skipped.Row);
+  std::sort(rows.begin(), rows.end());
+  const TBatchSummary summary = SummarizeBatch(Jobs(), rows);
+  const std::string text = BatchSummaryText(summary);
+  if (plan.Tasks.empty()) {
+    barSummary->Show(QString::fromStdString(text));
+    return;
+  }
+  // The last written file, shown selected in its folder.
+  std::string shown = plan.Tasks.back().OutputFile;
+  for (const TPreparedTask& task : plan.Tasks)
+    if (Jobs().Job(task.Row).Status == TJobStatus::Done) shown = task.OutputFile;
+  barSummary->Show(QString::fromStdString(text), "Open folder",
+                   [this, shown] { ShowInFileManager(shown); });
 }
 
 void TfrmMain::AboutClick() {

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/global_object.h"
@@ -42,7 +43,9 @@ class TJobListModel;
 class TJobListView;
 class TPreviewControl;
 class TPreviewPanel;
+class TNoticeBar;
 class TfrmAbout;
+struct TSkippedFile;
 
 inline constexpr int kMainClientWidth = 920;
 inline constexpr int kMainClientHeight = 570;
@@ -101,6 +104,14 @@ class TfrmMain : public QWidget {
   dialogs::TfrmCrop* CropDialog() { return crop_; }
   dialogs::TfrmTrim* TrimDialog() { return trim_; }
   QMenu& JobMenu() { return *pmJob; }
+  QMenu& FileMenu() { return *pmFile; }
+  // The bars over the foot of the job list: the files the last Add skipped,
+  // and the end of the last batch.
+  TNoticeBar& SkippedReport() { return *barSkipped; }
+  TNoticeBar& BatchSummary() { return *barSummary; }
+  // Gives every row the output file a batch started now would write (the
+  // chosen format's extension in the output folder).
+  void RefreshDestinations();
   // Enables the context menu's job commands by the enabling rule.
   void UpdateJobCommands();
 
@@ -119,7 +130,15 @@ class TfrmMain : public QWidget {
   void CreateMenus();
   void CreateShortcuts();
   void FirstShow();
-  void AddFiles(const std::vector<std::string>& files);
+  void AddFiles(const std::vector<std::string>& files, std::vector<TSkippedFile> skipped);
+  // Places the notice bars over the foot of the job list, the newest lowest.
+  void PlaceNotices();
+  // The end of a batch: the summary bar with its Open folder button.
+  void ShowBatchSummary();
+  // Shows the item in the file manager; a message says so when none could.
+  void ShowInFileManager(const std::string& path);
+  // Opens the address in the browser; a message says so when none could.
+  void OpenInBrowser(const std::string& url);
   std::string SettingsFile() const;
   // The row the editing dialogs work on: the selected one, or row 0 (then
   // selected) when none is; -1 for an empty list.
@@ -163,6 +182,11 @@ class TfrmMain : public QWidget {
   QMenu* pmFile = nullptr;
   QMenu* pmHelp = nullptr;
   QMenu* pmJob = nullptr;
+  TNoticeBar* barSkipped = nullptr;
+  TNoticeBar* barSummary = nullptr;
+  // The File menu's items that are enabled exactly when the toolbar's
+  // buttons of the same name are.
+  std::vector<std::pair<QAction*, QToolButton*>> fileActions_;
   // Context menu items that follow the enabling rule.
   std::vector<QAction*> jobActions_;
 };

@@ -170,8 +170,17 @@ void TfrmProgress::StopAndWait() {
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event) {
+  if (!stopped_ && OnAskStop && !OnAskStop()) {
+    event->ignore();
+    return;
+  }
   StopAndWait();
   QDialog::closeEvent(event);
+}
+
+void TfrmProgress::reject() {
+  if (!stopped_ && OnAskStop && !OnAskStop()) return;
+  QDialog::reject();
 }
 
 void TfrmProgress::done(int result) {

@@ -75,7 +75,10 @@ class TfrmProgress : public QDialog {
   std::function<void()> OnPause;
   std::function<void()> OnResume;
   std::function<void()> OnStopAndWait;  // when the window closes
-  std::function<void()> OnSnapshot;     // the snapshot button
+  // Asked before Cancel, Escape or the close button stop a running batch;
+  // false keeps it running. None set: stop without asking.
+  std::function<bool()> OnAskStop;
+  std::function<void()> OnSnapshot;  // the snapshot button
   // The frame the 100 ms repaint draws; null when there is none, or none
   // newer than the one drawn last (the picture would come out the same).
   std::function<const platform::Bitmap24*()> PreviewFrame;
@@ -117,6 +120,7 @@ class TfrmProgress : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void done(int result) override;
+  void reject() override;
 
  private:
   void PauseClick();

@@ -21,12 +21,15 @@
 #include <memory>
 
 #include "app/format_catalogue.h"
+#include "app/skipped_files.h"
 #include "gui/about_box.h"
 #include "gui/controls/track_bar2.h"
+#include "gui/folder_picker.h"
 #include "gui/format_drop_down.h"
 #include "gui/gui_application.h"
 #include "gui/job_list_model.h"
 #include "gui/main_window.h"
+#include "gui/notice_bar.h"
 #include "gui/preview_panel.h"
 #include "gui/splash_window.h"
 #include "media/binding/engine_log.h"
@@ -116,9 +119,9 @@ class TMainWindowTest : public QObject {
     struct Expect {
       const char* length;
       const char* destination;
-    } expect[] = {{"3", "gui_clip_3s_(new)_ipod.mp4"},
-                  {"1", "gui_clip_1500ms_(new)_ipod.mp4"},
-                  {"59", "gui_clip_59900ms_(new)_ipod.mp4"}};
+    } expect[] = {{"3", "gui_clip_3s_(new).mp4"},
+                  {"1", "gui_clip_1500ms_(new).mp4"},
+                  {"59", "gui_clip_59900ms_(new).mp4"}};
     for (int row = 0; row < 3; ++row) {
       QCOMPARE(Jobs().Text(row, app::jcLength), std::string(expect[row].length));
       QCOMPARE(Jobs().Text(row, app::jcTrimmedLength), std::string(expect[row].length));
@@ -131,7 +134,7 @@ class TMainWindowTest : public QObject {
       QVERIFY(app::EffectsNeutral(record));
     }
     QCOMPARE(Jobs().Record(2).SelectionIndex, 3);  // its place in the selection
-    QVERIFY(seams_.Messages->Shown().empty());     // the broken file went silently
+    QVERIFY(seams_.Messages->Shown().empty());     // no box for the broken file
     QCOMPARE(JobView()->model()->columnCount(), 5);
     QVERIFY(JobView()->header()->isVisible());
     QCOMPARE(JobView()->header()->sectionSize(0), 140);
@@ -244,6 +247,32 @@ class TMainWindowTest : public QObject {
     QCOMPARE(enabledItems(), QStringList{"&Add"});
   }
 
+  // The File menu's Remove, Clear, Settings and Start are enabled exactly
+  // when the toolbar's are; Edit and Settings, like Remove, Clear and
+  // Start, look disabled on an empty list.
+  void fileMenuAndToolbarEnableAlike() {
+    auto check = [this](bool rows) {
+      for (const char* name : {"btnRemove", "btnClear", "btnEdit", "btnSettings", "btnStart"})
+        QVERIFY2(window_->findChild<QToolButton*>(name)->isEnabled() == rows, name);
+      QVERIFY(window_->findChild<QToolButton*>("btnAdd")->isEnabled());
+      QStringList on;
+      for (QAction* a : window_->FileMenu().actions())
+        if (!a->isSeparator() && a->isEnabled()) on << a->text();
+      const QStringList expected =
+          rows ? QStringList{"&Add", "&Remove", "&Clear", "Se&ttings", "&Start", "&Exit"}
+               : QStringList{"&Add", "&Exit"};
+      QCOMPARE(on, expected);
+    };
+    check(false);
+    AddThroughDialog({guitest::VideoClip3s()});
+    check(true);
+    window_->ClearClick();
+    check(false);
+    AddThroughDialog({guitest::VideoClip3s()});
+    window_->RemoveClick();
+    check(false);
+  }
+
   void freshSettingsShowCollapsedCatalogue() {
     QCOMPARE(List().count(), app::kFormatCategoryCount);
     for (const auto& row : List().Rows().Rows()) QVERIFY(row.Info.Collapsed);
@@ -316,7 +345,97 @@ class TMainWindowTest : public QObject {
              std::string("HD MPEG2-TS Video (*.ts)"));
     // The next Add reads the new format's extension.
     AddThroughDialog({guitest::VideoClip3s()});
-    QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new)_ipod.ts"));
+    QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new).ts"));
+  }
+
+  // The Destination column names the file a Start would write, and follows
+  // a change of format or output folder at once: the chosen format's
+  // extension, in the output folder, numbered past the rows above.
+  void destinationFollowsFormatAndFolder() {
+    const std::string out = testsupport::TempFolder("gui_destination");
+    SettingsIni().WriteString("settings", "OutPutDir", out);
+    Restart();
+    const std::string copy = testsupport::TempFolder("gui_destination_in") + "/gui_clip_3s.mkv";
+    fs::copy_file(guitest::VideoClip1500ms(), copy);
+    AddThroughDialog({guitest::VideoClip3s(), copy});
+    QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new).mp4"));
+    QCOMPARE(Jobs().Text(1, app::jcDestination), std::string("gui_clip_3s_(new_1).mp4"));
+
+    const int category = List().Rows().FindCategoryRow(27);
+    QVERIFY(List().Toggle(category));
+    const int mp3 = List().Rows().FindRowByText("MP3 MPEG Layer-3 Audio (*.mp3)");
+    QVERIFY(mp3 > category);
+    QVERIFY(List().Choose(mp3));
+    QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new).mp3"));
+    QCOMPARE(Jobs().Text(1, app::jcDestination), std::string("gui_clip_3s_(new_1).mp3"));
+    const QModelIndex cell = window_->JobModel().index(1, app::jcDestination);
+    QCOMPARE(window_->JobModel().data(cell, Qt::ToolTipRole).toString().toStdString(),
+             out + "/gui_clip_3s_(new_1).mp3");
+
+    // Unchecking the first row frees its name for the second.
+    Jobs().SetChecked(0, false);
+    QCOMPARE(Jobs().Text(1, app::jcDestination), std::string("gui_clip_3s_(new).mp3"));
+    Jobs().SetChecked(0, true);
+
+    const std::string other = testsupport::TempFolder("gui_destination_other");
+    testsupport::WriteFile(other + "/gui_clip_3s_(new).mp3", "taken");
+    app::SetFolderChooser([other](QWidget*) { return other; });
+    window_->BrowseClick();
+    app::SetFolderChooser(nullptr);
+    QCOMPARE(Jobs().Record(0).OutputFile, other + "/gui_clip_3s_(new_1).mp3");
+    QCOMPARE(Jobs().Record(1).OutputFile, other + "/gui_clip_3s_(new_2).mp3");
+
+    // The names shown are the names written.
+    window_->RemoveClick();  // the selected first row
+    QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new_1).mp3"));
+  }
+
+  // An Add that skips files says which and why, in one bar in the window,
+  // never a box per file; the next Add that skips nothing takes it away.
+  void skippedFilesAreReportedOncePerAdd() {
+    const std::string empty = testsupport::TempFolder("gui_no_media");
+    testsupport::WriteFile(empty + "/notes.txt", "no media here");
+    const std::string locked = testsupport::TempFolder("gui_locked") + "/locked.mp4";
+    fs::copy_file(guitest::BrokenFile(), locked);
+    fs::permissions(locked, fs::perms::none);
+    const bool canReadAnyway = std::ifstream(locked).is_open();  // as root
+    AddThroughDialog({guitest::VideoClip3s()});
+    QVERIFY(!window_->SkippedReport().isVisible());
+
+    window_->AddPaths({guitest::BrokenFile(), empty, guitest::VideoClip3s(), locked,
+                       "/no/such/file.mp4", guitest::AudioClip59900ms()});
+    QCOMPARE(Jobs().RowCount(), 2);
+    QVERIFY(seams_.Messages->Shown().empty());
+    QVERIFY(window_->SkippedReport().isVisible());
+    const QString text = window_->SkippedReport().Text();
+    QVERIFY2(text.startsWith("5 files were not added:"), qPrintable(text));
+    struct Expect {
+      std::string name;
+      const char* reason;
+    } expect[] = {{fs::path(guitest::BrokenFile()).filename().string(), app::kSkipNotMedia},
+                  {fs::path(empty).filename().string(), app::kSkipNoMediaInFolder},
+                  {fs::path(guitest::VideoClip3s()).filename().string(), app::kSkipDuplicate},
+                  {"locked.mp4", canReadAnyway ? app::kSkipNotMedia : app::kSkipUnreadable},
+                  {"file.mp4", app::kSkipMissing}};
+    for (const Expect& e : expect) {
+      const QString line = QString::fromStdString(e.name + ": " + e.reason);
+      QVERIFY2(text.contains(line), qPrintable(line + " in " + text));
+    }
+    // The bar lies over the foot of the job list, inside the window.
+    const QRect bar = window_->SkippedReport().geometry();
+    QVERIFY(JobView()->geometry().contains(bar));
+    window_->SkippedReport().CloseButton()->click();
+    QVERIFY(!window_->SkippedReport().isVisible());
+
+    const std::string broken = guitest::BrokenFile();
+    window_->AddPaths({broken});
+    QCOMPARE(window_->SkippedReport().Text(),
+             QString::fromStdString(
+                 "1 file was not added:\n" + fs::path(broken).filename().string() + ": " +
+                 app::kSkipNotMedia + " (" + fs::path(broken).parent_path().string() + ")"));
+    AddThroughDialog({guitest::VideoClip1500ms()});
+    QVERIFY(!window_->SkippedReport().isVisible());
+    fs::permissions(locked, fs::perms::owner_all);
   }
 
   void closingAsksAndSavesCollapsedCategories() {
@@ -377,6 +496,15 @@ class TMainWindowTest : public QObject {
     QCOMPARE(seams_.Desktop->Urls().size(), size_t{3});
     QCOMPARE(seams_.Desktop->Urls()[0], window_->GlobalObject()->HelpPage());
     QCOMPARE(seams_.Desktop->Urls()[2], window_->GlobalObject()->WebSite());
+    QVERIFY(seams_.Messages->Shown().empty());
+    // No browser answers: each command says so, naming the address.
+    seams_.Desktop->Answer(false);
+    window_->HelpClick();
+    window_->WebsiteClick();
+    QCOMPARE(seams_.Messages->Shown().size(), size_t{2});
+    QCOMPARE(seams_.Messages->Shown()[0].text,
+             "No web browser could open " + window_->GlobalObject()->HelpPage() + ".");
+    QCOMPARE(int(seams_.Messages->Shown()[1].icon), int(platform::MsgIcon::Warning));
   }
 
   // The Open button beside the output folder box hands the folder to the
