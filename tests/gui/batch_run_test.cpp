@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -21,9 +22,11 @@
 #include "gui/gui_application.h"
 #include "gui/job_list_model.h"
 #include "gui/main_window.h"
+#include "gui/notice_bar.h"
 #include "gui/progress_window.h"
 #include "gui/shutdown_countdown.h"
 #include "gui/system_actions.h"
+#include "media/engine/partial_output.h"
 #include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/engine_fixtures.h"
@@ -39,6 +42,14 @@ std::string Clip20s() {
   return testsupport::Fixture(
       "gui_batch_20s.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "20", "-c:v",
                             "mpeg4", "-q:v", "5"});
+}
+
+// 1280 x 720, 25 fps, 40 s, no sound: slow enough to convert that a
+// stop lands while a task is under way, well before its end.
+std::string Clip40sLarge() {
+  return testsupport::Fixture("gui_batch_40s_720p.mp4",
+                              {"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=25", "-t", "40",
+                               "-c:v", "mpeg4", "-q:v", "8"});
 }
 
 // 5 s red, then 15 s blue, 160 x 120.
@@ -336,6 +347,99 @@ class TBatchRunTest : public QObject {
     QCOMPARE(counters_, QStringList({"[1/2]", "[2/2]"}));
     QCOMPARE(desktop_->Items(), (std::vector<std::string>{Output(1)}));
     QCOMPARE(shutDowns_, 1);
+
+    // The window sums the batch up with the failure's reason, whether or
+    // not a notification was shown; its Open folder shows the last output.
+    const app::TNoticeBar& summary = window_->BatchSummary();
+    QVERIFY(summary.isVisible());
+    const QString text = summary.Text();
+    QVERIFY2(text.startsWith("Conversion finished: 2 done, 1 failed.\njob2.mkv: "),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QString::fromStdString(Jobs().Job(2).FailReason)), qPrintable(text));
+    QVERIFY(!Jobs().Job(2).FailReason.empty());
+    summary.ActionButton()->click();
+    QCOMPARE(desktop_->Items(), (std::vector<std::string>{Output(1), Output(1)}));
+    QVERIFY(messages_->Shown().empty());
+    desktop_->Answer(false);
+    summary.ActionButton()->click();
+    QCOMPARE(messages_->Shown().size(), size_t{1});
+    QVERIFY(QString::fromStdString(messages_->Shown()[0].text)
+                .contains(QString::fromStdString(Output(1))));
+  }
+
+  // The summary is there when no notification service answers, and the
+  // end's Open the output folder says so when no file manager answers.
+  void withoutNotificationsOrFileManagerTheWindowStillTells() {
+    app::SetSystemHandlers({[] { return true; }, [] { return true; }, [] {},
+                            [](const app::TBatchNotice&) { return false; }});
+    desktop_->Answer(false);
+    Add(Copies(guitest::VideoClip1500ms(), 2));
+    window_->StartClick();
+    QCOMPARE(window_->BatchSummary().Text(), QString("Conversion finished: 2 done."));
+    QVERIFY(window_->BatchSummary().isVisible());
+    QCOMPARE(desktop_->Items(), (std::vector<std::string>{Output(1)}));
+    QCOMPARE(messages_->Shown().size(), size_t{1});
+    QCOMPARE(messages_->Shown()[0].text,
+             "No file manager could open the folder of " + Output(1) + ".");
+    // The rows name the files that were written.
+    for (int row = 0; row < 2; ++row) QCOMPARE(Jobs().Record(row).OutputFile, Output(row));
+  }
+
+  // Cancel asks first: No goes on converting. Yes stops; the part written
+  // so far never takes the real name, and is removed unless the user
+  // chose to keep it as "<name>.partial<ext>".
+  void cancelAsksAndKeepsThePartialOutputOnlyWhenChosen_data() {
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("removed") << false;
+    QTest::newRow("kept") << true;
+  }
+
+  void cancelAsksAndKeepsThePartialOutputOnlyWhenChosen() {
+    QFETCH(bool, keep);
+    Add(Copies(Clip40sLarge(), 2));
+    bool stillShown = false;
+    int stoppedTask = -1;
+    // Inside a report of a task under way (not its last one, which comes
+    // when everything is written): No, then Yes and the keep answer.
+    auto cancel = [&, this] {
+      if (stoppedTask >= 0 || Progress()->progbarFile->value() >= 100) return;
+      stoppedTask = Batch().State().CurrentTask;
+      messages_->Queue(platform::MsgAnswer::No);
+      Progress()->btnCancel->click();
+      stillShown = Progress()->isVisible();
+      messages_->Queue(platform::MsgAnswer::Yes);
+      messages_->Queue(keep ? platform::MsgAnswer::Yes : platform::MsgAnswer::No);
+      Progress()->btnCancel->click();
+    };
+    OnCounter(
+        "[1/2]",
+        [&, this] {
+          connect(Progress()->progbarFile, &QProgressBar::valueChanged, this, cancel);
+          cancel();
+        },
+        true);
+    QSignalSpy finished(&Batch(), &app::TBatchRun::Finished);
+    window_->StartClick();
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QVERIFY(stillShown);
+    const auto& shown = messages_->Shown();
+    QCOMPARE(shown.size(), size_t{3});
+    for (size_t i : {size_t{0}, size_t{1}})
+      QCOMPARE(shown[i].text, std::string("Do you really want to stop the conversion?"));
+    QVERIFY(stoppedTask >= 0);
+    const std::string partial = media::PartialOutputName(Output(stoppedTask));
+    QCOMPARE(shown[2].text, "Keep the part converted so far as " +
+                                fs::path(partial).filename().string() + "?\nNo removes it.");
+    QCOMPARE(shown[2].buttons, platform::MsgButtons::YesNo);
+    QVERIFY(!fs::exists(Output(stoppedTask)));
+    QCOMPARE(fs::exists(partial), keep);
+    if (keep) {
+      const double seconds = testsupport::ProbeDuration(partial, "v:0");
+      QVERIFY2(seconds > 0 && seconds < 20, std::to_string(seconds).c_str());
+    }
+    QCOMPARE(window_->BatchSummary().Text(),
+             stoppedTask == 0 ? QString("Conversion finished: 2 stopped.")
+                              : QString("Conversion finished: 1 done, 1 stopped."));
   }
 
   void aLongSourcePathIsCutInTheMiddleWithTheWholePathAsTip() {
