@@ -25,6 +25,20 @@ TRect ToRect(const QRect& r) {
   return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
+// The text a cell shows in `width`: paths keep their file names in sight
+// (the folders give way first); other columns are cut at the end.
+QString CellText(const QFontMetrics& metrics, const QModelIndex& index, int width) {
+  const QString value = index.data().toString();
+  const bool path = index.column() == jcSource || index.column() == jcDestination;
+  return path ? ElidedPath(metrics, value, width)
+              : metrics.elidedText(value, Qt::ElideRight, width);
+}
+
+// The width left for a cell's text.
+int TextWidth(const QRect& cell, int column) {
+  return cell.width() - 2 * kJobCaptionInset - (column == jcSource ? kJobCheckAreaWidth : 0);
+}
+
 // Draws a row cell by cell: background and frame, the first column's check
 // box and tick, and each column's text with its alignment, one line,
 // vertically centred, with an ellipsis when it does not fit.
@@ -72,12 +86,7 @@ class TJobRowDelegate : public QStyledItemDelegate {
     textRect.adjust(kJobCaptionInset, 0, -kJobCaptionInset, 0);
     painter->setPen(option.palette.color(QPalette::Text));
     const auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
-    // Paths keep their file names in sight; other columns are cut at the end.
-    const QString value = index.data().toString();
-    const bool path = index.column() == jcSource || index.column() == jcDestination;
-    const QString text =
-        path ? ElidedPath(option.fontMetrics, value, textRect.width())
-             : option.fontMetrics.elidedText(value, Qt::ElideRight, textRect.width());
+    const QString text = CellText(option.fontMetrics, index, textRect.width());
     painter->drawText(textRect, int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
     painter->restore();
   }
@@ -152,6 +161,12 @@ void TJobListView::SelectRow(int row) {
   setCurrentIndex(index);
   selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   scrollTo(index);
+}
+
+QString TJobListView::ShownText(int row, int column) const {
+  const QModelIndex cell = model() != nullptr ? model()->index(row, column) : QModelIndex();
+  if (!cell.isValid()) return {};
+  return CellText(fontMetrics(), cell, TextWidth(visualRect(cell), column));
 }
 
 void TJobListView::paintEvent(QPaintEvent* event) {

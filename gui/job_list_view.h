@@ -23,6 +23,8 @@ class TJobListView : public QTreeView {
   int SelectedRow() const;
   // Selects a row (-1 clears the selection) and scrolls it into view.
   void SelectRow(int row);
+  // The text a cell shows at the column's present width.
+  QString ShownText(int row, int column) const;
 
  signals:
   // Local paths dropped on the list, in the order given.

@@ -28,6 +28,7 @@
 #include "gui/format_drop_down.h"
 #include "gui/gui_application.h"
 #include "gui/job_list_model.h"
+#include "gui/job_list_view.h"
 #include "gui/main_window.h"
 #include "gui/notice_bar.h"
 #include "gui/preview_panel.h"
@@ -388,6 +389,40 @@ class TMainWindowTest : public QObject {
     // The names shown are the names written.
     window_->RemoveClick();  // the selected first row
     QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new_1).mp3"));
+  }
+
+  // Two files of one deep folder read differently in the Source and
+  // Destination columns: the file names stay whole, the folders give way,
+  // and the whole path is the tool tip.
+  void pathColumnsKeepFileNamesWhole() {
+    const std::string folder = testsupport::TempFolder("gui_paths") +
+                               "/Holidays by the sea 2026/Camera B raw footage/day three";
+    fs::create_directories(folder);
+    for (const char* name : {"ga_8s.mkv", "gb_8s.mkv"})
+      fs::copy_file(guitest::VideoClip1500ms(), folder + "/" + name);
+    AddThroughDialog({folder + "/ga_8s.mkv", folder + "/gb_8s.mkv"});
+    QCOMPARE(Jobs().RowCount(), 2);
+    auto* view = &window_->JobView();
+    for (int column : {int(app::jcSource), int(app::jcDestination)}) {
+      const QString first = view->ShownText(0, column), second = view->ShownText(1, column);
+      QVERIFY2(first != second, qPrintable(first));
+      for (int row = 0; row < 2; ++row) {
+        const QString shown = view->ShownText(row, column);
+        const QString name = QString::fromStdString(
+            fs::path(Jobs().ToolTip(row, static_cast<app::TJobColumn>(column))).filename());
+        QVERIFY2(shown.endsWith(name), qPrintable(shown + " / " + name));
+        const QString tip = window_->JobModel()
+                                .data(window_->JobModel().index(row, column), Qt::ToolTipRole)
+                                .toString();
+        QVERIFY2(tip.startsWith("/") && tip.endsWith(name), qPrintable(tip));
+      }
+    }
+    QVERIFY(view->ShownText(0, app::jcSource).contains(QChar(0x2026)));
+    QCOMPARE(window_->JobModel()
+                 .data(window_->JobModel().index(0, app::jcSource), Qt::ToolTipRole)
+                 .toString()
+                 .toStdString(),
+             folder + "/ga_8s.mkv");
   }
 
   // An Add that skips files says which and why, in one bar in the window,
