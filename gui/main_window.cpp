@@ -166,7 +166,8 @@ void TfrmMain::CreateControls() {
   connect(jobModel_, &TJobListModel::CheckChanged, this, &TfrmMain::RefreshDestinations);
   barSkipped = new TNoticeBar(this, "barSkipped");
   barSummary = new TNoticeBar(this, "barSummary");
-  for (TNoticeBar* bar : {barSkipped, barSummary})
+  barSnapshot = new TNoticeBar(this, "barSnapshot");
+  for (TNoticeBar* bar : {barSkipped, barSummary, barSnapshot})
     connect(bar, &TNoticeBar::VisibilityChanged, this, &TfrmMain::PlaceNotices);
   connect(lvFIles, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { pmJob->popup(lvFIles->viewport()->mapToGlobal(pos)); });
@@ -178,6 +179,8 @@ void TfrmMain::CreateControls() {
   connect(this, &TfrmMain::JobListEmptied, previewControl_, &TPreviewControl::StopPreview);
   connect(lvFIles, &QAbstractItemView::clicked, previewControl_, &TPreviewControl::RowClicked);
   connect(lvFIles, &QAbstractItemView::doubleClicked, previewControl_, &TPreviewControl::PlayClick);
+  connect(previewControl_, &TPreviewControl::SnapshotSaved, this,
+          [this](const QString& status) { barSnapshot->Show(status); });
 
   Caption(this, "Output Format:", 12, 500);
   edt1 = new QLineEdit(this);
@@ -572,7 +575,7 @@ void TfrmMain::PlaceNotices() {
   // Over the foot of the job list, full width, the summary lowest.
   const QRect list = lvFIles->geometry();
   int bottom = list.bottom() - 1;
-  for (TNoticeBar* bar : {barSummary, barSkipped}) {
+  for (TNoticeBar* bar : {barSummary, barSkipped, barSnapshot}) {
     if (!bar->isVisible()) continue;
     const int height = bar->heightForWidth(list.width() - 2) > 0
                            ? bar->heightForWidth(list.width() - 2)

@@ -109,6 +109,8 @@ class TfrmMain : public QWidget {
   // and the end of the last batch.
   TNoticeBar& SkippedReport() { return *barSkipped; }
   TNoticeBar& BatchSummary() { return *barSummary; }
+  // The status line of the last snapshot.
+  TNoticeBar& SnapshotStatus() { return *barSnapshot; }
   // Gives every row the output file a batch started now would write (the
   // chosen format's extension in the output folder).
   void RefreshDestinations();
@@ -184,6 +186,7 @@ class TfrmMain : public QWidget {
   QMenu* pmJob = nullptr;
   TNoticeBar* barSkipped = nullptr;
   TNoticeBar* barSummary = nullptr;
+  TNoticeBar* barSnapshot = nullptr;
   // The File menu's items that are enabled exactly when the toolbar's
   // buttons of the same name are.
   std::vector<std::pair<QAction*, QToolButton*>> fileActions_;
