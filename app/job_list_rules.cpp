@@ -44,7 +44,7 @@ constexpr std::array<TOpenFilter, 36> kFilters{{
     {"MPEG-1 Video files (*.mpv)", "*.mpv"},
     {"Video Transport Stream files (*.ts)", "*.ts"},
     {"TP Video files (*.tp)", "*.tp"},
-    {"Maceomeida Flash files (*.swf)", "*.swf"},
+    {"Macromedia Flash files (*.swf)", "*.swf"},
     {"MP3 Audio files (*.mp3)", "*.mp3"},
     {"Advanced Audio Coding files (*.aac)", "*.aac"},
     {"Monkey's Audio files (*.ape)", "*.ape"},

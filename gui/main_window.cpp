@@ -257,7 +257,7 @@ void TfrmMain::CreateMenus() {
   jobActions_.push_back(pmJob->addAction("&Trim", this, &TfrmMain::TrimClick));
   jobActions_.push_back(
       pmJob->addAction("&Video Effect && Water Mark", this, &TfrmMain::WaterMarkClick));
-  jobActions_.push_back(pmJob->addAction("Video &Infomation", this, &TfrmMain::FileInfoClick));
+  jobActions_.push_back(pmJob->addAction("Video &Information", this, &TfrmMain::FileInfoClick));
   pmJob->addSeparator();
   jobActions_.push_back(pmJob->addAction("&Start", this, &TfrmMain::StartClick));
   connect(pmJob, &QMenu::aboutToShow, this, &TfrmMain::UpdateJobCommands);

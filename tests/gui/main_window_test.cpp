@@ -293,7 +293,34 @@ class TMainWindowTest : public QObject {
     QVERIFY(List().Toggle(before));
     QVERIFY(List().Toggle(List().Rows().FindCategoryRow(27)));
     QCOMPARE(List().count(), app::kFormatCategoryCount + 11);
-    QCOMPARE(List().item(List().count() - 1)->text(), QString("General Audio formates"));
+    QCOMPARE(List().item(List().count() - 1)->text(), QString("General Audio formats"));
+  }
+
+  // The names a user reads are spelt right; a name stored with the old
+  // spelling still selects its entry, and the settings keep it as stored
+  // until another entry is chosen.
+  void formatNamesAreSpeltRightAndOldStoredNamesStillRead() {
+    SettingsIni().WriteString("settings", "FormatName", "DVD - NTSC MPEG-2 Moive (*.mpg)");
+    SettingsIni().WriteString("settings", "FormatCode", "2200");
+    Restart();
+    QCOMPARE(FormatBox()->text(), QString("DVD - NTSC MPEG-2 Movie (*.mpg)"));
+    QVERIFY(List().Toggle(List().Rows().FindCategoryRow(22)));
+    List().Open(false);
+    const int row = List().currentRow();
+    QVERIFY(row >= 0);
+    QCOMPARE(List().Rows().Rows()[row].Info.Code, 2200);
+    QCOMPARE(List().item(row)->text(), QString("DVD - NTSC MPEG-2 Movie (*.mpg)"));
+    List().Close();
+    QCOMPARE(SettingsIni().ReadString("settings", "FormatName", ""),
+             std::string("DVD - NTSC MPEG-2 Moive (*.mpg)"));
+    QStringList shown;
+    for (int i = 0; i < List().count(); ++i) shown << List().item(i)->text();
+    for (const char* wrong : {"Moive", "formates", "Advenced", "Meida", "Nitendeo", "iTuns"})
+      QVERIFY2(!shown.join("\n").contains(wrong), wrong);
+    QVERIFY(shown.contains("Nintendo WII"));
+    QStringList menu;
+    for (QAction* a : window_->JobMenu().actions()) menu << a->text();
+    QVERIFY(menu.contains("Video &Information"));
   }
 
   void openingUpwardsWithItsHeight() {
