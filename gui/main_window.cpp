@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QToolButton>
 #include <algorithm>
 
@@ -46,6 +48,9 @@
 
 namespace app {
 namespace {
+
+// The window's place and size at its last closing.
+constexpr const char* kPlaceSection = "mainwindow";
 
 // Adding more files than this shows a progress window.
 constexpr size_t kAddProgressThreshold = 10;
@@ -90,7 +95,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
   QApplication::setApplicationDisplayName(QString::fromStdString(globalObject_->ProductTitle()));
   if (auto* application = qobject_cast<TVeyApplication*>(qApp))
     application->SetTitle(globalObject_->ProductTitle());
-  setFixedSize(kMainClientWidth, kMainClientHeight);
   CreateControls();
   CreateMenus();
   CreateShortcuts();
@@ -107,6 +111,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
       });
   if (!player_.LibrariesLoaded() && !player_.LoadLibraries(platform::MediaLibraryFolder()))
     Log(media::LibraryLoader().GetLastErrMsg());
+  setMinimumSize(LeastSize());
+  resize(minimumSize());
+  RestorePlace();
+  LayOut();
 }
 
 TfrmMain::~TfrmMain() {
@@ -182,7 +190,7 @@ void TfrmMain::CreateControls() {
   connect(previewControl_, &TPreviewControl::SnapshotSaved, this,
           [this](const QString& status) { barSnapshot->Show(status); });
 
-  Caption(this, "Output Format:", 12, 500);
+  lblFormatCaption = Caption(this, "Output Format:", 12, 500);
   edt1 = new QLineEdit(this);
   edt1->setObjectName("edt1");
   edt1->setAccessibleName("Output format");
@@ -203,7 +211,7 @@ void TfrmMain::CreateControls() {
   btnOptions->setGeometry(450, 498, 68, 26);
   connect(btnOptions, &QPushButton::clicked, this, &TfrmMain::OptionsClick);
 
-  Caption(this, "Output Folder:", 12, 534);
+  lblFolderCaption = Caption(this, "Output Folder:", 12, 534);
   edDirectory = new QLineEdit(this);
   edDirectory->setObjectName("edDirectory");
   edDirectory->setAccessibleName("Output folder");
@@ -297,6 +305,83 @@ void TfrmMain::CreateShortcuts() {
   }
 }
 
+QSize TfrmMain::LeastSize() const {
+  QSize least(kMainClientWidth, kMainClientHeight);
+  // At a scale factor above 1 the window is drawn larger: on a screen too
+  // small for it then, the least size is the screen's free room.
+  if (const QScreen* shown = screen(); shown != nullptr && shown->devicePixelRatio() > 1) {
+    // Room for the window manager's frame and title bar.
+    const QRect room = shown->availableGeometry().adjusted(0, 0, -16, -48);
+    least = least.boundedTo(room.size());
+  }
+  return least;
+}
+
+void TfrmMain::RestorePlace() {
+  const platform::IniFile settings(SettingsFile());
+  const int width = settings.ReadInteger(kPlaceSection, "Width", -1);
+  const int height = settings.ReadInteger(kPlaceSection, "Height", -1);
+  if (width >= minimumWidth() && height >= minimumHeight()) resize(width, height);
+  const QPoint place(settings.ReadInteger(kPlaceSection, "Left", -100000),
+                     settings.ReadInteger(kPlaceSection, "Top", -100000));
+  // Only a place where the window's top left corner is on a screen.
+  for (const QScreen* s : QGuiApplication::screens())
+    if (s->availableGeometry().contains(place)) {
+      move(place);
+      break;
+    }
+}
+
+void TfrmMain::SavePlace() {
+  platform::IniFile settings(SettingsFile());
+  const QRect frame = frameGeometry();
+  settings.WriteInteger(kPlaceSection, "Left", frame.left());
+  settings.WriteInteger(kPlaceSection, "Top", frame.top());
+  settings.WriteInteger(kPlaceSection, "Width", width());
+  settings.WriteInteger(kPlaceSection, "Height", height());
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOut();
+}
+
+void TfrmMain::LayOut() {
+  if (lvFIles == nullptr) return;
+  // What the window has beyond (or, on a small screen, below) 920 x 570.
+  const int extraWidth = width() - kMainClientWidth;
+  const int extraHeight = height() - kMainClientHeight;
+  // The preview takes two fifths of the added width, the list the rest;
+  // below the first size only the list gives way.
+  const int previewWidth = 385 + std::max(0, extraWidth * 2 / 5);
+  const int listWidth = width() - 12 - 8 - previewWidth - 9;
+  const int listGrowth = listWidth - 506;
+  lvFIles->setGeometry(12, 112, listWidth, std::max(120, 372 + extraHeight));
+  preview_->setGeometry(12 + listWidth + 8, 112, previewWidth, std::max(250, 370 + extraHeight));
+
+  const int formatTop = 500 + extraHeight, folderTop = 534 + extraHeight;
+  lblFormatCaption->move(12, formatTop);
+  edt1->setGeometry(110, formatTop, 334 + listGrowth, 22);
+  imgbtn1->setGeometry(edt1->geometry().right() - skin::kDropArrowWidth, formatTop + 1,
+                       skin::kDropArrowWidth, 20);
+  btnOptions->move(450 + listGrowth, formatTop - 2);
+  lblFolderCaption->move(12, folderTop);
+  edDirectory->setGeometry(110, folderTop, 262 + listGrowth, 22);
+  btnBrowse->move(378 + listGrowth, folderTop - 2);
+  btnOpen->move(450 + listGrowth, folderTop - 2);
+
+  const int right = width() - kMainClientWidth;
+  const std::pair<QPushButton*, int> topRight[] = {{btnMenuFile, 548},
+                                                   {btnMenuEdit, 612},
+                                                   {btnMenuHelp, 676},
+                                                   {btnPreference, 740},
+                                                   {btnWebsite, 834}};
+  for (const auto& [button, x] : topRight) button->move(x + right, 8);
+  lblTitle->setGeometry(12, 8, std::max(200, 440 + right), 24);
+  if (lst1 != nullptr && lst1->IsOpen()) lst1->Close();
+  PlaceNotices();
+}
+
 void TfrmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!shown_) {
@@ -329,6 +414,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   lst1->SaveCollapsed();
+  SavePlace();
   converter_.OnCustomHook = nullptr;
   converter_.OnProgress = nullptr;
   converter_.OnTerminate = nullptr;

@@ -1,4 +1,5 @@
-// The main window (`TfrmMain`): a fixed 920 x 570 window with the title
+// The main window (`TfrmMain`): a 920 x 570 window (its starting and least
+// size; it may grow, the job list and the preview with it) with the title
 // label, the three menu buttons and two text buttons at the top, the toolbar
 // of picture buttons, the job list (`lvFIles`) with its context menu, the
 // preview area, the format box with its drop-down, the output folder box
@@ -7,8 +8,8 @@
 //
 // Creation loads the player's libraries (a failure goes to the hidden log);
 // the first showing reads the settings and builds the format catalogue;
-// closing asks first, then saves the collapsed categories and stops the
-// converter and the player.
+// closing asks first, then saves the collapsed categories and the window's
+// place and size, and stops the converter and the player.
 #pragma once
 
 #include <QWidget>
@@ -125,10 +126,21 @@ class TfrmMain : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateControls();
+  // Places the controls for the window's size: the job list and the
+  // preview take what is beyond 920 x 570, the rows below them move down
+  // and the buttons at the top right keep to the right edge.
+  void LayOut();
+  // The least size: 920 x 570, or at a scale factor above 1 the screen's
+  // free room when that is smaller.
+  QSize LeastSize() const;
+  // The place and size of the last closing, when they fit a screen now.
+  void RestorePlace();
+  void SavePlace();
   void CreateMenus();
   void CreateShortcuts();
   void FirstShow();
@@ -162,6 +174,8 @@ class TfrmMain : public QWidget {
   dialogs::TfrmCrop* crop_ = nullptr;
   dialogs::TfrmTrim* trim_ = nullptr;
   QLabel* lblTitle = nullptr;
+  QLabel* lblFormatCaption = nullptr;
+  QLabel* lblFolderCaption = nullptr;
   QLineEdit* edt1 = nullptr;
   QToolButton* imgbtn1 = nullptr;
   QPushButton* btnOptions = nullptr;

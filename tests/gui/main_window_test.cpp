@@ -110,6 +110,42 @@ class TMainWindowTest : public QObject {
     QVERIFY(!window_->findChild<QWidget*>("mmoLog")->isVisible());
   }
 
+  // 920 x 570 is the least size; a larger window gives the job list and
+  // the preview the room, the rows below them move down, the buttons at
+  // the top right keep to the edge; the size is there at the next start.
+  void windowGrowsAndKeepsItsSize() {
+    QCOMPARE(window_->minimumSize(), QSize(920, 570));
+    AddThroughDialog({guitest::VideoClip3s()});
+    window_->resize(1400, 900);
+    QCOMPARE(window_->size(), QSize(1400, 900));
+    const QRect list = JobView()->geometry();
+    const QRect preview = window_->Preview().geometry();
+    QCOMPARE(list.height(), 372 + 330);
+    QVERIFY(list.width() > 506 + 150);
+    QCOMPARE(preview.height(), 370 + 330);
+    QVERIFY(preview.width() > 385 + 150);
+    QVERIFY(preview.left() > list.right());
+    QVERIFY(preview.right() < 1400);
+    const QRect video = window_->findChild<QWidget*>("pan1")->geometry();
+    QCOMPARE(video.size(), QSize(preview.width(), preview.height() - 92));
+    const QWidget* volume = window_->findChild<QWidget*>("trcVolume");
+    QVERIFY(volume->geometry().right() < preview.width());
+    for (const char* name : {"edt1", "btnOptions", "edDirectory", "btnBrowse", "btnOpen"}) {
+      const QRect r = window_->findChild<QWidget*>(name)->geometry();
+      QVERIFY2(r.top() > list.bottom() && r.bottom() < 900 && r.right() <= list.right(), name);
+    }
+    QCOMPARE(window_->findChild<QWidget*>("btnWebsite")->geometry().right(), 1400 - 13);
+    QVERIFY(window_->close());  // the exit question answered Yes
+    QCOMPARE(SettingsIni().ReadString("mainwindow", "Width", ""), std::string("1400"));
+    QCOMPARE(SettingsIni().ReadString("mainwindow", "Height", ""), std::string("900"));
+    Restart();
+    QCOMPARE(window_->size(), QSize(1400, 900));
+    // A stored size below the least is not taken.
+    SettingsIni().WriteString("mainwindow", "Width", "300");
+    Restart();
+    QCOMPARE(window_->size(), QSize(920, 570));
+  }
+
   void addProbesClipsAndSkipsBrokenFile() {
     AddThroughDialog({guitest::VideoClip3s(), guitest::BrokenFile(), guitest::VideoClip1500ms(),
                       guitest::AudioClip59900ms()});
