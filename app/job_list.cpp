@@ -71,6 +71,7 @@ void TJobList::SetTrimmedSeconds(int row, int seconds) {
 void TJobList::SetWaiting(int row) {
   TJob& job = jobs_.at(row);
   job.Status = TJobStatus::Waiting;
+  job.Queued = true;
   job.Percent = -1;
   job.FailReason.clear();
   Changed(row, TJobListObserver::ptStatus);
@@ -117,10 +118,11 @@ std::string TJobList::Text(int row, TJobColumn column) const {
     case jcProgress:
       switch (job.Status) {
         case TJobStatus::Waiting:
-          return {};
+          return job.Queued ? "waiting" : std::string();
         case TJobStatus::Converting:
-        case TJobStatus::Stopped:
           return job.Percent < 0 ? std::string() : std::to_string(job.Percent) + "%";
+        case TJobStatus::Stopped:
+          return "stopped";
         case TJobStatus::Done:
           return "100%";
         case TJobStatus::Failed:
@@ -145,6 +147,8 @@ std::string TJobList::ToolTip(int row, TJobColumn column) const {
   if (column == jcDestination && !job.Record.OutputFile.empty()) return job.Record.OutputFile;
   if (column == jcProgress && job.Status == TJobStatus::Failed && !job.FailReason.empty())
     return job.FailReason;
+  if (column == jcProgress && job.Status == TJobStatus::Stopped && job.Percent >= 0)
+    return "Stopped at " + std::to_string(job.Percent) + "%";
   return Text(row, column);
 }
 

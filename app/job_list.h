@@ -18,8 +18,9 @@
 
 namespace app {
 
-// Where a job stands. A new job waits; a batch moves it to converting with
-// its percentage, and its end to done, failed (with the reason) or stopped.
+// Where a job stands. A new job waits; a batch queues it (still waiting),
+// moves it to converting with its percentage, and its end to done, failed
+// (with the reason) or stopped.
 enum class TJobStatus { Waiting, Converting, Done, Failed, Stopped };
 
 // The job list's text of a job that failed.
@@ -31,6 +32,7 @@ struct TJob {
   std::string Trimmed;      // the Trimmed Length column, whole seconds
   bool Checked = true;
   TJobStatus Status = TJobStatus::Waiting;
+  bool Queued = false;     // waiting in a batch (not only added)
   int Percent = -1;        // the last progress reported; -1 none yet
   std::string FailReason;  // why a failed job failed
 };
@@ -100,13 +102,15 @@ class TJobList {
   void SetStopped(int row);
 
   // The text of a column of a row ("" outside the table): the Progress
-  // column says "N%" while converting or stopped after a report, "100%"
-  // when done, "failed" when failed, nothing while waiting.
+  // column says "waiting" while queued in a batch, "N%" while converting,
+  // "100%" when done, "failed" when failed, "stopped" when stopped, and
+  // nothing for a row no batch has taken yet.
   std::string Text(int row, TJobColumn column) const;
   // The Progress cell's tool tip: the reason of a failed row, else "".
   std::string ProgressToolTip(int row) const;
   // A cell's tool tip: the whole source and output paths, the failure's
-  // reason on the Progress cell, else the cell's text.
+  // reason on the Progress cell ("Stopped at N%" for a stopped row that
+  // had a report), else the cell's text.
   std::string ToolTip(int row, TJobColumn column) const;
 
  private:

@@ -258,6 +258,11 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
     if (sleepHeld_) ReleaseSleep();
     sleepHeld_ = false;
     RemovePartialOutputs();
+    // Tasks the batch never got to were stopped with it.
+    for (int row : plan_.TaskRows)
+      if (context_.Jobs->Job(row).Status == TJobStatus::Waiting ||
+          context_.Jobs->Job(row).Status == TJobStatus::Converting)
+        context_.Jobs->SetStopped(row);
     const TBatchState state = session_->Snapshot();
     TBatchNotice notice{state.Finished, state.Failed, state.Stopped, {}};
     if (!plan_.Tasks.empty())

@@ -94,22 +94,24 @@ TEST(JobList, TheProgressColumnSaysWhereAJobStands) {
   auto progress = [&] { return jobs.Text(0, app::jcProgress); };
   EXPECT_EQ(progress(), "");
 
-  jobs.SetStopped(0);  // stopped before any report: nothing to show
-  EXPECT_EQ(progress(), "");
+  jobs.SetStopped(0);  // stopped before any report
+  EXPECT_EQ(progress(), "stopped");
+  EXPECT_EQ(jobs.ToolTip(0, app::jcProgress), "stopped");
   jobs.SetProgress(0, 0);
   EXPECT_EQ(progress(), "0%");
   jobs.SetProgress(0, 42);
   EXPECT_EQ(progress(), "42%");
   jobs.SetStopped(0);
-  EXPECT_EQ(progress(), "42%");
+  EXPECT_EQ(progress(), "stopped");
+  EXPECT_EQ(jobs.ToolTip(0, app::jcProgress), "Stopped at 42%");  // the last report
   EXPECT_EQ(jobs.Job(0).Status, app::TJobStatus::Stopped);
 
   jobs.SetFailed(0, "Cannot open the output");
   EXPECT_EQ(progress(), app::kFailedProgressText);
   EXPECT_EQ(jobs.ProgressToolTip(0), "Cannot open the output");
 
-  jobs.SetWaiting(0);
-  EXPECT_EQ(progress(), "");
+  jobs.SetWaiting(0);  // queued in a batch
+  EXPECT_EQ(progress(), "waiting");
   EXPECT_EQ(jobs.ProgressToolTip(0), "");
   jobs.SetDone(0);
   EXPECT_EQ(progress(), "100%");

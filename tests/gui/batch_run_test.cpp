@@ -188,8 +188,22 @@ class TBatchRunTest : public QObject {
     Jobs().SetChecked(1, false);
     Jobs().SetChecked(3, false);
     OnCounter("[1/3]", [this] { Progress()->ckShutDown->setChecked(true); });
+    // Each row says where it stands while the batch runs.
+    QStringList during;
+    OnCounter(
+        "[2/3]",
+        [&, this] {
+          for (int row = 0; row < 5; ++row)
+            during << QString::fromStdString(Jobs().Text(row, app::jcProgress));
+        },
+        true);
     window_->StartClick();
 
+    QCOMPARE(during.size(), 5);
+    QCOMPARE(during[0], QString("100%"));
+    QVERIFY2(QRegularExpression("^\\d{1,3}%$").match(during[2]).hasMatch(), qPrintable(during[2]));
+    QCOMPARE(during[4], QString("waiting"));
+    QCOMPARE(during[1], QString());  // unchecked: not in the batch
     QCOMPARE(counters_, QStringList({"[1/3]", "[2/3]", "[3/3]"}));
     for (const QString& title : titles_)
       QVERIFY2(QRegularExpression("^\\d{1,3}% - Progress$").match(title).hasMatch(),
@@ -271,7 +285,8 @@ class TBatchRunTest : public QObject {
     QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
     QVERIFY(Jobs().Text(1, app::jcProgress) != "100%");
     QVERIFY(Jobs().Text(1, app::jcProgress) != app::kFailedProgressText);
-    QCOMPARE(Jobs().Text(2, app::jcProgress), std::string());
+    QCOMPARE(Jobs().Text(1, app::jcProgress), std::string("stopped"));
+    QCOMPARE(Jobs().Text(2, app::jcProgress), std::string("stopped"));  // never started
     QVERIFY(desktop_->Items().empty());
     QCOMPARE(shutDowns_, 0);
     const app::TBatchState state = Batch().State();
