@@ -15,9 +15,11 @@ TBatchSummary SummarizeBatch(const TJobList& jobs, const std::vector<int>& rows)
         ++summary.Failed;
         const std::string& path = job.Record.FileName;
         const auto slash = path.find_last_of('/');
-        summary.Failures.push_back(
-            (slash == std::string::npos ? path : path.substr(slash + 1)) + ": " +
-            (job.FailReason.empty() ? std::string("no reason was given") : job.FailReason));
+        // The engine's texts often start with the path: the name says it.
+        std::string reason = job.FailReason;
+        if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+        summary.Failures.push_back((slash == std::string::npos ? path : path.substr(slash + 1)) +
+                                   ": " + (reason.empty() ? "no reason was given" : reason));
         break;
       }
       case TJobStatus::Waiting:

@@ -16,7 +16,8 @@ struct TBatchSummary {
   int Done = 0;
   int Failed = 0;
   int Stopped = 0;
-  // "name: reason" of each failed row, in list order.
+  // "name: reason" of each failed row, in list order (a reason that starts
+  // with the row's path is given without it).
   std::vector<std::string> Failures;
 };
 

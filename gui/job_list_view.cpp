@@ -1,5 +1,7 @@
 #include "gui/job_list_view.h"
 
+#include <algorithm>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -16,6 +18,9 @@
 
 namespace app {
 namespace {
+
+// The list's width in a main window of the first size.
+constexpr int kJobListFirstWidth = 506;
 
 QColor ToColor(TRgb c) {
   return QColor(c.Red, c.Green, c.Blue);
@@ -137,13 +142,27 @@ void TJobListView::SetJobModel(TJobListModel* model) {
   ApplyColumns();
 }
 
+void TJobListView::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  ApplyColumns();
+}
+
 void TJobListView::ApplyColumns() {
   // Report style with the Part's column widths while there are rows; list
   // style (no header, the background picture) while empty.
+  // A list wider than its first 506 pixels gives the room to the two path
+  // columns, a little more to Source.
   const bool empty = model_ == nullptr || model_->Jobs().Empty();
   header()->setVisible(!empty);
-  if (!empty)
-    for (int c = 0; c < jcCount; ++c) setColumnWidth(c, JobColumns()[c].Width);
+  if (!empty) {
+    const int extra = std::max(0, width() - kJobListFirstWidth);
+    for (int c = 0; c < jcCount; ++c) {
+      int w = JobColumns()[c].Width;
+      if (c == jcSource) w += extra - extra * 9 / 20;
+      if (c == jcDestination) w += extra * 9 / 20;
+      setColumnWidth(c, w);
+    }
+  }
   viewport()->update();
 }
 

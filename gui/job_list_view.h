@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTreeView>
 
+class QResizeEvent;
+
 namespace app {
 
 class TJobListModel;
@@ -31,6 +33,7 @@ class TJobListView : public QTreeView {
   void PathsDropped(const QStringList& paths);
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;

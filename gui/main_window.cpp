@@ -351,13 +351,21 @@ void TfrmMain::LayOut() {
   // What the window has beyond (or, on a small screen, below) 920 x 570.
   const int extraWidth = width() - kMainClientWidth;
   const int extraHeight = height() - kMainClientHeight;
-  // The preview takes two fifths of the added width, the list the rest;
-  // below the first size only the list gives way.
-  const int previewWidth = 385 + std::max(0, extraWidth * 2 / 5);
+  // The preview takes up to two fifths of the added width, as far as the
+  // height lets its video panel keep the first size's proportion (the
+  // player fits the picture into it with the picture's own aspect); the
+  // list takes the rest. Below the first size only the list gives way.
+  const int listHeight = std::max(120, 372 + extraHeight);
+  const int previewHeightRoom = std::max(250, 370 + extraHeight);
+  const int widthForHeight = (previewHeightRoom - 92) * 385 / 278;
+  const int previewWidth =
+      std::max(385, std::min(385 + std::max(0, extraWidth * 2 / 5), widthForHeight));
+  const int previewHeight = std::min(previewHeightRoom, previewWidth * 278 / 385 + 92);
   const int listWidth = width() - 12 - 8 - previewWidth - 9;
-  const int listGrowth = listWidth - 506;
-  lvFIles->setGeometry(12, 112, listWidth, std::max(120, 372 + extraHeight));
-  preview_->setGeometry(12 + listWidth + 8, 112, previewWidth, std::max(250, 370 + extraHeight));
+  // The rows below keep at least their first width.
+  const int listGrowth = std::max(0, listWidth - 506);
+  lvFIles->setGeometry(12, 112, listWidth, listHeight);
+  preview_->setGeometry(12 + listWidth + 8, 112, previewWidth, previewHeight);
 
   const int formatTop = 500 + extraHeight, folderTop = 534 + extraHeight;
   lblFormatCaption->move(12, formatTop);
@@ -377,7 +385,7 @@ void TfrmMain::LayOut() {
                                                    {btnPreference, 740},
                                                    {btnWebsite, 834}};
   for (const auto& [button, x] : topRight) button->move(x + right, 8);
-  lblTitle->setGeometry(12, 8, std::max(200, 440 + right), 24);
+  lblTitle->setGeometry(12, 8, btnMenuFile->x() - 20, 24);
   if (lst1 != nullptr && lst1->IsOpen()) lst1->Close();
   PlaceNotices();
 }

@@ -370,8 +370,11 @@ class TBatchRunTest : public QObject {
     const QString text = summary.Text();
     QVERIFY2(text.startsWith("Conversion finished: 2 done, 1 failed.\njob2.mkv: "),
              qPrintable(text));
-    QVERIFY2(text.endsWith(QString::fromStdString(Jobs().Job(2).FailReason)), qPrintable(text));
-    QVERIFY(!Jobs().Job(2).FailReason.empty());
+    // The engine's reason, without the path it starts with.
+    const std::string reason = Jobs().Job(2).FailReason;
+    QVERIFY2(reason.rfind(Jobs().Record(2).FileName + ": ", 0) == 0, reason.c_str());
+    QCOMPARE(text.section('\n', 1).toStdString(),
+             "job2.mkv: " + reason.substr(Jobs().Record(2).FileName.size() + 2));
     summary.ActionButton()->click();
     QCOMPARE(desktop_->Items(), (std::vector<std::string>{Output(1), Output(1)}));
     QVERIFY(messages_->Shown().empty());

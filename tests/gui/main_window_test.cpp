@@ -122,12 +122,18 @@ class TMainWindowTest : public QObject {
     const QRect preview = window_->Preview().geometry();
     QCOMPARE(list.height(), 372 + 330);
     QVERIFY(list.width() > 506 + 150);
-    QCOMPARE(preview.height(), 370 + 330);
     QVERIFY(preview.width() > 385 + 150);
+    QVERIFY(preview.height() <= list.height());
     QVERIFY(preview.left() > list.right());
     QVERIFY(preview.right() < 1400);
+    // The video panel keeps the first size's proportion (385 x 278).
     const QRect video = window_->findChild<QWidget*>("pan1")->geometry();
     QCOMPARE(video.size(), QSize(preview.width(), preview.height() - 92));
+    QVERIFY(std::abs(video.height() - video.width() * 278 / 385) <= 1);
+    // The path columns take the list's added width.
+    QVERIFY(JobView()->header()->sectionSize(app::jcSource) > 140 + 100);
+    QVERIFY(JobView()->header()->sectionSize(app::jcDestination) > 120 + 100);
+    QCOMPARE(window_->JobView().ShownText(0, app::jcDestination), QString("gui_clip_3s_(new).mp4"));
     const QWidget* volume = window_->findChild<QWidget*>("trcVolume");
     QVERIFY(volume->geometry().right() < preview.width());
     for (const char* name : {"edt1", "btnOptions", "edDirectory", "btnBrowse", "btnOpen"}) {
