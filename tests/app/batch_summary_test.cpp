@@ -7,10 +7,9 @@
 
 namespace {
 
+// A new row's record for a source file.
 app::TlvFilesRecord Source(const std::string& path) {
-  app::TlvFilesRecord record;
-  record.FileName = path;
-  return record;
+  return app::NewFilesRecord(0, path, "", 0, "lbox");
 }
 
 TEST(BatchSummary, CountsTheBatchRowsAndGivesEachFailureItsReason) {
