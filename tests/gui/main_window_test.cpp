@@ -32,6 +32,7 @@
 #include "gui/main_window.h"
 #include "gui/notice_bar.h"
 #include "gui/preview_panel.h"
+#include "gui/skin.h"
 #include "gui/splash_window.h"
 #include "media/binding/engine_log.h"
 #include "media/engine/engine_exception.h"
@@ -288,6 +289,24 @@ class TMainWindowTest : public QObject {
     JobView()->clearSelection();
     window_->UpdateJobCommands();
     QCOMPARE(enabledItems(), QStringList{"&Add"});
+  }
+
+  // With the program's skin, the control with the keyboard focus looks
+  // different from the same control without it.
+  void keyboardFocusIsVisible() {
+    app::skin::Apply(*qApp);
+    AddThroughDialog({guitest::VideoClip3s()});
+    for (const char* name : {"btnBrowse", "btnMenuFile", "btnStart", "edDirectory", "lvFIles"}) {
+      auto* widget = window_->findChild<QWidget*>(name);
+      window_->findChild<QWidget*>("btnAdd")->setFocus();
+      QApplication::processEvents();
+      const QImage without = widget->grab().toImage();
+      widget->setFocus();
+      QApplication::processEvents();
+      QVERIFY2(widget->hasFocus(), name);
+      QVERIFY2(widget->grab().toImage() != without, name);
+    }
+    qApp->setStyleSheet({});
   }
 
   // The File menu's Remove, Clear, Settings and Start are enabled exactly
