@@ -304,7 +304,8 @@ void TBatchRun::Snapshot() {
   const platform::Bitmap24 full = previewFrame_;
   const platform::Bitmap24 small = ToBitmap(window_->PreviewPicture());
   platform::IniFile settings(context_.SettingsFile());
-  SaveSnapshot(settings, full, small);
+  const TSnapshotResult result = SaveSnapshot(settings, full, small);
+  window_->ShowSnapshotStatus(QString::fromStdString(SnapshotStatusText(result)));
 }
 
 }  // namespace app

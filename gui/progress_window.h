@@ -88,6 +88,9 @@ class TfrmProgress : public QDialog {
   void ShowTaskFinished();
   // Time left and the title from the batch's state (between reports too).
   void ShowTimeLeft(double taskSeconds, double batchSeconds, int batchPercent);
+  // The status line over the foot of the picture after a snapshot (the
+  // files written); hidden again at the next showing.
+  void ShowSnapshotStatus(const QString& status);
   // Closes the window when the batch has ended by itself.
   void BatchEnded();
 
@@ -109,6 +112,7 @@ class TfrmProgress : public QDialog {
   QPushButton* btnResume = nullptr;
   QPushButton* btnCancel = nullptr;
   QToolButton* imgbtnSnap = nullptr;
+  QLabel* lblSnapStatus = nullptr;
   TPreviewImage* imgPreview = nullptr;
   QTimer* Timer1 = nullptr;
 

@@ -300,6 +300,7 @@ class TBatchRunTest : public QObject {
     const std::string snaps = testsupport::TempFolder("gui_batch_snaps");
     platform::IniFile(settings_->SettingsFile()).WriteString("settings", "SnapOutPutDir", snaps);
     int64_t atPause = -1, afterWaiting = -2;
+    QString snapStatus;
     OnCounter("[1/1]", [&, this] {
       Progress()->btnPause->click();
       QVERIFY(!Progress()->btnPause->isEnabled());
@@ -309,10 +310,16 @@ class TBatchRunTest : public QObject {
       QTest::qWait(1500);
       afterWaiting = FolderBytes(out_);
       Progress()->imgbtnSnap->click();  // the latest frame and the fitted preview
+      if (!Progress()->lblSnapStatus->isHidden()) snapStatus = Progress()->lblSnapStatus->toolTip();
       Progress()->btnResume->click();
     });
     window_->StartClick();
     QCOMPARE(afterWaiting, atPause);
+    // The window's status line names the files written.
+    QCOMPARE(snapStatus.toStdString(),
+             "Snapshot saved: Snapshot_full.bmp, Snapshot_small.bmp, "
+             "Snapshot_full.jpg, Snapshot_small.jpg in " +
+                 snaps);
     QCOMPARE(testsupport::FfprobeEntries(snaps + "/Snapshot_full.bmp", "stream=width,height"),
              std::string("width=320\nheight=240\n"));
     QCOMPARE(testsupport::FfprobeEntries(snaps + "/Snapshot_small.jpg", "stream=width,height"),
