@@ -32,6 +32,8 @@ run: build
 screenshots: build
 	@cmake --build $(BUILD_DIR) --target vvc_screenshots
 	@xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/bin/vvc_screenshots $(BUILD_DIR)/screenshots
+	@QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1400x1000x24" $(BUILD_DIR)/bin/vvc_screenshots \
+	  $(BUILD_DIR)/screenshots main-window-scaled
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j2 $(CTEST_ARGS)

@@ -73,6 +73,11 @@ std::string FileInfoFrameCountText(int64_t statedCount, int64_t duration, int32_
   return std::to_string(std::llround(reckoned));
 }
 
+std::string FileInfoBitRateText(int64_t bitsPerSecond) {
+  if (bitsPerSecond <= 0) return "";
+  return std::to_string(std::llround(static_cast<double>(bitsPerSecond) / 1000)) + " kbit/s";
+}
+
 std::string AudioFormatFromInfoText(const std::string& infoText) {
   const size_t audio = infoText.find("Audio:");
   if (audio == std::string::npos) return "";
@@ -108,13 +113,15 @@ void TFileInfoModel::Show(media::TMediaConverter& converter, const std::string& 
   media::TFileStreamInfo fileInfo;
   probe.GetFileStreamInfo(fileInfo);
   texts_.Duration = FileInfoDurationText(fileInfo.Duration);
-  texts_.Format = probe.GetFormatName();
 
   if (probe.IsVideoStream(probe.FirstVideoStream())) {
     media::TVideoStreamInfo video;
     streams->GetVideoStreamInfo(probe.FirstVideoStream(), video);
+    // The video codec's short name ("h264"), not the container's list of
+    // names; the probe gives it with its long name in brackets.
+    texts_.Format = video.CodecName.substr(0, video.CodecName.find('('));
     texts_.Resolution = std::to_string(video.Width) + "x" + std::to_string(video.Height);
-    texts_.VideoBitRate = std::to_string(video.BitRate);
+    texts_.VideoBitRate = FileInfoBitRateText(video.BitRate);
     texts_.FrameRate = FileInfoFrameRateText(video.FrameRateNum, video.FrameRateDen);
     // Containers such as Matroska keep no stream duration: the file's
     // stands in.
@@ -122,6 +129,7 @@ void TFileInfoModel::Show(media::TMediaConverter& converter, const std::string& 
     texts_.TotalFrame =
         FileInfoFrameCountText(video.FrameCount, duration, video.FrameRateNum, video.FrameRateDen);
   } else {
+    texts_.Format.clear();
     texts_.Resolution.clear();
     texts_.VideoBitRate.clear();
     texts_.FrameRate.clear();
@@ -137,7 +145,7 @@ void TFileInfoModel::Show(media::TMediaConverter& converter, const std::string& 
   }
   media::TAudioStreamInfo audio;
   streams->GetAudioStreamInfo(probe.FirstAudioStream(), audio);
-  texts_.AudioBitRate = std::to_string(audio.BitRate);
+  texts_.AudioBitRate = FileInfoBitRateText(audio.BitRate);
   texts_.SampleRate = std::to_string(audio.SampleRate);
   texts_.Channel = std::to_string(audio.Channels);
   texts_.AudioFormat = AudioFormatFromInfoText(probe.GetInfoText());

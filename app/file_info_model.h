@@ -31,6 +31,9 @@ std::string FileInfoFrameRateText(int32_t num, int32_t den);
 // when there is one and it lies within half and twice of duration x rate,
 // otherwise duration (microseconds) x rate rounded; "" when neither is known.
 std::string FileInfoFrameCountText(int64_t statedCount, int64_t duration, int32_t num, int32_t den);
+// A bit rate in kilobits per second: 128 000 bit/s gives "128 kbit/s"
+// (rounded); "" when it is not known (0 or below).
+std::string FileInfoBitRateText(int64_t bitsPerSecond);
 // The audio codec name of the probe's information text: what follows the
 // first "Audio: " up to the next ","; "" when there is no "Audio:".
 std::string AudioFormatFromInfoText(const std::string& infoText);
@@ -38,13 +41,13 @@ std::string AudioFormatFromInfoText(const std::string& infoText);
 // What the dialog shows. The boxes keep their texts from one showing to the
 // next when a file turns out to have no video stream.
 struct TFileInfoTexts {
-  std::string Name;       // lblSourceName
-  bool WideName = false;  // the name was shortened: the label is made wider
-  std::string Duration;   // lblFileLength
-  std::string Format;     // edtFormat
-  std::string Resolution, VideoBitRate;
-  std::string FrameRate;   // frames per second, "29.97"
-  std::string TotalFrame;  // number of frames of the stream
+  std::string Name;                      // lblSourceName
+  bool WideName = false;                 // the name was shortened: the label is made wider
+  std::string Duration;                  // lblFileLength
+  std::string Format;                    // edtFormat: the video stream's codec
+  std::string Resolution, VideoBitRate;  // bit rates in kbit/s
+  std::string FrameRate;                 // frames per second, "29.97"
+  std::string TotalFrame;                // number of frames of the stream
   std::string AudioFormat, AudioBitRate, SampleRate, Channel;
 };
 

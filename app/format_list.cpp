@@ -1,5 +1,7 @@
 #include "app/format_list.h"
 
+#include "app/display_spelling.h"
+
 #include <cstddef>
 
 #include "app/ascii_text.h"
@@ -72,7 +74,10 @@ bool TFormatList::Toggle(int row) {
 int TFormatList::FindRowByText(const std::string& text) const {
   const std::string wanted = TrimBlanks(text);
   for (int i = 0; i < RowCount(); ++i) {
-    if (SameTextIgnoringCase(rows_[i].Text, wanted)) return i;
+    // The name as stored, or as the windows show it.
+    if (SameTextIgnoringCase(rows_[i].Text, wanted) ||
+        SameTextIgnoringCase(DisplaySpelling(rows_[i].Text), wanted))
+      return i;
   }
   return -1;
 }

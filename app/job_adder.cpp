@@ -2,10 +2,12 @@
 
 #include <exception>
 #include <filesystem>
+#include <fstream>
 
 #include "app/format_sections.h"
 #include "app/output_naming.h"
 #include "app/settings_keys.h"
+#include "app/skipped_files.h"
 #include "media/probe/probe_records.h"
 
 namespace app {
@@ -22,16 +24,24 @@ TJobAdder::TJobAdder(platform::IniFile& settings, const platform::IniFile& forma
     : settings_(settings), add_(ReadAddSettings(settings, formats)) {}
 
 std::optional<TNewJob> TJobAdder::Probe(int selectionIndex, const std::string& file) {
+  skipReason_.clear();
+  auto skip = [this](const char* reason) {
+    skipReason_ = reason;
+    return std::nullopt;
+  };
   std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) return std::nullopt;
+  const auto status = std::filesystem::status(file, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return skip(kSkipMissing);
+  if (std::filesystem::is_directory(status)) return skip(kSkipNoMediaInFolder);
+  if (!std::ifstream(file, std::ios::binary).is_open()) return skip(kSkipUnreadable);
   bool opened = false;
   try {
     opened = probe_.LoadFile(file);
   } catch (const std::exception&) {
     // A library the probe needs is missing: nothing can be added.
-    return std::nullopt;
+    return skip(kSkipNoLibraries);
   }
-  if (!opened) return std::nullopt;
+  if (!opened) return skip(kSkipNotMedia);
   media::TFileStreamInfo info;
   probe_.GetFileStreamInfo(info);
   probe_.CloseFile();

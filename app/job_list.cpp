@@ -57,10 +57,11 @@ std::vector<int> TJobList::CheckedRows() const {
   return checked;
 }
 
-void TJobList::SetDestination(int row, const std::string& destination) {
+void TJobList::SetOutputFile(int row, const std::string& path) {
   TJob& job = jobs_.at(row);
-  if (job.Destination == destination) return;
-  job.Destination = destination;
+  job.Record.OutputFile = path;
+  const auto slash = path.find_last_of('/');
+  job.Destination = slash == std::string::npos ? path : path.substr(slash + 1);
   Changed(row, TJobListObserver::ptRecord);
 }
 
@@ -77,6 +78,7 @@ void TJobList::SetTrimmedLength(int row, int64_t microseconds) {
 void TJobList::SetWaiting(int row) {
   TJob& job = jobs_.at(row);
   job.Status = TJobStatus::Waiting;
+  job.Queued = true;
   job.Percent = -1;
   job.FailReason.clear();
   Changed(row, TJobListObserver::ptStatus);
@@ -132,10 +134,11 @@ std::string TJobList::Text(int row, TJobColumn column) const {
     case jcProgress:
       switch (job.Status) {
         case TJobStatus::Waiting:
-          return {};
+          return job.Queued ? "waiting" : std::string();
         case TJobStatus::Converting:
-        case TJobStatus::Stopped:
           return job.Percent < 0 ? std::string() : std::to_string(job.Percent) + "%";
+        case TJobStatus::Stopped:
+          return "stopped";
         case TJobStatus::Done:
           return "100%";
         case TJobStatus::Failed:
@@ -155,6 +158,19 @@ std::string TJobList::ProgressToolTip(int row) const {
   const TJob& job = jobs_[row];
   return job.Status == TJobStatus::Failed || job.Status == TJobStatus::Incomplete ? job.FailReason
                                                                                   : std::string();
+}
+
+std::string TJobList::ToolTip(int row, TJobColumn column) const {
+  if (row < 0 || row >= RowCount()) return {};
+  const TJob& job = jobs_[row];
+  if (column == jcDestination && !job.Record.OutputFile.empty()) return job.Record.OutputFile;
+  if (column == jcProgress &&
+      (job.Status == TJobStatus::Failed || job.Status == TJobStatus::Incomplete) &&
+      !job.FailReason.empty())
+    return job.FailReason;
+  if (column == jcProgress && job.Status == TJobStatus::Stopped && job.Percent >= 0)
+    return "Stopped at " + std::to_string(job.Percent) + "%";
+  return Text(row, column);
 }
 
 void TJobList::Changed(int row, TJobListObserver::TPart part) {

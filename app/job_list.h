@@ -19,9 +19,10 @@
 
 namespace app {
 
-// Where a job stands. A new job waits; a batch moves it to converting with
-// its percentage, and its end to done, failed (with the reason), stopped,
-// or incomplete (its input ended early; the reason says where).
+// Where a job stands. A new job waits; a batch queues it (still waiting),
+// moves it to converting with its percentage, and its end to done, failed
+// (with the reason), stopped, or incomplete (its input ended early; the
+// reason says where).
 enum class TJobStatus { Waiting, Converting, Done, Failed, Stopped, Incomplete };
 
 // The job list's text of a job that failed, and of one that is incomplete.
@@ -34,6 +35,7 @@ struct TJob {
   std::string Trimmed;      // the Trimmed Length column, seconds
   bool Checked = true;
   TJobStatus Status = TJobStatus::Waiting;
+  bool Queued = false;     // waiting in a batch (not only added)
   int Percent = -1;        // the last progress reported; -1 none yet
   std::string FailReason;  // why a failed job failed, where an incomplete one's input ended
 };
@@ -87,9 +89,11 @@ class TJobList {
   void SetChecked(int row, bool checked);
   std::vector<int> CheckedRows() const;
 
-  // The Destination File column: the file a batch actually wrote, when its
-  // planned name was taken while the job ran (or a stopped job's part).
-  void SetDestination(int row, const std::string& destination);
+  // The file the row's conversion writes: the record's output path and the
+  // Destination column's name (its file name part). A batch also sets the
+  // file a job really wrote when its planned name was taken while it ran
+  // (or a stopped job's part).
+  void SetOutputFile(int row, const std::string& path);
 
   // Trimmed Length in whole seconds (the trim dialog).
   void SetTrimmedSeconds(int row, int seconds);
@@ -108,14 +112,18 @@ class TJobList {
   void SetIncomplete(int row, const std::string& reason);
 
   // The text of a column of a row ("" outside the table): the Progress
-  // column says "N%" while converting or stopped after a report, "100%"
-  // when done, "failed" when failed, "incomplete" when incomplete, nothing
-  // while waiting; the Edits column what the editing dialogs changed
-  // (EditsText).
+  // column says "waiting" while queued in a batch, "N%" while converting,
+  // "100%" when done, "failed" when failed, "stopped" when stopped,
+  // "incomplete" when incomplete, and nothing for a row no batch has taken
+  // yet; the Edits column what the editing dialogs changed (EditsText).
   std::string Text(int row, TJobColumn column) const;
   // The Progress cell's tool tip: the reason of a failed or incomplete
   // row, else "".
   std::string ProgressToolTip(int row) const;
+  // A cell's tool tip: the whole source and output paths, the failure's
+  // (or incompleteness') reason on the Progress cell ("Stopped at N%" for a stopped row that
+  // had a report), else the cell's text.
+  std::string ToolTip(int row, TJobColumn column) const;
 
  private:
   void Changed(int row, TJobListObserver::TPart part);

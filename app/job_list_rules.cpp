@@ -45,7 +45,7 @@ constexpr std::array<TOpenFilter, 36> kFilters{{
     {"MPEG-1 Video files (*.mpv)", "*.mpv"},
     {"Video Transport Stream files (*.ts)", "*.ts"},
     {"TP Video files (*.tp)", "*.tp"},
-    {"Maceomeida Flash files (*.swf)", "*.swf"},
+    {"Macromedia Flash files (*.swf)", "*.swf"},
     {"MP3 Audio files (*.mp3)", "*.mp3"},
     {"Advanced Audio Coding files (*.aac)", "*.aac"},
     {"Monkey's Audio files (*.ape)", "*.ape"},
@@ -126,12 +126,14 @@ std::vector<std::string> SupportedFilesInFolder(const std::string& folder) {
   return files;
 }
 
-std::vector<std::string> ExpandDroppedPaths(const std::vector<std::string>& paths) {
+std::vector<std::string> ExpandDroppedPaths(const std::vector<std::string>& paths,
+                                            std::vector<std::string>* emptyFolders) {
   std::vector<std::string> out;
   for (const auto& path : paths) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
       auto inside = SupportedFilesInFolder(path);
+      if (inside.empty() && emptyFolders != nullptr) emptyFolders->push_back(path);
       out.insert(out.end(), inside.begin(), inside.end());
     } else {
       out.push_back(path);

@@ -62,7 +62,9 @@ bool IsSupportedMediaName(const std::string& fileName);
 std::vector<std::string> SupportedFilesInFolder(const std::string& folder);
 
 // The paths to add for a list of dropped or given paths, in order: a file
-// as it is, a folder replaced by SupportedFilesInFolder.
-std::vector<std::string> ExpandDroppedPaths(const std::vector<std::string>& paths);
+// as it is, a folder replaced by SupportedFilesInFolder. A folder that holds
+// none is added to `emptyFolders` when given.
+std::vector<std::string> ExpandDroppedPaths(const std::vector<std::string>& paths,
+                                            std::vector<std::string>* emptyFolders = nullptr);
 
 }  // namespace app

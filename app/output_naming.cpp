@@ -33,7 +33,7 @@ std::string MakeOutputFileName(platform::IniFile& settings, const std::string& s
 }
 
 std::string DisplayExtension(const std::string& fileExt) {
-  return "_ipod." + fileExt;
+  return "." + fileExt;
 }
 
 std::string FileNamePart(const std::string& path) {

@@ -26,8 +26,8 @@ std::string MakeOutputFileNameIn(const std::string& folder, const std::string& s
 std::string MakeOutputFileName(platform::IniFile& settings, const std::string& sourcePath,
                                const std::string& extension, const TNameReserved& reserved = {});
 
-// The extension a new row's destination is displayed with: "_ipod." + the
-// format's FileExt.
+// The extension a new row's destination is written with: "." + the
+// format's FileExt (the name the batch really writes).
 std::string DisplayExtension(const std::string& fileExt);
 
 // The file name part (no folder) of a path.

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMetaObject>
 #include <exception>
+#include <filesystem>
 
 #include "app/batch_progress.h"
 #include "app/exception_text.h"
@@ -14,6 +15,7 @@
 #include "gui/progress_window.h"
 #include "gui/shutdown_countdown.h"
 #include "gui/system_actions.h"
+#include "media/engine/partial_output.h"
 #include "platform/ini_file.h"
 #include "platform/message_box.h"
 #include "render/frame_renderer.h"
@@ -121,6 +123,9 @@ void TBatchRun::Start() {
     return;
   }
   if (plan_.CheckedCount == 0) return;
+  // The rows show the very files their tasks write.
+  for (const TPreparedTask& task : plan_.Tasks) jobs.SetOutputFile(task.Row, task.OutputFile);
+  keepPartial_ = true;
   if (context_.Log)
     for (const TSkippedJob& skipped : plan_.Skipped)
       context_.Log(skipped.SourceFile + ": " + skipped.Error);
@@ -164,6 +169,7 @@ void TBatchRun::Start() {
       session_->Resume();
     };
     window_->OnStopAndWait = [this] { StopAndWait(); };
+    window_->OnAskStop = [this] { return AskStop(); };
     window_->OnSnapshot = [this] { Snapshot(); };
     window_->PreviewFrame = [this]() -> const platform::Bitmap24* {
       if (!previewFresh_ || previewFrame_.Empty()) return nullptr;
@@ -182,6 +188,40 @@ void TBatchRun::StopAndWait() {
   if (session_) session_->StopRequested();
   context_.Converter->Resume();
   context_.Converter->Stop(true);
+}
+
+bool TBatchRun::AskStop() {
+  if (platform::ShowMessage("Question", "Do you really want to stop the conversion?",
+                            platform::MsgIcon::Question,
+                            platform::MsgButtons::YesNo) != platform::MsgAnswer::Yes)
+    return false;
+  // Only a task under way has a part to keep.
+  const int task = session_ ? session_->Snapshot().CurrentTask : -1;
+  keepPartial_ = false;
+  if (task >= 0 && task < static_cast<int>(plan_.Tasks.size())) {
+    const std::string partial =
+        FileNamePart(media::PartialOutputName(plan_.Tasks[static_cast<size_t>(task)].OutputFile));
+    keepPartial_ =
+        platform::ShowMessage(
+            "Question", "Keep the part converted so far as " + partial + "?\nNo removes it.",
+            platform::MsgIcon::Question, platform::MsgButtons::YesNo) == platform::MsgAnswer::Yes;
+  }
+  return true;
+}
+
+void TBatchRun::RemovePartialOutputs() {
+  if (keepPartial_ || !session_) return;
+  const TBatchState state = session_->Snapshot();
+  for (size_t k = 0; k < plan_.Tasks.size() && k < state.Tasks.size(); ++k) {
+    if (state.Tasks[k].Outcome != TTaskOutcome::Stopped) continue;
+    // Only the file the stopped task itself left (its partial name, or the
+    // next free one when that was taken), never one that was there before.
+    const std::string& partial = state.Tasks[k].OutputFile;
+    if (partial.empty() || partial == plan_.Tasks[k].OutputFile) continue;
+    std::error_code error;
+    if (std::filesystem::remove(partial, error) && context_.Log)
+      context_.Log("Removed the unfinished " + partial);
+  }
 }
 
 void TBatchRun::Progress(const media::TProgressInfo& info) {
@@ -220,6 +260,12 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
     if (window_ != nullptr) window_->BatchEnded();
     if (sleepHeld_) ReleaseSleep();
     sleepHeld_ = false;
+    RemovePartialOutputs();
+    // Tasks the batch never got to were stopped with it.
+    for (int row : plan_.TaskRows)
+      if (context_.Jobs->Job(row).Status == TJobStatus::Waiting ||
+          context_.Jobs->Job(row).Status == TJobStatus::Converting)
+        context_.Jobs->SetStopped(row);
     const TBatchState state = session_->Snapshot();
     TBatchNotice notice{state.Finished, state.Failed, state.Stopped, {}, state.Incomplete};
     if (!plan_.Tasks.empty())
@@ -236,7 +282,7 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
   const std::string& planned = plan_.Tasks[static_cast<size_t>(info.TaskIndex)].OutputFile;
   const std::string kept =
       session_->Snapshot().Tasks[static_cast<size_t>(info.TaskIndex)].OutputFile;
-  if (!kept.empty() && kept != planned) jobs.SetDestination(row, FileNamePart(kept));
+  if (!kept.empty() && kept != planned) jobs.SetOutputFile(row, kept);
   if (outcome == TTaskOutcome::Failed) {
     jobs.SetFailed(row, info.ExceptionMsg);
     if (context_.Log) context_.Log(jobs.Record(row).FileName + ": " + info.ExceptionMsg);
@@ -256,7 +302,12 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
   // The last prepared task, not the count of checked rows: a job that could
   // not be prepared does not keep the end actions from running.
   if (info.TaskIndex != session_->LastTask() || window_ == nullptr) return;
-  if (window_->OpenFolderChecked()) ShowItemInFolder(kept.empty() ? planned : kept);
+  if (window_->OpenFolderChecked()) {
+    const std::string& output = kept.empty() ? planned : kept;
+    if (!ShowItemInFolder(output))
+      platform::ShowMessage("Warning", "No file manager could open the folder of " + output + ".",
+                            platform::MsgIcon::Warning);
+  }
   if (window_->ShutDownChecked()) {
     if (sleepHeld_) ReleaseSleep();
     sleepHeld_ = false;
@@ -269,7 +320,8 @@ void TBatchRun::Snapshot() {
   const platform::Bitmap24 full = previewFrame_;
   const platform::Bitmap24 small = ToBitmap(window_->PreviewPicture());
   platform::IniFile settings(context_.SettingsFile());
-  SaveSnapshot(settings, full, small);
+  const TSnapshotResult result = SaveSnapshot(settings, full, small);
+  window_->ShowSnapshotStatus(QString::fromStdString(SnapshotStatusText(result)));
 }
 
 }  // namespace app

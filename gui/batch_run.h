@@ -3,6 +3,8 @@
 // and the converter's reports update the window and the job list's
 // "Progress" column. When the last prepared task has finished, the output
 // folder opens (ckOpen) and then the computer shuts down (ckShutDown).
+// Cancel asks first, and whether the part converted so far is kept (as
+// "<name>.partial<ext>" beside the real name) or removed.
 //
 // Threads: progress and preview reports arrive in the user-interface
 // thread while the worker waits, so they only copy and set texts. The
@@ -68,6 +70,11 @@ class TBatchRun : public QObject {
   void PreviewBitmap(const media::TPreviewInfo& info);
   void TaskEnded(unsigned serial, const media::TTerminateInfo& info, TTaskOutcome outcome);
   void StopAndWait();
+  // Cancel's question, and whether to keep the part of the running task.
+  bool AskStop();
+  // After a stopped batch: the stopped tasks' readable parts are removed
+  // unless the user chose to keep them.
+  void RemovePartialOutputs();
   void Snapshot();
   void AttachHandlers(bool hook);
   void DetachHandlers();
@@ -80,6 +87,7 @@ class TBatchRun : public QObject {
   bool previewFresh_ = false;        // not drawn into the preview yet
   unsigned serial_ = 0;              // batches started, to drop late reports of an old one
   bool sleepHeld_ = false;
+  bool keepPartial_ = true;  // the answer of the last Cancel
 };
 
 }  // namespace app

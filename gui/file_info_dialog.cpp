@@ -34,7 +34,7 @@ QLineEdit* ValueRow(QWidget* group, const char* name, const char* caption, int r
 
 TfrmFileInfo::TfrmFileInfo(QWidget* owner) : QDialog(owner) {
   setObjectName("frmFileInfo");
-  setWindowTitle("File infomation");
+  setWindowTitle("File information");
   setFixedSize(kFileInfoWidth, kFileInfoHeight);
   setModal(true);
 
@@ -53,7 +53,7 @@ TfrmFileInfo::TfrmFileInfo(QWidget* owner) : QDialog(owner) {
   video->setObjectName("grpVideo");
   video->setGeometry(16, 72, 388, 180);
   edtFormat = ValueRow(video, "edtFormat", "Format:", 0);
-  edtResloution = ValueRow(video, "edtResloution", "Resloution:", 1);
+  edtResloution = ValueRow(video, "edtResloution", "Resolution:", 1);
   edtBitRate = ValueRow(video, "edtBitRate", "Bit Rate:", 2);
   edtFrameRate = ValueRow(video, "edtFrameRate", "Frame Rate:", 3);
   edtTotalFrame = ValueRow(video, "edtTotalFrame", "Total Frame:", 4);

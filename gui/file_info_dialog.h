@@ -1,4 +1,4 @@
-// The file information dialog (`TfrmFileInfo`, caption "File infomation",
+// The file information dialog (`TfrmFileInfo`, caption "File information",
 // 420 x 460): the selected job's container, duration and first video and
 // audio stream, read with a converter of the dialog's own (TFileInfoModel);
 // "&Ok" closes it.

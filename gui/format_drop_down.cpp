@@ -1,5 +1,7 @@
 #include "gui/format_drop_down.h"
 
+#include "app/display_spelling.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -59,7 +61,8 @@ void TFormatDropDown::Build() {
   setFixedHeight(height);
   if (box_ != nullptr) {
     move(box_->x(), box_->y() + 412 - height);
-    box_->setText(QString::fromStdString(settings::ReadText(settings, settings::Key::FormatName)));
+    box_->setText(QString::fromStdString(
+        DisplaySpelling(settings::ReadText(settings, settings::Key::FormatName))));
   }
   SelectBoxRow();
 }
@@ -67,7 +70,7 @@ void TFormatDropDown::Build() {
 void TFormatDropDown::Resync() {
   const int current = currentRow();
   clear();
-  for (const auto& row : list_.Rows()) addItem(QString::fromStdString(row.Text));
+  for (const auto& row : list_.Rows()) addItem(QString::fromStdString(DisplaySpelling(row.Text)));
   if (current >= 0 && current < count()) setCurrentRow(current);
 }
 
@@ -89,8 +92,10 @@ bool TFormatDropDown::Toggle(int row) {
 bool TFormatDropDown::Choose(int row) {
   platform::IniFile settings(settingsFile_);
   if (!list_.Choose(row, settings)) return false;
-  if (box_ != nullptr) box_->setText(QString::fromStdString(list_.Rows()[row].Text));
+  if (box_ != nullptr)
+    box_->setText(QString::fromStdString(DisplaySpelling(list_.Rows()[row].Text)));
   Close();
+  emit FormatChosen();
   return true;
 }
 
@@ -102,8 +107,8 @@ bool TFormatDropDown::SaveCollapsed() const {
 void TFormatDropDown::Open(bool fromBox) {
   if (box_ == nullptr) return;
   const platform::IniFile settings(settingsFile_);
-  const QString name =
-      QString::fromStdString(settings::ReadText(settings, settings::Key::FormatName));
+  const QString name = QString::fromStdString(
+      DisplaySpelling(settings::ReadText(settings, settings::Key::FormatName)));
   if (!fromBox) box_->setText(name);
   SelectBoxRow();
   const int height = OpenedListHeight(list_.RowCount(), kMainListMaxHeight);
@@ -164,8 +169,8 @@ bool TFormatDropDown::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
-      box_->setText(QString::fromStdString(
-          settings::ReadText(platform::IniFile(settingsFile_), settings::Key::FormatName)));
+      box_->setText(QString::fromStdString(DisplaySpelling(
+          settings::ReadText(platform::IniFile(settingsFile_), settings::Key::FormatName))));
       if (!IsOpen()) Open(true);
       return true;
     }

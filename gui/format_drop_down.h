@@ -47,6 +47,10 @@ class TFormatDropDown : public QListWidget {
 
   const TFormatList& Rows() const { return list_; }
 
+ signals:
+  // An entry was chosen (the settings hold its name and code).
+  void FormatChosen();
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -1,5 +1,7 @@
 #include "gui/format_row_delegate.h"
 
+#include "app/display_spelling.h"
+
 #include <QListWidget>
 #include <QPainter>
 
@@ -70,7 +72,7 @@ void TFormatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QRect textRect(layout.TextLeft, layout.TextTop, layout.Inner.Right - layout.TextLeft,
                        textHeight);
   painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    QString::fromStdString(row.Text));
+                    QString::fromStdString(DisplaySpelling(row.Text)));
   painter->restore();
 }
 

@@ -38,11 +38,7 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const {
   const auto column = static_cast<TJobColumn>(index.column());
   switch (role) {
     case Qt::ToolTipRole:
-      if (column == jcProgress) {
-        const std::string tip = jobs_.ProgressToolTip(index.row());
-        if (!tip.empty()) return QString::fromStdString(tip);
-      }
-      return QString::fromStdString(jobs_.Text(index.row(), column));
+      return QString::fromStdString(jobs_.ToolTip(index.row(), column));
     case Qt::DisplayRole:
       return QString::fromStdString(jobs_.Text(index.row(), column));
     case Qt::CheckStateRole:
@@ -129,6 +125,7 @@ void TJobListModel::JobChanged(int row, TPart part) {
       return;
     case ptChecked:
       emit dataChanged(index(row, jcSource), index(row, jcSource));
+      emit CheckChanged();
       return;
     case ptTrimmed:
       emit dataChanged(index(row, jcTrimmedLength), index(row, jcTrimmedLength));

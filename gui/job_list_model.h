@@ -32,6 +32,8 @@ class TJobListModel : public QAbstractTableModel, private TJobListObserver {
  signals:
   // The list turned empty or got its first row (report or list style).
   void EmptyChanged(bool empty);
+  // A row was checked or unchecked.
+  void CheckChanged();
 
  private:
   void JobsAboutToReset() override;

@@ -1,5 +1,7 @@
 #include "gui/job_list_view.h"
 
+#include <algorithm>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -17,12 +19,29 @@
 namespace app {
 namespace {
 
+// The list's width in a main window of the first size.
+constexpr int kJobListFirstWidth = 506;
+
 QColor ToColor(TRgb c) {
   return QColor(c.Red, c.Green, c.Blue);
 }
 
 TRect ToRect(const QRect& r) {
   return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+// The text a cell shows in `width`: paths keep their file names in sight
+// (the folders give way first); other columns are cut at the end.
+QString CellText(const QFontMetrics& metrics, const QModelIndex& index, int width) {
+  const QString value = index.data().toString();
+  const bool path = index.column() == jcSource || index.column() == jcDestination;
+  return path ? ElidedPath(metrics, value, width)
+              : metrics.elidedText(value, Qt::ElideRight, width);
+}
+
+// The width left for a cell's text.
+int TextWidth(const QRect& cell, int column) {
+  return cell.width() - 2 * kJobCaptionInset - (column == jcSource ? kJobCheckAreaWidth : 0);
 }
 
 // Draws a row cell by cell: background and frame, the first column's check
@@ -72,12 +91,7 @@ class TJobRowDelegate : public QStyledItemDelegate {
     textRect.adjust(kJobCaptionInset, 0, -kJobCaptionInset, 0);
     painter->setPen(option.palette.color(QPalette::Text));
     const auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
-    // Paths keep their file names in sight; other columns are cut at the end.
-    const QString value = index.data().toString();
-    const bool path = index.column() == jcSource || index.column() == jcDestination;
-    const QString text =
-        path ? ElidedPath(option.fontMetrics, value, textRect.width())
-             : option.fontMetrics.elidedText(value, Qt::ElideRight, textRect.width());
+    const QString text = CellText(option.fontMetrics, index, textRect.width());
     painter->drawText(textRect, int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);
     painter->restore();
   }
@@ -128,13 +142,27 @@ void TJobListView::SetJobModel(TJobListModel* model) {
   ApplyColumns();
 }
 
+void TJobListView::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  ApplyColumns();
+}
+
 void TJobListView::ApplyColumns() {
   // Report style with the Part's column widths while there are rows; list
   // style (no header, the background picture) while empty.
+  // A list wider than its first 506 pixels gives the room to the two path
+  // columns, a little more to Source.
   const bool empty = model_ == nullptr || model_->Jobs().Empty();
   header()->setVisible(!empty);
-  if (!empty)
-    for (int c = 0; c < jcCount; ++c) setColumnWidth(c, JobColumns()[c].Width);
+  if (!empty) {
+    const int extra = std::max(0, width() - kJobListFirstWidth);
+    for (int c = 0; c < jcCount; ++c) {
+      int w = JobColumns()[c].Width;
+      if (c == jcSource) w += extra - extra * 9 / 20;
+      if (c == jcDestination) w += extra * 9 / 20;
+      setColumnWidth(c, w);
+    }
+  }
   viewport()->update();
 }
 
@@ -152,6 +180,12 @@ void TJobListView::SelectRow(int row) {
   setCurrentIndex(index);
   selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   scrollTo(index);
+}
+
+QString TJobListView::ShownText(int row, int column) const {
+  const QModelIndex cell = model() != nullptr ? model()->index(row, column) : QModelIndex();
+  if (!cell.isValid()) return {};
+  return CellText(fontMetrics(), cell, TextWidth(visualRect(cell), column));
 }
 
 void TJobListView::paintEvent(QPaintEvent* event) {

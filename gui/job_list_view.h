@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTreeView>
 
+class QResizeEvent;
+
 namespace app {
 
 class TJobListModel;
@@ -23,12 +25,15 @@ class TJobListView : public QTreeView {
   int SelectedRow() const;
   // Selects a row (-1 clears the selection) and scrolls it into view.
   void SelectRow(int row);
+  // The text a cell shows at the column's present width.
+  QString ShownText(int row, int column) const;
 
  signals:
   // Local paths dropped on the list, in the order given.
   void PathsDropped(const QStringList& paths);
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;

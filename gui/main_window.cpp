@@ -9,13 +9,18 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/batch_summary.h"
+#include "app/destination_names.h"
 #include "app/folder_rules.h"
 #include "app/job_adder.h"
 #include "app/job_list_rules.h"
 #include "app/settings_keys.h"
+#include "app/skipped_files.h"
 #include "gui/about_box.h"
 #include "gui/batch_run.h"
 #include "gui/desktop_actions.h"
@@ -30,6 +35,7 @@
 #include "gui/gui_application.h"
 #include "gui/job_list_model.h"
 #include "gui/job_list_view.h"
+#include "gui/notice_bar.h"
 #include "gui/preference_dialog.h"
 #include "gui/preview_control.h"
 #include "gui/preview_panel.h"
@@ -42,6 +48,9 @@
 
 namespace app {
 namespace {
+
+// The window's place and size at its last closing.
+constexpr const char* kPlaceSection = "mainwindow";
 
 // Adding more files than this shows a progress window.
 constexpr size_t kAddProgressThreshold = 10;
@@ -86,7 +95,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
   QApplication::setApplicationDisplayName(QString::fromStdString(globalObject_->ProductTitle()));
   if (auto* application = qobject_cast<TVeyApplication*>(qApp))
     application->SetTitle(globalObject_->ProductTitle());
-  setFixedSize(kMainClientWidth, kMainClientHeight);
   CreateControls();
   CreateMenus();
   CreateShortcuts();
@@ -95,6 +103,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
                           [this] { return globalObject_->FormatFileName(); },
                           [this](const std::string& line) { Log(line); },
                           [this] { player_.Stop(true); }, [this] { UpdateJobCommands(); }});
+  connect(batch_.get(), &TBatchRun::Finished, this, &TfrmMain::ShowBatchSummary);
   media::EngineLog().SetOnLog(
       [this](media::TMediaComponent*, uint32_t, media::TLogLevel, const std::string& line) {
         // Delivered on the main thread (the logger marshals its event).
@@ -102,6 +111,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
       });
   if (!player_.LibrariesLoaded() && !player_.LoadLibraries(platform::MediaLibraryFolder()))
     Log(media::LibraryLoader().GetLastErrMsg());
+  setMinimumSize(LeastSize());
+  resize(minimumSize());
+  RestorePlace();
+  LayOut();
 }
 
 TfrmMain::~TfrmMain() {
@@ -141,7 +154,7 @@ void TfrmMain::CreateControls() {
   btnSettings = ToolbarButton(this, "btnSettings", "Settings", skin::kToolbarPictures[4], 4);
   btnStart = ToolbarButton(this, "btnStart", "Start", skin::kToolbarPictures[5], 5);
   btnExit = ToolbarButton(this, "btnExit", "Exit", skin::kToolbarPictures[6], 6);
-  for (QToolButton* b : {btnRemove, btnClear, btnStart}) b->setEnabled(false);
+  for (QToolButton* b : {btnRemove, btnClear, btnEdit, btnSettings, btnStart}) b->setEnabled(false);
   connect(btnAdd, &QToolButton::clicked, this, &TfrmMain::AddClick);
   connect(btnRemove, &QToolButton::clicked, this, &TfrmMain::RemoveClick);
   connect(btnClear, &QToolButton::clicked, this, &TfrmMain::ClearClick);
@@ -158,6 +171,12 @@ void TfrmMain::CreateControls() {
     for (const auto& p : paths) list.push_back(p.toStdString());
     AddPaths(list);
   });
+  connect(jobModel_, &TJobListModel::CheckChanged, this, &TfrmMain::RefreshDestinations);
+  barSkipped = new TNoticeBar(this, "barSkipped");
+  barSummary = new TNoticeBar(this, "barSummary");
+  barSnapshot = new TNoticeBar(this, "barSnapshot");
+  for (TNoticeBar* bar : {barSkipped, barSummary, barSnapshot})
+    connect(bar, &TNoticeBar::VisibilityChanged, this, &TfrmMain::PlaceNotices);
   connect(lvFIles, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { pmJob->popup(lvFIles->viewport()->mapToGlobal(pos)); });
 
@@ -168,8 +187,10 @@ void TfrmMain::CreateControls() {
   connect(this, &TfrmMain::JobListEmptied, previewControl_, &TPreviewControl::StopPreview);
   connect(lvFIles, &QAbstractItemView::clicked, previewControl_, &TPreviewControl::RowClicked);
   connect(lvFIles, &QAbstractItemView::doubleClicked, previewControl_, &TPreviewControl::PlayClick);
+  connect(previewControl_, &TPreviewControl::SnapshotSaved, this,
+          [this](const QString& status) { barSnapshot->Show(status); });
 
-  Caption(this, "Output Format:", 12, 500);
+  lblFormatCaption = Caption(this, "Output Format:", 12, 500);
   edt1 = new QLineEdit(this);
   edt1->setObjectName("edt1");
   edt1->setAccessibleName("Output format");
@@ -190,7 +211,7 @@ void TfrmMain::CreateControls() {
   btnOptions->setGeometry(450, 498, 68, 26);
   connect(btnOptions, &QPushButton::clicked, this, &TfrmMain::OptionsClick);
 
-  Caption(this, "Output Folder:", 12, 534);
+  lblFolderCaption = Caption(this, "Output Folder:", 12, 534);
   edDirectory = new QLineEdit(this);
   edDirectory->setObjectName("edDirectory");
   edDirectory->setAccessibleName("Output folder");
@@ -213,16 +234,17 @@ void TfrmMain::CreateControls() {
 
   lst1 = new TFormatDropDown(this);
   lst1->Attach(edt1, imgbtn1, SettingsFile());
+  connect(lst1, &TFormatDropDown::FormatChosen, this, &TfrmMain::RefreshDestinations);
 }
 
 void TfrmMain::CreateMenus() {
   pmFile = new QMenu(this);
   pmFile->setObjectName("pmFile");
   pmFile->addAction("&Add", this, &TfrmMain::AddClick);
-  pmFile->addAction("&Remove", this, &TfrmMain::RemoveClick);
-  pmFile->addAction("&Clear", this, &TfrmMain::ClearClick);
-  pmFile->addAction("Se&ttings", this, &TfrmMain::SettingsClick);
-  pmFile->addAction("&Start", this, &TfrmMain::StartClick);
+  fileActions_ = {{pmFile->addAction("&Remove", this, &TfrmMain::RemoveClick), btnRemove},
+                  {pmFile->addAction("&Clear", this, &TfrmMain::ClearClick), btnClear},
+                  {pmFile->addAction("Se&ttings", this, &TfrmMain::SettingsClick), btnSettings},
+                  {pmFile->addAction("&Start", this, &TfrmMain::StartClick), btnStart}};
   pmFile->addSeparator();
   pmFile->addAction("&Exit", this, &QWidget::close);
 
@@ -243,7 +265,7 @@ void TfrmMain::CreateMenus() {
   jobActions_.push_back(pmJob->addAction("&Trim", this, &TfrmMain::TrimClick));
   jobActions_.push_back(
       pmJob->addAction("&Video Effect && Water Mark", this, &TfrmMain::WaterMarkClick));
-  jobActions_.push_back(pmJob->addAction("Video &Infomation", this, &TfrmMain::FileInfoClick));
+  jobActions_.push_back(pmJob->addAction("Video &Information", this, &TfrmMain::FileInfoClick));
   pmJob->addSeparator();
   jobActions_.push_back(pmJob->addAction("&Start", this, &TfrmMain::StartClick));
   connect(pmJob, &QMenu::aboutToShow, this, &TfrmMain::UpdateJobCommands);
@@ -255,6 +277,7 @@ void TfrmMain::CreateMenus() {
   btnMenuHelp->setMenu(pmHelp);
   btnEdit->setMenu(pmJob);
   btnEdit->setPopupMode(QToolButton::InstantPopup);
+  UpdateJobCommands();
 }
 
 void TfrmMain::CreateShortcuts() {
@@ -280,6 +303,91 @@ void TfrmMain::CreateShortcuts() {
       connect(action, &QAction::triggered, this, &QWidget::close);
     addAction(action);
   }
+}
+
+QSize TfrmMain::LeastSize() const {
+  QSize least(kMainClientWidth, kMainClientHeight);
+  // At a scale factor above 1 the window is drawn larger: on a screen too
+  // small for it then, the least size is the screen's free room.
+  if (const QScreen* shown = screen(); shown != nullptr && shown->devicePixelRatio() > 1) {
+    // Room for the window manager's frame and title bar.
+    const QRect room = shown->availableGeometry().adjusted(0, 0, -16, -48);
+    least = least.boundedTo(room.size());
+  }
+  return least;
+}
+
+void TfrmMain::RestorePlace() {
+  const platform::IniFile settings(SettingsFile());
+  const int width = settings.ReadInteger(kPlaceSection, "Width", -1);
+  const int height = settings.ReadInteger(kPlaceSection, "Height", -1);
+  if (width >= minimumWidth() && height >= minimumHeight()) resize(width, height);
+  const QPoint place(settings.ReadInteger(kPlaceSection, "Left", -100000),
+                     settings.ReadInteger(kPlaceSection, "Top", -100000));
+  // Only a place where the window's top left corner is on a screen.
+  for (const QScreen* s : QGuiApplication::screens())
+    if (s->availableGeometry().contains(place)) {
+      move(place);
+      break;
+    }
+}
+
+void TfrmMain::SavePlace() {
+  platform::IniFile settings(SettingsFile());
+  const QRect frame = frameGeometry();
+  settings.WriteInteger(kPlaceSection, "Left", frame.left());
+  settings.WriteInteger(kPlaceSection, "Top", frame.top());
+  settings.WriteInteger(kPlaceSection, "Width", width());
+  settings.WriteInteger(kPlaceSection, "Height", height());
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOut();
+}
+
+void TfrmMain::LayOut() {
+  if (lvFIles == nullptr) return;
+  // What the window has beyond (or, on a small screen, below) 920 x 570.
+  const int extraWidth = width() - kMainClientWidth;
+  const int extraHeight = height() - kMainClientHeight;
+  // The preview takes up to two fifths of the added width, as far as the
+  // height lets its video panel keep the first size's proportion (the
+  // player fits the picture into it with the picture's own aspect); the
+  // list takes the rest. Below the first size only the list gives way.
+  const int listHeight = std::max(120, 372 + extraHeight);
+  const int previewHeightRoom = std::max(250, 370 + extraHeight);
+  const int widthForHeight = (previewHeightRoom - 92) * 385 / 278;
+  const int previewWidth =
+      std::max(385, std::min(385 + std::max(0, extraWidth * 2 / 5), widthForHeight));
+  const int previewHeight = std::min(previewHeightRoom, previewWidth * 278 / 385 + 92);
+  const int listWidth = width() - 12 - 8 - previewWidth - 9;
+  // The rows below keep at least their first width.
+  const int listGrowth = std::max(0, listWidth - 506);
+  lvFIles->setGeometry(12, 112, listWidth, listHeight);
+  preview_->setGeometry(12 + listWidth + 8, 112, previewWidth, previewHeight);
+
+  const int formatTop = 500 + extraHeight, folderTop = 534 + extraHeight;
+  lblFormatCaption->move(12, formatTop);
+  edt1->setGeometry(110, formatTop, 334 + listGrowth, 22);
+  imgbtn1->setGeometry(edt1->geometry().right() - skin::kDropArrowWidth, formatTop + 1,
+                       skin::kDropArrowWidth, 20);
+  btnOptions->move(450 + listGrowth, formatTop - 2);
+  lblFolderCaption->move(12, folderTop);
+  edDirectory->setGeometry(110, folderTop, 262 + listGrowth, 22);
+  btnBrowse->move(378 + listGrowth, folderTop - 2);
+  btnOpen->move(450 + listGrowth, folderTop - 2);
+
+  const int right = width() - kMainClientWidth;
+  const std::pair<QPushButton*, int> topRight[] = {{btnMenuFile, 548},
+                                                   {btnMenuEdit, 612},
+                                                   {btnMenuHelp, 676},
+                                                   {btnPreference, 740},
+                                                   {btnWebsite, 834}};
+  for (const auto& [button, x] : topRight) button->move(x + right, 8);
+  lblTitle->setGeometry(12, 8, btnMenuFile->x() - 20, 24);
+  if (lst1 != nullptr && lst1->IsOpen()) lst1->Close();
+  PlaceNotices();
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -314,6 +422,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   lst1->SaveCollapsed();
+  SavePlace();
   converter_.OnCustomHook = nullptr;
   converter_.OnProgress = nullptr;
   converter_.OnTerminate = nullptr;
@@ -337,10 +446,12 @@ int TfrmMain::SelectedRow() const {
 void TfrmMain::UpdateJobCommands() {
   const bool enabled = JobCommandsEnabled(Jobs().RowCount(), lvFIles->SelectedRow());
   for (QAction* action : jobActions_) action->setEnabled(enabled);
+  // Remove, Clear, Edit, Settings and Start act on rows: without any they
+  // look disabled, in the toolbar and in the File menu alike.
   const bool hasRows = !Jobs().Empty();
-  btnRemove->setEnabled(hasRows);
-  btnClear->setEnabled(hasRows);
-  btnStart->setEnabled(hasRows);
+  for (QToolButton* button : {btnRemove, btnClear, btnEdit, btnSettings, btnStart})
+    button->setEnabled(hasRows);
+  for (const auto& [action, button] : fileActions_) action->setEnabled(button->isEnabled());
 }
 
 void TfrmMain::AddClick() {
@@ -351,16 +462,19 @@ void TfrmMain::AddClick() {
   request.SelectedFilter = FirstOpenDialogFilter();
   const std::vector<std::string> files = ChooseOpenFiles(this, request);
   if (files.empty()) return;
-  AddFiles(files);
+  AddFiles(files, {});
 }
 
 void TfrmMain::AddPaths(const std::vector<std::string>& paths) {
   if (!converter_.LoadLibraries(platform::MediaLibraryFolder())) return;
-  const std::vector<std::string> files = ExpandDroppedPaths(paths);
-  if (!files.empty()) AddFiles(files);
+  std::vector<std::string> emptyFolders;
+  const std::vector<std::string> files = ExpandDroppedPaths(paths, &emptyFolders);
+  std::vector<TSkippedFile> skipped;
+  for (const std::string& folder : emptyFolders) skipped.push_back({folder, kSkipNoMediaInFolder});
+  AddFiles(files, std::move(skipped));
 }
 
-void TfrmMain::AddFiles(const std::vector<std::string>& files) {
+void TfrmMain::AddFiles(const std::vector<std::string>& files, std::vector<TSkippedFile> skipped) {
   platform::IniFile settings(SettingsFile());
   const platform::IniFile formats(globalObject_->FormatFileName());
   TJobAdder adder(settings, formats);
@@ -382,14 +496,27 @@ void TfrmMain::AddFiles(const std::vector<std::string>& files) {
       if (progress->wasCanceled()) break;
     }
     const std::string& file = files[i];
-    if (Jobs().HasSource(file)) continue;
+    if (Jobs().HasSource(file)) {
+      skipped.push_back({file, kSkipDuplicate});
+      continue;
+    }
     auto job = adder.Probe(static_cast<int>(i), file);
-    if (!job) continue;
+    if (!job) {
+      skipped.push_back({file, adder.SkipReason()});
+      continue;
+    }
     Jobs().AddRow(std::move(job->Record), job->Destination);
     added = true;
     lvFIles->SelectRow(0);
   }
   if (progress) progress->setValue(static_cast<int>(files.size()));
+  // One report per Add, in the window: the files it skipped and why.
+  if (skipped.empty())
+    barSkipped->hide();
+  else
+    barSkipped->Show(QString::fromStdString(SkippedFilesText(skipped)));
+  PlaceNotices();
+  RefreshDestinations();
   UpdateJobCommands();
   lvFIles->viewport()->update();
   if (added) emit FilesAdded();
@@ -399,6 +526,7 @@ void TfrmMain::RemoveClick() {
   const int row = lvFIles->SelectedRow();
   if (row < 0) return;
   Jobs().RemoveRow(row);
+  RefreshDestinations();
   lvFIles->SelectRow(RowAfterRemove(row, Jobs().RowCount()));
   if (Jobs().Empty()) emit JobListEmptied();
   UpdateJobCommands();
@@ -423,6 +551,7 @@ void TfrmMain::SettingsClick() {
     dialog = new TfrmSettings(this, SettingsFile(), globalObject_->FormatFileName(),
                               [this] { lst1->Build(); });
   dialog->exec();
+  RefreshDestinations();
 }
 
 void TfrmMain::OptionsClick() {
@@ -491,8 +620,10 @@ void TfrmMain::BrowseClick() {
   const std::string chosen = ChooseFolder(this);
   platform::IniFile settings(SettingsFile());
   if (auto folder = ApplyChosenFolder(settings, settings::Key::OutPutDir,
-                                      edDirectory->text().toStdString(), chosen))
+                                      edDirectory->text().toStdString(), chosen)) {
     edDirectory->setText(QString::fromStdString(*folder));
+    RefreshDestinations();
+  }
 }
 
 void TfrmMain::OpenFolderClick() {
@@ -500,22 +631,72 @@ void TfrmMain::OpenFolderClick() {
   // a box of two characters or fewer holds no folder to open.
   if (edDirectory->text().size() <= 2) return;
   platform::IniFile settings(SettingsFile());
-  const std::string folder = settings::ReadText(settings, settings::Key::OutPutDir);
-  if (!ShowItemInFolder(folder))
-    platform::ShowMessage("Warning", "No file manager could open the folder " + folder + ".",
+  ShowInFileManager(settings::ReadText(settings, settings::Key::OutPutDir));
+}
+
+void TfrmMain::ShowInFileManager(const std::string& path) {
+  if (!ShowItemInFolder(path))
+    platform::ShowMessage("Warning", "No file manager could open the folder of " + path + ".",
+                          platform::MsgIcon::Warning);
+}
+
+void TfrmMain::OpenInBrowser(const std::string& url) {
+  if (!OpenUrl(url))
+    platform::ShowMessage("Warning", "No web browser could open " + url + ".",
                           platform::MsgIcon::Warning);
 }
 
 void TfrmMain::HelpClick() {
-  OpenUrl(globalObject_->HelpPage());
+  OpenInBrowser(globalObject_->HelpPage());
 }
 
 void TfrmMain::SupportClick() {
-  OpenUrl(kSupportPageAddress);
+  OpenInBrowser(kSupportPageAddress);
 }
 
 void TfrmMain::WebsiteClick() {
-  OpenUrl(globalObject_->WebSite());
+  OpenInBrowser(globalObject_->WebSite());
+}
+
+void TfrmMain::RefreshDestinations() {
+  if (Jobs().Empty()) return;
+  const platform::IniFile settings(SettingsFile());
+  const platform::IniFile formats(globalObject_->FormatFileName());
+  UpdateDestinations(Jobs(), settings, formats);
+}
+
+void TfrmMain::PlaceNotices() {
+  // Over the foot of the job list, full width, the summary lowest.
+  const QRect list = lvFIles->geometry();
+  int bottom = list.bottom() - 1;
+  for (TNoticeBar* bar : {barSummary, barSkipped, barSnapshot}) {
+    if (!bar->isVisible()) continue;
+    const int height = bar->heightForWidth(list.width() - 2) > 0
+                           ? bar->heightForWidth(list.width() - 2)
+                           : bar->sizeHint().height();
+    bar->setGeometry(list.left() + 1, bottom - height + 1, list.width() - 2, height);
+    bar->raise();
+    bottom -= height;
+  }
+}
+
+void TfrmMain::ShowBatchSummary() {
+  const TBatchPlan& plan = batch_->Plan();
+  std::vector<int> rows = plan.TaskRows;
+  for (const TSkippedJob& skipped : plan.Skipped) rows.push_back(skipped.Row);
+  std::sort(rows.begin(), rows.end());
+  const TBatchSummary summary = SummarizeBatch(Jobs(), rows);
+  const std::string text = BatchSummaryText(summary);
+  if (plan.Tasks.empty()) {
+    barSummary->Show(QString::fromStdString(text));
+    return;
+  }
+  // The last written file, shown selected in its folder.
+  std::string shown = plan.Tasks.back().OutputFile;
+  for (const TPreparedTask& task : plan.Tasks)
+    if (Jobs().Job(task.Row).Status == TJobStatus::Done) shown = task.OutputFile;
+  barSummary->Show(QString::fromStdString(text), "Open folder",
+                   [this, shown] { ShowInFileManager(shown); });
 }
 
 void TfrmMain::AboutClick() {

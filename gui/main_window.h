@@ -1,4 +1,5 @@
-// The main window (`TfrmMain`): a fixed 920 x 570 window with the title
+// The main window (`TfrmMain`): a 920 x 570 window (its starting and least
+// size; it may grow, the job list and the preview with it) with the title
 // label, the three menu buttons and two text buttons at the top, the toolbar
 // of picture buttons, the job list (`lvFIles`) with its context menu, the
 // preview area, the format box with its drop-down, the output folder box
@@ -7,13 +8,14 @@
 //
 // Creation loads the player's libraries (a failure goes to the hidden log);
 // the first showing reads the settings and builds the format catalogue;
-// closing asks first, then saves the collapsed categories and stops the
-// converter and the player.
+// closing asks first, then saves the collapsed categories and the window's
+// place and size, and stops the converter and the player.
 #pragma once
 
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/global_object.h"
@@ -42,7 +44,9 @@ class TJobListModel;
 class TJobListView;
 class TPreviewControl;
 class TPreviewPanel;
+class TNoticeBar;
 class TfrmAbout;
+struct TSkippedFile;
 
 inline constexpr int kMainClientWidth = 920;
 inline constexpr int kMainClientHeight = 570;
@@ -101,6 +105,16 @@ class TfrmMain : public QWidget {
   dialogs::TfrmCrop* CropDialog() { return crop_; }
   dialogs::TfrmTrim* TrimDialog() { return trim_; }
   QMenu& JobMenu() { return *pmJob; }
+  QMenu& FileMenu() { return *pmFile; }
+  // The bars over the foot of the job list: the files the last Add skipped,
+  // and the end of the last batch.
+  TNoticeBar& SkippedReport() { return *barSkipped; }
+  TNoticeBar& BatchSummary() { return *barSummary; }
+  // The status line of the last snapshot.
+  TNoticeBar& SnapshotStatus() { return *barSnapshot; }
+  // Gives every row the output file a batch started now would write (the
+  // chosen format's extension in the output folder).
+  void RefreshDestinations();
   // Enables the context menu's job commands by the enabling rule.
   void UpdateJobCommands();
 
@@ -112,14 +126,33 @@ class TfrmMain : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateControls();
+  // Places the controls for the window's size: the job list and the
+  // preview take what is beyond 920 x 570, the rows below them move down
+  // and the buttons at the top right keep to the right edge.
+  void LayOut();
+  // The least size: 920 x 570, or at a scale factor above 1 the screen's
+  // free room when that is smaller.
+  QSize LeastSize() const;
+  // The place and size of the last closing, when they fit a screen now.
+  void RestorePlace();
+  void SavePlace();
   void CreateMenus();
   void CreateShortcuts();
   void FirstShow();
-  void AddFiles(const std::vector<std::string>& files);
+  void AddFiles(const std::vector<std::string>& files, std::vector<TSkippedFile> skipped);
+  // Places the notice bars over the foot of the job list, the newest lowest.
+  void PlaceNotices();
+  // The end of a batch: the summary bar with its Open folder button.
+  void ShowBatchSummary();
+  // Shows the item in the file manager; a message says so when none could.
+  void ShowInFileManager(const std::string& path);
+  // Opens the address in the browser; a message says so when none could.
+  void OpenInBrowser(const std::string& url);
   std::string SettingsFile() const;
   // The row the editing dialogs work on: the selected one, or row 0 (then
   // selected) when none is; -1 for an empty list.
@@ -141,6 +174,8 @@ class TfrmMain : public QWidget {
   dialogs::TfrmCrop* crop_ = nullptr;
   dialogs::TfrmTrim* trim_ = nullptr;
   QLabel* lblTitle = nullptr;
+  QLabel* lblFormatCaption = nullptr;
+  QLabel* lblFolderCaption = nullptr;
   QLineEdit* edt1 = nullptr;
   QToolButton* imgbtn1 = nullptr;
   QPushButton* btnOptions = nullptr;
@@ -163,6 +198,12 @@ class TfrmMain : public QWidget {
   QMenu* pmFile = nullptr;
   QMenu* pmHelp = nullptr;
   QMenu* pmJob = nullptr;
+  TNoticeBar* barSkipped = nullptr;
+  TNoticeBar* barSummary = nullptr;
+  TNoticeBar* barSnapshot = nullptr;
+  // The File menu's items that are enabled exactly when the toolbar's
+  // buttons of the same name are.
+  std::vector<std::pair<QAction*, QToolButton*>> fileActions_;
   // Context menu items that follow the enabling rule.
   std::vector<QAction*> jobActions_;
 };

@@ -1,6 +1,7 @@
 // Fitting a file path into a width: the middle of its folders gives way to
-// "…" first, so its start and the whole file name stay readable; a name too
-// long for the width is cut in its middle too.
+// "…" first, so its start and the whole file name stay readable; when the
+// name alone is too long for the width, "…/" and the name cut in its middle
+// are shown.
 #pragma once
 
 #include <QFontMetrics>

@@ -53,7 +53,7 @@ TfrmPreference::TfrmPreference(QWidget* owner, std::string settingsFile)
   edtSnapDirectory->setReadOnly(true);
   edtSnapDirectory->setGeometry(16, 36, 272, 24);
   btnOpen = Button(this, "btnOpen", "&Open", {296, 34, 80, 28});
-  btnBrows = Button(this, "btnBrows", "&Brows", {384, 34, 80, 28});
+  btnBrows = Button(this, "btnBrows", "&Browse", {384, 34, 80, 28});
 
   Label(this, "lblSnapSize", "Snapshot size:", {16, 74, 200, 20});
   ckFullSize = Check(this, "ckFullSize", "Full Size", {24, 96, 120, 22});

@@ -1,5 +1,5 @@
 // The preferences dialog (`TfrmPreference`, caption "Preference", 480 x 390):
-// snapshot folder with "&Open" and "&Brows", snapshot sizes and formats,
+// snapshot folder with "&Open" and "&Browse", snapshot sizes and formats,
 // JPEG quality (spin edit and track bar kept equal), work priority, and
 // "&Ok", "&Cancel", "&Default". The rules live in TPreferenceModel; this
 // window shows its state and forwards every click.

@@ -238,7 +238,8 @@ void TPreviewControl::SnapClick() {
   small.fill(Qt::white);
   small = View(full).scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   platform::IniFile settings(SettingsFile());
-  SaveSnapshot(settings, full, ToBitmap(small));
+  const TSnapshotResult result = SaveSnapshot(settings, full, ToBitmap(small));
+  emit SnapshotSaved(QString::fromStdString(SnapshotStatusText(result)));
   OpenUrl(settings::ReadText(settings, settings::Key::SnapOutPutDir));
 }
 

@@ -35,6 +35,7 @@ class TPreviewControl : public QObject {
   void StopPreview();
   void NextClick();
   void PreviousClick();
+  // Saves the shown picture under the next free snapshot names.
   void SnapClick();
   void MuteClick();
   // A click on a job row updates Previous/Next; a double click plays.
@@ -46,6 +47,12 @@ class TPreviewControl : public QObject {
   void LoadVolumeAndMute();
 
   bool Stopped() const;
+
+ signals:
+  // A snapshot was taken: the status line naming what was written.
+  void SnapshotSaved(const QString& status);
+
+ public:
   bool PausedByUser() const;
   bool Seeking() const;
   int64_t Duration() const;

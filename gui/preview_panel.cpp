@@ -1,5 +1,7 @@
 #include "gui/preview_panel.h"
 
+#include <QResizeEvent>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +14,10 @@
 
 namespace app {
 namespace {
+
+// The least room the panel is given (a small screen at a large scale).
+constexpr int kPreviewMinWidth = 385;
+constexpr int kPreviewMinHeight = 250;
 
 QToolButton* PictureButton(QWidget* parent, const char* name, const char* picture, const char* hint,
                            int x, int y) {
@@ -59,7 +65,8 @@ void DrawTrackPicture(QPainter& p, int x, int y, int width, int height) {
 
 TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("pnlPreview");
-  setFixedSize(385, 370);
+  setMinimumSize(kPreviewMinWidth, kPreviewMinHeight);
+  resize(385, 370);
   pan1 = new QFrame(this);
   pan1->setObjectName("pan1");
   pan1->setAccessibleName("Preview");
@@ -120,6 +127,28 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
   imgPreview->setObjectName("imgPreview");
   imgPreview->setGeometry(pan1->geometry());
   imgPreview->hide();
+}
+
+void TPreviewPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Everything below the video panel keeps its place from the foot (92
+  // pixels at the first size); the widths follow the panel's.
+  const int w = width(), videoHeight = height() - 92;
+  pan1->setGeometry(0, 0, w, videoHeight);
+  video->setGeometry(0, 0, w, videoHeight);
+  imgPreview->setGeometry(pan1->geometry());
+  trcPreview->setGeometry(6, videoHeight + 6, w - 13, 20);
+  lblTime->move(6, videoHeight + 28);
+  lblPTS->move(w - 86, videoHeight + 28);
+  const int y = videoHeight + 50;
+  int x = 4;
+  for (QToolButton* b : {imgbtnPre, imgbtnPlay, imgbtnPause, imgbtnStop, imgbtnNext}) {
+    b->move(x, y);
+    x += 34;
+  }
+  imgbtnSnap->move(186, y);
+  imgbtnMute->move(w - 117, y);
+  trcVolume->move(w - 81, y + 5);
 }
 
 void TPreviewPanel::ShowMuted(bool muted) {

@@ -2,10 +2,15 @@
 // player's drawing area over it) and the transport buttons, snapshot and
 // mute buttons, the volume and seek bars (owner-drawn in the skin's
 // colours) and the two time labels below it. The controls carry their
-// names; the preview behaviour is TPreviewControl's.
+// names; the preview behaviour is TPreviewControl's. It starts at 385 x 370
+// and may be given more room: the video panel takes it (the player fits its
+// picture into the panel with the picture's own aspect), the bars widen and
+// the buttons and labels keep to the panel's foot.
 #pragma once
 
 #include <QWidget>
+
+class QResizeEvent;
 
 class QFrame;
 class QLabel;
@@ -43,6 +48,9 @@ class TPreviewPanel : public QWidget {
   QLabel* lblTime = nullptr;
   QLabel* lblPTS = nullptr;
   QLabel* imgPreview = nullptr;  // hidden, the panel's size
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool muted_ = false;

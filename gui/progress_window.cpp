@@ -68,6 +68,13 @@ TfrmProgress::TfrmProgress(QWidget* owner) : QDialog(owner) {
 
   imgPreview = new TPreviewImage(this);
   imgPreview->move(24, 12);
+  lblSnapStatus = new QLabel(this);
+  lblSnapStatus->setObjectName("lblSnapStatus");
+  lblSnapStatus->setTextFormat(Qt::PlainText);
+  lblSnapStatus->setGeometry(24, 12 + kPreviewHeight - 20, kPreviewWidth, 20);
+  lblSnapStatus->setStyleSheet(
+      "background: rgba(255, 250, 220, 230); color: black; padding: 0 4px;");
+  lblSnapStatus->hide();
 
   Caption(this, "Current Time:", 24, 232);
   lblTime = Value(this, "lblTime", 124, 232, 272);
@@ -143,6 +150,7 @@ void TfrmProgress::showEvent(QShowEvent* event) {
   btnPause->setEnabled(true);
   btnResume->setEnabled(false);
   imgPreview->Render(nullptr);
+  lblSnapStatus->hide();
   progbarFile->setRange(0, 100);
   progbarFile->setValue(0);
   stopped_ = false;
@@ -170,8 +178,17 @@ void TfrmProgress::StopAndWait() {
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event) {
+  if (!stopped_ && OnAskStop && !OnAskStop()) {
+    event->ignore();
+    return;
+  }
   StopAndWait();
   QDialog::closeEvent(event);
+}
+
+void TfrmProgress::reject() {
+  if (!stopped_ && OnAskStop && !OnAskStop()) return;
+  QDialog::reject();
 }
 
 void TfrmProgress::done(int result) {
@@ -198,6 +215,14 @@ void TfrmProgress::ShowProgress(const TProgressView& view) {
     lblProgress->setText(counter);
     emit TaskCounterShown(counter);
   }
+}
+
+void TfrmProgress::ShowSnapshotStatus(const QString& status) {
+  lblSnapStatus->setText(
+      lblSnapStatus->fontMetrics().elidedText(status, Qt::ElideMiddle, kPreviewWidth - 8));
+  lblSnapStatus->setToolTip(status);
+  lblSnapStatus->show();
+  lblSnapStatus->raise();
 }
 
 void TfrmProgress::ShowTaskFinished() {

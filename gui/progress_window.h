@@ -75,7 +75,10 @@ class TfrmProgress : public QDialog {
   std::function<void()> OnPause;
   std::function<void()> OnResume;
   std::function<void()> OnStopAndWait;  // when the window closes
-  std::function<void()> OnSnapshot;     // the snapshot button
+  // Asked before Cancel, Escape or the close button stop a running batch;
+  // false keeps it running. None set: stop without asking.
+  std::function<bool()> OnAskStop;
+  std::function<void()> OnSnapshot;  // the snapshot button
   // The frame the 100 ms repaint draws; null when there is none, or none
   // newer than the one drawn last (the picture would come out the same).
   std::function<const platform::Bitmap24*()> PreviewFrame;
@@ -85,6 +88,9 @@ class TfrmProgress : public QDialog {
   void ShowTaskFinished();
   // Time left and the title from the batch's state (between reports too).
   void ShowTimeLeft(double taskSeconds, double batchSeconds, int batchPercent);
+  // The status line over the foot of the picture after a snapshot (the
+  // files written); hidden again at the next showing.
+  void ShowSnapshotStatus(const QString& status);
   // Closes the window when the batch has ended by itself.
   void BatchEnded();
 
@@ -106,6 +112,7 @@ class TfrmProgress : public QDialog {
   QPushButton* btnResume = nullptr;
   QPushButton* btnCancel = nullptr;
   QToolButton* imgbtnSnap = nullptr;
+  QLabel* lblSnapStatus = nullptr;
   TPreviewImage* imgPreview = nullptr;
   QTimer* Timer1 = nullptr;
 
@@ -117,6 +124,7 @@ class TfrmProgress : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void done(int result) override;
+  void reject() override;
 
  private:
   void PauseClick();

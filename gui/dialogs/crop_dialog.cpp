@@ -201,7 +201,9 @@ void TfrmCrop::CreateControls() {
                             {"Down:", "spedDown", &spedDown, true, 260, 12}};
   for (const Margin& m : margins) {
     auto* label = new QLabel(m.caption, tabCrop);
-    label->setGeometry(m.x - 50, m.y + 3, 46, 18);
+    // Wide enough for its caption in any font ("Down:" was cut off).
+    const int width = std::max(46, label->sizeHint().width());
+    label->setGeometry(m.x - 4 - width, m.y + 3, width, 18);
     *m.spin = Spin(tabCrop, m.name, m.x, m.y, -kUnbounded, kUnbounded);
     QSpinBox* spin = *m.spin;
     // A typed value counts when Enter is pressed or the field is left.

@@ -1,5 +1,7 @@
 #include "gui/dialogs/output_settings_dialog.h"
 
+#include "app/display_spelling.h"
+
 #include <algorithm>
 
 #include <QAbstractItemView>
@@ -262,8 +264,9 @@ int TfrmSettings::exec() {
 void TfrmSettings::RefreshList() {
   const QSignalBlocker block(lst1);
   lst1->clear();
-  for (const auto& row : model_.List().Rows()) lst1->addItem(QString::fromStdString(row.Text));
-  edt1->setText(QString::fromStdString(model_.FormatBoxText()));
+  for (const auto& row : model_.List().Rows())
+    lst1->addItem(QString::fromStdString(DisplaySpelling(row.Text)));
+  edt1->setText(QString::fromStdString(DisplaySpelling(model_.FormatBoxText())));
   lst1->setCurrentRow(model_.FormatBoxRow());
 }
 

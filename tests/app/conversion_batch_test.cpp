@@ -124,7 +124,7 @@ TEST_F(BatchTest, CheckedJobsBecomeTasksInListOrderAndABadSourceIsLeftOut) {
   for (int row : {0, 1, 4}) {
     SCOPED_TRACE(row);
     EXPECT_EQ(jobs.Job(row).Status, app::TJobStatus::Waiting);
-    EXPECT_EQ(jobs.Text(row, app::jcProgress), "");
+    EXPECT_EQ(jobs.Text(row, app::jcProgress), row == 1 ? "" : "waiting");
     EXPECT_EQ(jobs.ProgressToolTip(row), "");
   }
   for (int row : {2, 3}) {

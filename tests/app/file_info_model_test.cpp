@@ -84,6 +84,19 @@ TEST(FileInfoTexts, FrameCountFromTheContainerOrTheDuration) {
         << c.stated << " " << c.duration << " " << c.num << "/" << c.den;
 }
 
+TEST(FileInfoTexts, BitRatesInKilobitsPerSecond) {
+  const struct {
+    int64_t bits;
+    const char* text;
+  } cases[] = {{128000, "128 kbit/s"},
+               {1499, "1 kbit/s"},
+               {1500, "2 kbit/s"},
+               {5123456, "5123 kbit/s"},
+               {0, ""},
+               {-1, ""}};
+  for (const auto& c : cases) EXPECT_EQ(app::FileInfoBitRateText(c.bits), c.text) << c.bits;
+}
+
 TEST(FileInfoTexts, AudioFormatFromTheInformationText) {
   const std::pair<const char*, const char*> cases[] = {
       {"Stream #1: Audio: aac, 44100 Hz, stereo", "aac"},
@@ -107,21 +120,24 @@ TEST(FileInfoModel, RealFilesWithAndWithoutSound) {
   EXPECT_EQ(t.Name, app::FileInfoNameText(testsupport::Mp4H264Aac()));
   EXPECT_EQ(t.Duration.substr(0, 2), "2.");
   EXPECT_EQ(t.Duration.substr(t.Duration.size() - 7), " Second");
-  EXPECT_EQ(t.Format, "mov,mp4,m4a,3gp,3g2,mj2");
+  EXPECT_EQ(t.Format, "h264");  // the video codec, not the container's names
   EXPECT_EQ(t.Resolution, "320x240");
   EXPECT_EQ(t.FrameRate, "25");
   EXPECT_EQ(t.TotalFrame, "50");
   EXPECT_GT(std::stoi(t.VideoBitRate), 0);
+  EXPECT_EQ(t.VideoBitRate.substr(t.VideoBitRate.find(' ')), " kbit/s") << t.VideoBitRate;
   EXPECT_EQ(t.AudioFormat.rfind("aac", 0), 0u) << t.AudioFormat;
   EXPECT_EQ(t.SampleRate, "44100");
   EXPECT_EQ(t.Channel, "2");
   EXPECT_GT(std::stoi(t.AudioBitRate), 0);
+  EXPECT_LT(std::stoi(t.AudioBitRate), 1000);  // kilobits, not bits
+  EXPECT_EQ(t.AudioBitRate.substr(t.AudioBitRate.find(' ')), " kbit/s") << t.AudioBitRate;
 
   // Video without sound: the audio boxes are emptied.
   model.Show(converter, testsupport::Clip4sGrey25fps());
   t = model.Texts();
   EXPECT_EQ(t.Resolution, "160x120");
-  EXPECT_EQ(t.Format, "avi");
+  EXPECT_EQ(t.Format, "mpeg4");
   EXPECT_EQ(t.Duration, "4.000 Second");
   EXPECT_EQ(t.AudioFormat, "");
   EXPECT_EQ(t.AudioBitRate, "");
@@ -134,7 +150,7 @@ TEST(FileInfoModel, RealFilesWithAndWithoutSound) {
   EXPECT_EQ(after.Name, "");
   EXPECT_EQ(after.Duration, "");
   EXPECT_EQ(after.Resolution, "160x120");
-  EXPECT_EQ(after.Format, "avi");
+  EXPECT_EQ(after.Format, "mpeg4");
 
   // An empty job list shows nothing new.
   model.Show(converter, "");

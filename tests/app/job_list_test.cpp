@@ -94,14 +94,16 @@ TEST(JobList, TheProgressColumnSaysWhereAJobStands) {
   auto progress = [&] { return jobs.Text(0, app::jcProgress); };
   EXPECT_EQ(progress(), "");
 
-  jobs.SetStopped(0);  // stopped before any report: nothing to show
-  EXPECT_EQ(progress(), "");
+  jobs.SetStopped(0);  // stopped before any report
+  EXPECT_EQ(progress(), "stopped");
+  EXPECT_EQ(jobs.ToolTip(0, app::jcProgress), "stopped");
   jobs.SetProgress(0, 0);
   EXPECT_EQ(progress(), "0%");
   jobs.SetProgress(0, 42);
   EXPECT_EQ(progress(), "42%");
   jobs.SetStopped(0);
-  EXPECT_EQ(progress(), "42%");
+  EXPECT_EQ(progress(), "stopped");
+  EXPECT_EQ(jobs.ToolTip(0, app::jcProgress), "Stopped at 42%");  // the last report
   EXPECT_EQ(jobs.Job(0).Status, app::TJobStatus::Stopped);
 
   jobs.SetFailed(0, "Cannot open the output");
@@ -112,9 +114,10 @@ TEST(JobList, TheProgressColumnSaysWhereAJobStands) {
   EXPECT_EQ(progress(), app::kIncompleteProgressText);
   EXPECT_EQ(jobs.Job(0).Status, app::TJobStatus::Incomplete);
   EXPECT_EQ(jobs.ProgressToolTip(0), "the input ended at 13.4 s of 60.0 s");
+  EXPECT_EQ(jobs.ToolTip(0, app::jcProgress), "the input ended at 13.4 s of 60.0 s");
 
-  jobs.SetWaiting(0);
-  EXPECT_EQ(progress(), "");
+  jobs.SetWaiting(0);  // queued in a batch
+  EXPECT_EQ(progress(), "waiting");
   EXPECT_EQ(jobs.ProgressToolTip(0), "");
   jobs.SetDone(0);
   EXPECT_EQ(progress(), "100%");
@@ -122,8 +125,9 @@ TEST(JobList, TheProgressColumnSaysWhereAJobStands) {
   EXPECT_EQ(jobs.Text(3, app::jcProgress), "");
 
   // A batch names the file it wrote when the planned name was taken.
-  jobs.SetDestination(0, "a_(new_1).mp4");
+  jobs.SetOutputFile(0, "/out/a_(new_1).mp4");
   EXPECT_EQ(jobs.Text(0, app::jcDestination), "a_(new_1).mp4");
+  EXPECT_EQ(jobs.ToolTip(0, app::jcDestination), "/out/a_(new_1).mp4");
 }
 
 TEST(JobList, TrimmedLengthAndEditsColumnsFollowTheRecord) {

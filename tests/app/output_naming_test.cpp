@@ -71,8 +71,8 @@ TEST_F(OutputNameTest, AFolderThatCannotBeMadeFallsBackAndTheNameIsFormedThere) 
 }
 
 TEST(OutputNames, DisplayNames) {
-  EXPECT_EQ(app::DisplayExtension("mp4"), "_ipod.mp4");
-  EXPECT_EQ(app::DisplayExtension("ts"), "_ipod.ts");
+  EXPECT_EQ(app::DisplayExtension("mp4"), ".mp4");
+  EXPECT_EQ(app::DisplayExtension("ts"), ".ts");
   EXPECT_EQ(app::FileNamePart("/home/u/Videos/clip_(new)_ipod.mp4"), "clip_(new)_ipod.mp4");
   EXPECT_EQ(app::FileNamePart("clip.mp4"), "clip.mp4");
   EXPECT_EQ(app::FileNamePart("/a/b/"), "");

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -22,9 +23,11 @@
 #include "gui/gui_application.h"
 #include "gui/job_list_model.h"
 #include "gui/main_window.h"
+#include "gui/notice_bar.h"
 #include "gui/progress_window.h"
 #include "gui/shutdown_countdown.h"
 #include "gui/system_actions.h"
+#include "media/engine/partial_output.h"
 #include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/engine_fixtures.h"
@@ -40,6 +43,14 @@ std::string Clip20s() {
   return testsupport::Fixture(
       "gui_batch_20s.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "20", "-c:v",
                             "mpeg4", "-q:v", "5"});
+}
+
+// 1280 x 720, 25 fps, 40 s, no sound: slow enough to convert that a
+// stop lands while a task is under way, well before its end.
+std::string Clip40sLarge() {
+  return testsupport::Fixture("gui_batch_40s_720p.mp4",
+                              {"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=25", "-t", "40",
+                               "-c:v", "mpeg4", "-q:v", "8"});
 }
 
 // 5 s red, then 15 s blue, 160 x 120.
@@ -178,8 +189,22 @@ class TBatchRunTest : public QObject {
     Jobs().SetChecked(1, false);
     Jobs().SetChecked(3, false);
     OnCounter("[1/3]", [this] { Progress()->ckShutDown->setChecked(true); });
+    // Each row says where it stands while the batch runs.
+    QStringList during;
+    OnCounter(
+        "[2/3]",
+        [&, this] {
+          for (int row = 0; row < 5; ++row)
+            during << QString::fromStdString(Jobs().Text(row, app::jcProgress));
+        },
+        true);
     window_->StartClick();
 
+    QCOMPARE(during.size(), 5);
+    QCOMPARE(during[0], QString("100%"));
+    QVERIFY2(QRegularExpression("^\\d{1,3}%$").match(during[2]).hasMatch(), qPrintable(during[2]));
+    QCOMPARE(during[4], QString("waiting"));
+    QCOMPARE(during[1], QString());  // unchecked: not in the batch
     QCOMPARE(counters_, QStringList({"[1/3]", "[2/3]", "[3/3]"}));
     for (const QString& title : titles_)
       QVERIFY2(QRegularExpression("^\\d{1,3}% - Progress$").match(title).hasMatch(),
@@ -261,7 +286,8 @@ class TBatchRunTest : public QObject {
     QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
     QVERIFY(Jobs().Text(1, app::jcProgress) != "100%");
     QVERIFY(Jobs().Text(1, app::jcProgress) != app::kFailedProgressText);
-    QCOMPARE(Jobs().Text(2, app::jcProgress), std::string());
+    QCOMPARE(Jobs().Text(1, app::jcProgress), std::string("stopped"));
+    QCOMPARE(Jobs().Text(2, app::jcProgress), std::string("stopped"));  // never started
     QVERIFY(desktop_->Items().empty());
     QCOMPARE(shutDowns_, 0);
     const app::TBatchState state = Batch().State();
@@ -328,6 +354,7 @@ class TBatchRunTest : public QObject {
     const std::string snaps = testsupport::TempFolder("gui_batch_snaps");
     platform::IniFile(settings_->SettingsFile()).WriteString("settings", "SnapOutPutDir", snaps);
     int64_t atPause = -1, afterWaiting = -2;
+    QString snapStatus;
     OnCounter("[1/1]", [&, this] {
       Progress()->btnPause->click();
       QVERIFY(!Progress()->btnPause->isEnabled());
@@ -337,10 +364,16 @@ class TBatchRunTest : public QObject {
       QTest::qWait(1500);
       afterWaiting = FolderBytes(out_);
       Progress()->imgbtnSnap->click();  // the latest frame and the fitted preview
+      if (!Progress()->lblSnapStatus->isHidden()) snapStatus = Progress()->lblSnapStatus->toolTip();
       Progress()->btnResume->click();
     });
     window_->StartClick();
     QCOMPARE(afterWaiting, atPause);
+    // The window's status line names the files written.
+    QCOMPARE(snapStatus.toStdString(),
+             "Snapshot saved: Snapshot_full.bmp, Snapshot_small.bmp, "
+             "Snapshot_full.jpg, Snapshot_small.jpg in " +
+                 snaps);
     QCOMPARE(testsupport::FfprobeEntries(snaps + "/Snapshot_full.bmp", "stream=width,height"),
              std::string("width=320\nheight=240\n"));
     QCOMPARE(testsupport::FfprobeEntries(snaps + "/Snapshot_small.jpg", "stream=width,height"),
@@ -390,6 +423,102 @@ class TBatchRunTest : public QObject {
     QCOMPARE(counters_, QStringList({"[1/2]", "[2/2]"}));
     QCOMPARE(desktop_->Items(), (std::vector<std::string>{Output(1)}));
     QCOMPARE(shutDowns_, 1);
+
+    // The window sums the batch up with the failure's reason, whether or
+    // not a notification was shown; its Open folder shows the last output.
+    const app::TNoticeBar& summary = window_->BatchSummary();
+    QVERIFY(summary.isVisible());
+    const QString text = summary.Text();
+    QVERIFY2(text.startsWith("Conversion finished: 2 done, 1 failed.\njob2.mkv: "),
+             qPrintable(text));
+    // The engine's reason, without the path it starts with.
+    const std::string reason = Jobs().Job(2).FailReason;
+    QVERIFY2(reason.rfind(Jobs().Record(2).FileName + ": ", 0) == 0, reason.c_str());
+    QCOMPARE(text.section('\n', 1).toStdString(),
+             "job2.mkv: " + reason.substr(Jobs().Record(2).FileName.size() + 2));
+    summary.ActionButton()->click();
+    QCOMPARE(desktop_->Items(), (std::vector<std::string>{Output(1), Output(1)}));
+    QVERIFY(messages_->Shown().empty());
+    desktop_->Answer(false);
+    summary.ActionButton()->click();
+    QCOMPARE(messages_->Shown().size(), size_t{1});
+    QVERIFY(QString::fromStdString(messages_->Shown()[0].text)
+                .contains(QString::fromStdString(Output(1))));
+  }
+
+  // The summary is there when no notification service answers, and the
+  // end's Open the output folder says so when no file manager answers.
+  void withoutNotificationsOrFileManagerTheWindowStillTells() {
+    app::SetSystemHandlers({[] { return true; }, [] { return true; }, [] {},
+                            [](const app::TBatchNotice&) { return false; }});
+    desktop_->Answer(false);
+    Add(Copies(guitest::VideoClip1500ms(), 2));
+    window_->StartClick();
+    QCOMPARE(window_->BatchSummary().Text(), QString("Conversion finished: 2 done."));
+    QVERIFY(window_->BatchSummary().isVisible());
+    QCOMPARE(desktop_->Items(), (std::vector<std::string>{Output(1)}));
+    QCOMPARE(messages_->Shown().size(), size_t{1});
+    QCOMPARE(messages_->Shown()[0].text,
+             "No file manager could open the folder of " + Output(1) + ".");
+    // The rows name the files that were written.
+    for (int row = 0; row < 2; ++row) QCOMPARE(Jobs().Record(row).OutputFile, Output(row));
+  }
+
+  // Cancel asks first: No goes on converting. Yes stops; the part written
+  // so far never takes the real name, and is removed unless the user
+  // chose to keep it as "<name>.partial<ext>".
+  void cancelAsksAndKeepsThePartialOutputOnlyWhenChosen_data() {
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("removed") << false;
+    QTest::newRow("kept") << true;
+  }
+
+  void cancelAsksAndKeepsThePartialOutputOnlyWhenChosen() {
+    QFETCH(bool, keep);
+    Add(Copies(Clip40sLarge(), 2));
+    bool stillShown = false;
+    int stoppedTask = -1;
+    // Inside a report of a task under way (not its last one, which comes
+    // when everything is written): No, then Yes and the keep answer.
+    auto cancel = [&, this] {
+      if (stoppedTask >= 0 || Progress()->progbarFile->value() >= 100) return;
+      stoppedTask = Batch().State().CurrentTask;
+      messages_->Queue(platform::MsgAnswer::No);
+      Progress()->btnCancel->click();
+      stillShown = Progress()->isVisible();
+      messages_->Queue(platform::MsgAnswer::Yes);
+      messages_->Queue(keep ? platform::MsgAnswer::Yes : platform::MsgAnswer::No);
+      Progress()->btnCancel->click();
+    };
+    OnCounter(
+        "[1/2]",
+        [&, this] {
+          connect(Progress()->progbarFile, &QProgressBar::valueChanged, this, cancel);
+          cancel();
+        },
+        true);
+    QSignalSpy finished(&Batch(), &app::TBatchRun::Finished);
+    window_->StartClick();
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QVERIFY(stillShown);
+    const auto& shown = messages_->Shown();
+    QCOMPARE(shown.size(), size_t{3});
+    for (size_t i : {size_t{0}, size_t{1}})
+      QCOMPARE(shown[i].text, std::string("Do you really want to stop the conversion?"));
+    QVERIFY(stoppedTask >= 0);
+    const std::string partial = media::PartialOutputName(Output(stoppedTask));
+    QCOMPARE(shown[2].text, "Keep the part converted so far as " +
+                                fs::path(partial).filename().string() + "?\nNo removes it.");
+    QCOMPARE(shown[2].buttons, platform::MsgButtons::YesNo);
+    QVERIFY(!fs::exists(Output(stoppedTask)));
+    QCOMPARE(fs::exists(partial), keep);
+    if (keep) {
+      const double seconds = testsupport::ProbeDuration(partial, "v:0");
+      QVERIFY2(seconds > 0 && seconds < 20, std::to_string(seconds).c_str());
+    }
+    QCOMPARE(window_->BatchSummary().Text(),
+             stoppedTask == 0 ? QString("Conversion finished: 2 stopped.")
+                              : QString("Conversion finished: 1 done, 1 stopped."));
   }
 
   void aLongSourcePathIsCutInTheMiddleWithTheWholePathAsTip() {

@@ -21,13 +21,18 @@
 #include <memory>
 
 #include "app/format_catalogue.h"
+#include "app/skipped_files.h"
 #include "gui/about_box.h"
 #include "gui/controls/track_bar2.h"
+#include "gui/folder_picker.h"
 #include "gui/format_drop_down.h"
 #include "gui/gui_application.h"
 #include "gui/job_list_model.h"
+#include "gui/job_list_view.h"
 #include "gui/main_window.h"
+#include "gui/notice_bar.h"
 #include "gui/preview_panel.h"
+#include "gui/skin.h"
 #include "gui/splash_window.h"
 #include "media/binding/engine_log.h"
 #include "media/engine/engine_exception.h"
@@ -106,6 +111,48 @@ class TMainWindowTest : public QObject {
     QVERIFY(!window_->findChild<QWidget*>("mmoLog")->isVisible());
   }
 
+  // 920 x 570 is the least size; a larger window gives the job list and
+  // the preview the room, the rows below them move down, the buttons at
+  // the top right keep to the edge; the size is there at the next start.
+  void windowGrowsAndKeepsItsSize() {
+    QCOMPARE(window_->minimumSize(), QSize(920, 570));
+    AddThroughDialog({guitest::VideoClip3s()});
+    window_->resize(1400, 900);
+    QCOMPARE(window_->size(), QSize(1400, 900));
+    const QRect list = JobView()->geometry();
+    const QRect preview = window_->Preview().geometry();
+    QCOMPARE(list.height(), 372 + 330);
+    QVERIFY(list.width() > 506 + 150);
+    QVERIFY(preview.width() > 385 + 150);
+    QVERIFY(preview.height() <= list.height());
+    QVERIFY(preview.left() > list.right());
+    QVERIFY(preview.right() < 1400);
+    // The video panel keeps the first size's proportion (385 x 278).
+    const QRect video = window_->findChild<QWidget*>("pan1")->geometry();
+    QCOMPARE(video.size(), QSize(preview.width(), preview.height() - 92));
+    QVERIFY(std::abs(video.height() - video.width() * 278 / 385) <= 1);
+    // The path columns take the list's added width.
+    QVERIFY(JobView()->header()->sectionSize(app::jcSource) > 140 + 100);
+    QVERIFY(JobView()->header()->sectionSize(app::jcDestination) > 120 + 100);
+    QCOMPARE(window_->JobView().ShownText(0, app::jcDestination), QString("gui_clip_3s_(new).mp4"));
+    const QWidget* volume = window_->findChild<QWidget*>("trcVolume");
+    QVERIFY(volume->geometry().right() < preview.width());
+    for (const char* name : {"edt1", "btnOptions", "edDirectory", "btnBrowse", "btnOpen"}) {
+      const QRect r = window_->findChild<QWidget*>(name)->geometry();
+      QVERIFY2(r.top() > list.bottom() && r.bottom() < 900 && r.right() <= list.right(), name);
+    }
+    QCOMPARE(window_->findChild<QWidget*>("btnWebsite")->geometry().right(), 1400 - 13);
+    QVERIFY(window_->close());  // the exit question answered Yes
+    QCOMPARE(SettingsIni().ReadString("mainwindow", "Width", ""), std::string("1400"));
+    QCOMPARE(SettingsIni().ReadString("mainwindow", "Height", ""), std::string("900"));
+    Restart();
+    QCOMPARE(window_->size(), QSize(1400, 900));
+    // A stored size below the least is not taken.
+    SettingsIni().WriteString("mainwindow", "Width", "300");
+    Restart();
+    QCOMPARE(window_->size(), QSize(920, 570));
+  }
+
   void addProbesClipsAndSkipsBrokenFile() {
     AddThroughDialog({guitest::VideoClip3s(), guitest::BrokenFile(), guitest::VideoClip1500ms(),
                       guitest::AudioClip59900ms()});
@@ -116,9 +163,9 @@ class TMainWindowTest : public QObject {
     struct Expect {
       const char* length;
       const char* destination;
-    } expect[] = {{"3", "gui_clip_3s_(new)_ipod.mp4"},
-                  {"1", "gui_clip_1500ms_(new)_ipod.mp4"},
-                  {"59", "gui_clip_59900ms_(new)_ipod.mp4"}};
+    } expect[] = {{"3", "gui_clip_3s_(new).mp4"},
+                  {"1", "gui_clip_1500ms_(new).mp4"},
+                  {"59", "gui_clip_59900ms_(new).mp4"}};
     for (int row = 0; row < 3; ++row) {
       QCOMPARE(Jobs().Text(row, app::jcLength), std::string(expect[row].length));
       QCOMPARE(Jobs().Text(row, app::jcTrimmedLength), std::string(expect[row].length));
@@ -131,7 +178,7 @@ class TMainWindowTest : public QObject {
       QVERIFY(app::EffectsNeutral(record));
     }
     QCOMPARE(Jobs().Record(2).SelectionIndex, 3);  // its place in the selection
-    QVERIFY(seams_.Messages->Shown().empty());     // the broken file went silently
+    QVERIFY(seams_.Messages->Shown().empty());     // no box for the broken file
     QCOMPARE(JobView()->model()->columnCount(), 6);
     QVERIFY(JobView()->header()->isVisible());
     QCOMPARE(JobView()->header()->sectionSize(0), 140);
@@ -244,6 +291,50 @@ class TMainWindowTest : public QObject {
     QCOMPARE(enabledItems(), QStringList{"&Add"});
   }
 
+  // With the program's skin, the control with the keyboard focus looks
+  // different from the same control without it.
+  void keyboardFocusIsVisible() {
+    app::skin::Apply(*qApp);
+    AddThroughDialog({guitest::VideoClip3s()});
+    for (const char* name : {"btnBrowse", "btnMenuFile", "btnStart", "edDirectory", "lvFIles"}) {
+      auto* widget = window_->findChild<QWidget*>(name);
+      window_->findChild<QWidget*>("btnAdd")->setFocus();
+      QApplication::processEvents();
+      const QImage without = widget->grab().toImage();
+      widget->setFocus();
+      QApplication::processEvents();
+      QVERIFY2(widget->hasFocus(), name);
+      QVERIFY2(widget->grab().toImage() != without, name);
+    }
+    qApp->setStyleSheet({});
+  }
+
+  // The File menu's Remove, Clear, Settings and Start are enabled exactly
+  // when the toolbar's are; Edit and Settings, like Remove, Clear and
+  // Start, look disabled on an empty list.
+  void fileMenuAndToolbarEnableAlike() {
+    auto check = [this](bool rows) {
+      for (const char* name : {"btnRemove", "btnClear", "btnEdit", "btnSettings", "btnStart"})
+        QVERIFY2(window_->findChild<QToolButton*>(name)->isEnabled() == rows, name);
+      QVERIFY(window_->findChild<QToolButton*>("btnAdd")->isEnabled());
+      QStringList on;
+      for (QAction* a : window_->FileMenu().actions())
+        if (!a->isSeparator() && a->isEnabled()) on << a->text();
+      const QStringList expected =
+          rows ? QStringList{"&Add", "&Remove", "&Clear", "Se&ttings", "&Start", "&Exit"}
+               : QStringList{"&Add", "&Exit"};
+      QCOMPARE(on, expected);
+    };
+    check(false);
+    AddThroughDialog({guitest::VideoClip3s()});
+    check(true);
+    window_->ClearClick();
+    check(false);
+    AddThroughDialog({guitest::VideoClip3s()});
+    window_->RemoveClick();
+    check(false);
+  }
+
   void freshSettingsShowCollapsedCatalogue() {
     QCOMPARE(List().count(), app::kFormatCategoryCount);
     for (const auto& row : List().Rows().Rows()) QVERIFY(row.Info.Collapsed);
@@ -263,7 +354,34 @@ class TMainWindowTest : public QObject {
     QVERIFY(List().Toggle(before));
     QVERIFY(List().Toggle(List().Rows().FindCategoryRow(27)));
     QCOMPARE(List().count(), app::kFormatCategoryCount + 11);
-    QCOMPARE(List().item(List().count() - 1)->text(), QString("General Audio formates"));
+    QCOMPARE(List().item(List().count() - 1)->text(), QString("General Audio formats"));
+  }
+
+  // The names a user reads are spelt right; a name stored with the old
+  // spelling still selects its entry, and the settings keep it as stored
+  // until another entry is chosen.
+  void formatNamesAreSpeltRightAndOldStoredNamesStillRead() {
+    SettingsIni().WriteString("settings", "FormatName", "DVD - NTSC MPEG-2 Moive (*.mpg)");
+    SettingsIni().WriteString("settings", "FormatCode", "2200");
+    Restart();
+    QCOMPARE(FormatBox()->text(), QString("DVD - NTSC MPEG-2 Movie (*.mpg)"));
+    QVERIFY(List().Toggle(List().Rows().FindCategoryRow(22)));
+    List().Open(false);
+    const int row = List().currentRow();
+    QVERIFY(row >= 0);
+    QCOMPARE(List().Rows().Rows()[row].Info.Code, 2200);
+    QCOMPARE(List().item(row)->text(), QString("DVD - NTSC MPEG-2 Movie (*.mpg)"));
+    List().Close();
+    QCOMPARE(SettingsIni().ReadString("settings", "FormatName", ""),
+             std::string("DVD - NTSC MPEG-2 Moive (*.mpg)"));
+    QStringList shown;
+    for (int i = 0; i < List().count(); ++i) shown << List().item(i)->text();
+    for (const char* wrong : {"Moive", "formates", "Advenced", "Meida", "Nitendeo", "iTuns"})
+      QVERIFY2(!shown.join("\n").contains(wrong), wrong);
+    QVERIFY(shown.contains("Nintendo WII"));
+    QStringList menu;
+    for (QAction* a : window_->JobMenu().actions()) menu << a->text();
+    QVERIFY(menu.contains("Video &Information"));
   }
 
   void openingUpwardsWithItsHeight() {
@@ -316,7 +434,131 @@ class TMainWindowTest : public QObject {
              std::string("HD MPEG2-TS Video (*.ts)"));
     // The next Add reads the new format's extension.
     AddThroughDialog({guitest::VideoClip3s()});
-    QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new)_ipod.ts"));
+    QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new).ts"));
+  }
+
+  // The Destination column names the file a Start would write, and follows
+  // a change of format or output folder at once: the chosen format's
+  // extension, in the output folder, numbered past the rows above.
+  void destinationFollowsFormatAndFolder() {
+    const std::string out = testsupport::TempFolder("gui_destination");
+    SettingsIni().WriteString("settings", "OutPutDir", out);
+    Restart();
+    const std::string copy = testsupport::TempFolder("gui_destination_in") + "/gui_clip_3s.mkv";
+    fs::copy_file(guitest::VideoClip1500ms(), copy);
+    AddThroughDialog({guitest::VideoClip3s(), copy});
+    QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new).mp4"));
+    QCOMPARE(Jobs().Text(1, app::jcDestination), std::string("gui_clip_3s_(new_1).mp4"));
+
+    const int category = List().Rows().FindCategoryRow(27);
+    QVERIFY(List().Toggle(category));
+    const int mp3 = List().Rows().FindRowByText("MP3 MPEG Layer-3 Audio (*.mp3)");
+    QVERIFY(mp3 > category);
+    QVERIFY(List().Choose(mp3));
+    QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new).mp3"));
+    QCOMPARE(Jobs().Text(1, app::jcDestination), std::string("gui_clip_3s_(new_1).mp3"));
+    const QModelIndex cell = window_->JobModel().index(1, app::jcDestination);
+    QCOMPARE(window_->JobModel().data(cell, Qt::ToolTipRole).toString().toStdString(),
+             out + "/gui_clip_3s_(new_1).mp3");
+
+    // Unchecking the first row frees its name for the second.
+    Jobs().SetChecked(0, false);
+    QCOMPARE(Jobs().Text(1, app::jcDestination), std::string("gui_clip_3s_(new).mp3"));
+    Jobs().SetChecked(0, true);
+
+    const std::string other = testsupport::TempFolder("gui_destination_other");
+    testsupport::WriteFile(other + "/gui_clip_3s_(new).mp3", "taken");
+    app::SetFolderChooser([other](QWidget*) { return other; });
+    window_->BrowseClick();
+    app::SetFolderChooser(nullptr);
+    QCOMPARE(Jobs().Record(0).OutputFile, other + "/gui_clip_3s_(new_1).mp3");
+    QCOMPARE(Jobs().Record(1).OutputFile, other + "/gui_clip_3s_(new_2).mp3");
+
+    // The names shown are the names written.
+    window_->RemoveClick();  // the selected first row
+    QCOMPARE(Jobs().Text(0, app::jcDestination), std::string("gui_clip_3s_(new_1).mp3"));
+  }
+
+  // Two files of one deep folder read differently in the Source and
+  // Destination columns: the file names stay whole, the folders give way,
+  // and the whole path is the tool tip.
+  void pathColumnsKeepFileNamesWhole() {
+    const std::string folder = testsupport::TempFolder("gui_paths") +
+                               "/Holidays by the sea 2026/Camera B raw footage/day three";
+    fs::create_directories(folder);
+    for (const char* name : {"ga_8s.mkv", "gb_8s.mkv"})
+      fs::copy_file(guitest::VideoClip1500ms(), folder + "/" + name);
+    AddThroughDialog({folder + "/ga_8s.mkv", folder + "/gb_8s.mkv"});
+    QCOMPARE(Jobs().RowCount(), 2);
+    auto* view = &window_->JobView();
+    for (int column : {int(app::jcSource), int(app::jcDestination)}) {
+      const QString first = view->ShownText(0, column), second = view->ShownText(1, column);
+      QVERIFY2(first != second, qPrintable(first));
+      for (int row = 0; row < 2; ++row) {
+        const QString shown = view->ShownText(row, column);
+        const QString name = QString::fromStdString(
+            fs::path(Jobs().ToolTip(row, static_cast<app::TJobColumn>(column))).filename());
+        QVERIFY2(shown.endsWith(name), qPrintable(shown + " / " + name));
+        const QString tip = window_->JobModel()
+                                .data(window_->JobModel().index(row, column), Qt::ToolTipRole)
+                                .toString();
+        QVERIFY2(tip.startsWith("/") && tip.endsWith(name), qPrintable(tip));
+      }
+    }
+    QVERIFY(view->ShownText(0, app::jcSource).contains(QChar(0x2026)));
+    QCOMPARE(window_->JobModel()
+                 .data(window_->JobModel().index(0, app::jcSource), Qt::ToolTipRole)
+                 .toString()
+                 .toStdString(),
+             folder + "/ga_8s.mkv");
+  }
+
+  // An Add that skips files says which and why, in one bar in the window,
+  // never a box per file; the next Add that skips nothing takes it away.
+  void skippedFilesAreReportedOncePerAdd() {
+    const std::string empty = testsupport::TempFolder("gui_no_media");
+    testsupport::WriteFile(empty + "/notes.txt", "no media here");
+    const std::string locked = testsupport::TempFolder("gui_locked") + "/locked.mp4";
+    fs::copy_file(guitest::BrokenFile(), locked);
+    fs::permissions(locked, fs::perms::none);
+    const bool canReadAnyway = std::ifstream(locked).is_open();  // as root
+    AddThroughDialog({guitest::VideoClip3s()});
+    QVERIFY(!window_->SkippedReport().isVisible());
+
+    window_->AddPaths({guitest::BrokenFile(), empty, guitest::VideoClip3s(), locked,
+                       "/no/such/file.mp4", guitest::AudioClip59900ms()});
+    QCOMPARE(Jobs().RowCount(), 2);
+    QVERIFY(seams_.Messages->Shown().empty());
+    QVERIFY(window_->SkippedReport().isVisible());
+    const QString text = window_->SkippedReport().Text();
+    QVERIFY2(text.startsWith("5 files were not added:"), qPrintable(text));
+    struct Expect {
+      std::string name;
+      const char* reason;
+    } expect[] = {{fs::path(guitest::BrokenFile()).filename().string(), app::kSkipNotMedia},
+                  {fs::path(empty).filename().string(), app::kSkipNoMediaInFolder},
+                  {fs::path(guitest::VideoClip3s()).filename().string(), app::kSkipDuplicate},
+                  {"locked.mp4", canReadAnyway ? app::kSkipNotMedia : app::kSkipUnreadable},
+                  {"file.mp4", app::kSkipMissing}};
+    for (const Expect& e : expect) {
+      const QString line = QString::fromStdString(e.name + ": " + e.reason);
+      QVERIFY2(text.contains(line), qPrintable(line + " in " + text));
+    }
+    // The bar lies over the foot of the job list, inside the window.
+    const QRect bar = window_->SkippedReport().geometry();
+    QVERIFY(JobView()->geometry().contains(bar));
+    window_->SkippedReport().CloseButton()->click();
+    QVERIFY(!window_->SkippedReport().isVisible());
+
+    const std::string broken = guitest::BrokenFile();
+    window_->AddPaths({broken});
+    QCOMPARE(window_->SkippedReport().Text(),
+             QString::fromStdString(
+                 "1 file was not added:\n" + fs::path(broken).filename().string() + ": " +
+                 app::kSkipNotMedia + " (" + fs::path(broken).parent_path().string() + ")"));
+    AddThroughDialog({guitest::VideoClip1500ms()});
+    QVERIFY(!window_->SkippedReport().isVisible());
+    fs::permissions(locked, fs::perms::owner_all);
   }
 
   void closingAsksAndSavesCollapsedCategories() {
@@ -377,6 +619,15 @@ class TMainWindowTest : public QObject {
     QCOMPARE(seams_.Desktop->Urls().size(), size_t{3});
     QCOMPARE(seams_.Desktop->Urls()[0], window_->GlobalObject()->HelpPage());
     QCOMPARE(seams_.Desktop->Urls()[2], window_->GlobalObject()->WebSite());
+    QVERIFY(seams_.Messages->Shown().empty());
+    // No browser answers: each command says so, naming the address.
+    seams_.Desktop->Answer(false);
+    window_->HelpClick();
+    window_->WebsiteClick();
+    QCOMPARE(seams_.Messages->Shown().size(), size_t{2});
+    QCOMPARE(seams_.Messages->Shown()[0].text,
+             "No web browser could open " + window_->GlobalObject()->HelpPage() + ".");
+    QCOMPARE(int(seams_.Messages->Shown()[1].icon), int(platform::MsgIcon::Warning));
   }
 
   // The Open button beside the output folder box hands the folder to the

@@ -19,6 +19,7 @@
 #include "gui/job_list_model.h"
 #include "gui/job_list_view.h"
 #include "gui/main_window.h"
+#include "gui/notice_bar.h"
 #include "gui/preview_control.h"
 #include "gui/preview_panel.h"
 #include "gui/video_widget.h"
@@ -364,7 +365,13 @@ class TPreviewPanelTest : public QObject {
         ini.WriteString("settings", "jpgCmp", qualities[i]);
       }
       Control().SnapClick();
-      sizes[i] = static_cast<qint64>(fs::file_size(folder + "/Snapshot_full.jpg"));
+      // Each shot takes the next free name; the window's status line says
+      // which.
+      const std::string name = i == 0 ? "Snapshot_full.jpg" : "Snapshot_full_2.jpg";
+      sizes[i] = static_cast<qint64>(fs::file_size(folder + "/" + name));
+      QVERIFY(window_->SnapshotStatus().isVisible());
+      QCOMPARE(window_->SnapshotStatus().Text().toStdString(),
+               "Snapshot saved: " + name + " in " + folder);
     }
     QVERIFY2(sizes[0] * 2 < sizes[1], "quality 5 is far smaller than quality 95");
   }

@@ -279,6 +279,7 @@ class TSettingsDialogsTest : public QObject {
           dialog->findChild<QPushButton*>("btnDefault")->click();
           QVERIFY(!dialog->findChild<QCheckBox*>("ckJpg")->isChecked());
           QCOMPARE(dialog->findChild<QSpinBox*>("spedCmp")->value(), 20);
+          QCOMPARE(dialog->findChild<QPushButton*>("btnBrows")->text(), QString("&Browse"));
           dialog->findChild<QPushButton*>("btnBrows")->click();
           QCOMPARE(dialog->findChild<QLineEdit*>("edtSnapDirectory")->text().toStdString(), other);
           dialog->findChild<QPushButton*>("btnOk")->click();
@@ -352,7 +353,7 @@ class TSettingsDialogsTest : public QObject {
         window_.get(), [this] { window_->FileInfoClick(); },
         [&](app::TfrmFileInfo* dialog) {
           QCOMPARE(dialog->size(), QSize(420, 460));
-          QCOMPARE(dialog->windowTitle(), QString("File infomation"));
+          QCOMPARE(dialog->windowTitle(), QString("File information"));
           auto text = [&](const char* name) {
             return dialog->findChild<QLineEdit*>(name)->text().toStdString();
           };

@@ -63,20 +63,39 @@ TEST_F(SnapshotTest, FlagsChooseTheFilesAndOnlyOneIsOn) {
   EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(SnapshotTest, PicturesAsFfprobeReadsThemAndReplacedOnTheNextSnapshot) {
+TEST_F(SnapshotTest, PicturesAsFfprobeReadsThemAndTheNextSnapshotTakesTheNextNumber) {
   platform::IniFile settings = Settings("jpgCmp=90\n");
-  app::SaveSnapshot(settings, small_, small_);  // replaced below
+  app::SaveSnapshot(settings, small_, small_);  // kept beside the next shots
   const app::TSnapshotResult result = app::SaveSnapshot(settings, full_, small_);
-  ASSERT_EQ(result.Written.size(), 4u);
+  EXPECT_EQ(result.Written,
+            (std::vector<std::string>{
+                snaps_ + "/Snapshot_full_2.bmp", snaps_ + "/Snapshot_small_2.bmp",
+                snaps_ + "/Snapshot_full_2.jpg", snaps_ + "/Snapshot_small_2.jpg"}));
+  EXPECT_EQ(testsupport::FfprobeEntries(snaps_ + "/Snapshot_full_2.bmp",
+                                        "stream=codec_name,width,height"),
+            "codec_name=bmp\nwidth=64\nheight=36\n");
+  EXPECT_EQ(testsupport::FfprobeEntries(snaps_ + "/Snapshot_small_2.jpg",
+                                        "stream=codec_name,width,height"),
+            "codec_name=mjpeg\nwidth=30\nheight=17\n");
+  // The first shot is still there as it was.
   EXPECT_EQ(
       testsupport::FfprobeEntries(snaps_ + "/Snapshot_full.bmp", "stream=codec_name,width,height"),
-      "codec_name=bmp\nwidth=64\nheight=36\n");
-  EXPECT_EQ(
-      testsupport::FfprobeEntries(snaps_ + "/Snapshot_small.jpg", "stream=codec_name,width,height"),
-      "codec_name=mjpeg\nwidth=30\nheight=17\n");
+      "codec_name=bmp\nwidth=30\nheight=17\n");
+  // Any name of a shot taken moves the whole shot on: only the small
+  // JPEG of number 3 exists, so the next shot is number 4.
+  testsupport::WriteFile(snaps_ + "/Snapshot_small_3.jpg", "x");
+  const app::TSnapshotResult fourth = app::SaveSnapshot(settings, full_, small_);
+  EXPECT_EQ(fourth.Written.front(), snaps_ + "/Snapshot_full_4.bmp");
+  EXPECT_EQ(app::SnapshotStatusText(fourth),
+            "Snapshot saved: Snapshot_full_4.bmp, Snapshot_small_4.bmp, Snapshot_full_4.jpg, "
+            "Snapshot_small_4.jpg in " +
+                snaps_);
+  EXPECT_EQ(app::SnapshotStatusText({}), "No snapshot file is chosen in the settings.");
+  EXPECT_EQ(app::SnapshotStatusText({{"/s/a.jpg"}, {"/s/b.bmp"}}),
+            "Snapshot saved: a.jpg in /s; not written: b.bmp");
   // The full picture is red: the first pixel decoded by the ffmpeg tool.
   std::string rgb;
-  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-v", "error", "-i", snaps_ + "/Snapshot_full.jpg",
+  ASSERT_EQ(testsupport::RunProgram({"ffmpeg", "-v", "error", "-i", snaps_ + "/Snapshot_full_2.jpg",
                                      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
                                     &rgb),
             0);

@@ -1,6 +1,7 @@
 #include "tools/screenshots/scenarios.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -58,6 +59,69 @@ void MainWindowWithRows(TShotContext& context) {
   window.AddPaths(
       {guitest::VideoClip3s(), guitest::VideoClip1500ms(), guitest::AudioClip59900ms()});
   context.Save(&window, "main-window-rows");
+}
+
+// Rows in a window grown to 1400 x 900: the job list and the preview take
+// the room. At QT_SCALE_FACTOR=2 on a small screen the same scenario shows
+// the window fitted to the screen (`make screenshots` runs it so as
+// "main-window-scaled").
+void MainWindowLarge(TShotContext& context, const QString& name) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  window.resize(1400, 900);
+  window.AddPaths(
+      {guitest::VideoClip3s(), guitest::VideoClip1500ms(), guitest::AudioClip59900ms()});
+  window.JobView().SelectRow(1);
+  context.Save(&window, name);
+}
+
+void MainWindowLarge(TShotContext& context) {
+  MainWindowLarge(context, "main-window-large");
+}
+
+void MainWindowScaled(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  window.AddPaths(
+      {guitest::VideoClip3s(), guitest::VideoClip1500ms(), guitest::AudioClip59900ms()});
+  context.Save(&window, "main-window-scaled");
+}
+
+// An Add that skipped files: the report over the foot of the job list.
+void MainWindowSkipped(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  const std::string empty = testsupport::TempFolder("shot_no_media");
+  window.AddPaths({guitest::VideoClip3s()});
+  window.AddPaths({guitest::VideoClip3s(), guitest::BrokenFile(), empty,
+                   "/home/someone/Videos/gone.mp4", guitest::VideoClip1500ms()});
+  context.Save(&window, "main-window-skipped");
+}
+
+// The end of a batch of three, one of which fails: the summary with the
+// reason and Open folder; the rows' statuses.
+void MainWindowSummary(TShotContext& context) {
+  app::TfrmMain window;
+  {
+    platform::IniFile settings(window.GlobalObject()->SettingsFileName());
+    settings.WriteString("settings", "FormatCode", "4");
+    settings.WriteString("settings", "OutPutDir", testsupport::TempFolder("shot_summary"));
+  }
+  ShowMain(window, context);
+  const std::string folder = testsupport::TempFolder("shot_summary_in");
+  std::vector<std::string> files;
+  for (const char* name : {"beach.mkv", "harbour.mkv", "sunset.mkv"}) {
+    files.push_back(folder + "/" + name);
+    QFile::copy(QString::fromStdString(guitest::VideoClip1500ms()),
+                QString::fromStdString(files.back()));
+  }
+  window.AddPaths(files);
+  QFile broken(QString::fromStdString(files[1]));
+  if (broken.open(QIODevice::WriteOnly | QIODevice::Truncate)) broken.write("not a video any more");
+  broken.close();
+  window.StartClick();
+  TShotContext::Settle(300);
+  context.Save(&window, "main-window-summary");
 }
 
 // A clip playing in the preview, paused after a second.
@@ -293,6 +357,12 @@ constexpr TScenario kScenarios[] = {
     {"main-window-rows", MainWindowWithRows},
     {"main-window-drop-down", MainWindowDropDown},
     {"main-window-preview", MainWindowPreview},
+    {"main-window-large", MainWindowLarge},
+    {"main-window-skipped", MainWindowSkipped},
+    {"main-window-summary", MainWindowSummary},
+    // Run alone at QT_SCALE_FACTOR=2 on a 1400 x 1000 screen (`make
+    // screenshots` does).
+    {"main-window-scaled", MainWindowScaled},
     {"about-box", AboutBox},
     {"output-settings", OutputSettings},
     {"preferences", Preferences},
