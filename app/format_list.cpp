@@ -36,7 +36,8 @@ void TFormatList::Build(const platform::IniFile& settings) {
   platform::IniFile::ReadScope scope(settings);  // one parse for all keys
   ClearFormatNames(names_);
   rows_.clear();
-  for (const TFormatCategory& category : FormatCategories()) {
+  for (int code : CategoryListOrder()) {
+    const TFormatCategory& category = FormatCategories()[code];
     TFormatListRow row;
     row.Text = category.Caption;
     row.Info.IsCategory = true;

@@ -44,9 +44,9 @@ int OpenedListHeight(int rowCount, int maxHeight);
 // dialog each keep their own), with its own name table.
 class TFormatList {
  public:
-  // Clears the names and the rows, then for every category in code order
-  // adds its row (collapsed as section "lstformat" says, default collapsed),
-  // fills its names and, when it is expanded, its entry rows.
+  // Clears the names and the rows, then for every category in the
+  // drop-down's order (CategoryListOrder) adds its row (collapsed as section "lstformat" says,
+  // default collapsed), fills its names and, when it is expanded, its entry rows.
   void Build(const platform::IniFile& settings);
 
   const std::vector<TFormatListRow>& Rows() const { return rows_; }
