@@ -96,7 +96,7 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
   TBatchTasksGuard tasks(converter);
 
   platform::IniFile settings = options.Settings;
-  const TBuildContext context{options.Settings, options.Presets, options.Ask};
+  const TBuildContext context{options.Settings, options.Presets, options.Ask, options.Rate};
   media::TAVProbe& probe = converter.Probe();
   // Rows change only when the preparation is complete, so a cancelled or
   // failed one leaves every row as it was.

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "app/ascii_text.h"
@@ -346,31 +347,54 @@ TBuildResult BuildStreamCopy(const std::string& fileExt, const TSourceProperties
   return result;
 }
 
-// The rate control of an entry that has one: the user's mode, quality
-// value and speed preset, else the preset's. Constant quality hands the
-// encoder its quality option and no bit rate (VP9 needs its rate set to 0
-// for pure constant quality); average bit rate takes the bit rate rule.
-// Returns whether the bit rate rule still applies.
-bool ApplyRateControl(const platform::IniFile& settings, const platform::IniFile& presets, int code,
-                      const std::string& encoder, media::TOutputOptions& output) {
+// The rate control of an entry that has one: the run's choice, else the
+// user's mode, quality value and speed preset, else the preset's. Constant
+// quality hands the encoder its quality option and no bit rate (VP9 needs
+// its rate set to 0 for pure constant quality); average bit rate takes the
+// bit rate rule, or the run's rate. Returns whether the bit rate rule still
+// applies.
+bool ApplyRateControl(const TBuildContext& context, int code, const std::string& encoder,
+                      media::TOutputOptions& output) {
+  const platform::IniFile& settings = context.Settings;
+  const platform::IniFile& presets = context.Presets;
+  const TRateChoice& run = context.Rate;
   auto chosen = [&](UserKey user, PresetKey preset) {
     std::string value = TrimBlanks(ReadUserText(settings, code, user));
     return value.empty() ? TrimBlanks(ReadPresetText(presets, code, preset)) : value;
   };
-  const auto mode =
-      QualityModeFromWord(chosen(UserKey::paraQualityMode, PresetKey::paraQualityMode));
   const TEncoderQuality* quality = EncoderQuality(encoder);
-  if (!mode || quality == nullptr) return true;
-  const std::string speed = chosen(UserKey::paraSpeed, PresetKey::paraSpeed);
-  if (!speed.empty()) AppendOptionLines(output, std::string(quality->SpeedOption) + "=" + speed);
-  if (*mode != TQualityMode::ConstantQuality) return true;
-  const std::string value = chosen(UserKey::paraQuality, PresetKey::paraQuality);
+  std::optional<TQualityMode> mode =
+      QualityModeFromWord(chosen(UserKey::paraQualityMode, PresetKey::paraQualityMode));
+  if (!mode || quality == nullptr) {
+    if (!run.Empty())
+      throw EConvertError(FormatSectionName(code) + ": this format has no choice of rate control");
+    return true;
+  }
+  if (run.Mode) mode = run.Mode;
+  if (run.Quality) mode = TQualityMode::ConstantQuality;
+  if (run.VideoKbit) mode = TQualityMode::AverageBitRate;
+  const std::string where = FormatSectionName(code) + " / " + encoder + ": ";
+
+  const std::string speed =
+      run.Speed ? *run.Speed : chosen(UserKey::paraSpeed, PresetKey::paraSpeed);
+  if (!speed.empty()) {
+    if (std::find(quality->Speeds.begin(), quality->Speeds.end(), speed) == quality->Speeds.end())
+      throw EConvertError(where + "no speed preset \"" + speed + "\"");
+    AppendOptionLines(output, std::string(quality->SpeedOption) + "=" + speed);
+  }
+  if (*mode == TQualityMode::AverageBitRate) {
+    if (!run.VideoKbit) return true;
+    if (!KbitToBits(*run.VideoKbit, &output.VideoBitrate))
+      throw EConvertError(where + "no bit rate " + std::to_string(*run.VideoKbit) + " kbit/s");
+    return false;
+  }
   int32_t crf = 0;
+  const std::string value = run.Quality ? std::to_string(*run.Quality)
+                                        : chosen(UserKey::paraQuality, PresetKey::paraQuality);
   if (!IsIntegerText(value, &crf) || crf < quality->Lowest || crf > quality->Highest)
-    throw EConvertError(FormatSectionName(code) + " / paraQuality: " + value + " is not a " +
-                        quality->QualityOption + " value of " + encoder + " (" +
+    throw EConvertError(where + quality->QualityOption + " " + value + " is outside " +
                         std::to_string(quality->Lowest) + " .. " +
-                        std::to_string(quality->Highest) + ")");
+                        std::to_string(quality->Highest));
   AppendOptionLines(output, std::string(quality->QualityOption) + "=" + std::to_string(crf));
   if (encoder == "libvpx-vp9") AppendOptionLines(output, "b=0");
   return false;
@@ -486,7 +510,7 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     output.DisableVideo = true;
   } else {
     result.VideoOutput = true;
-    if (ApplyRateControl(settings, presets, code, output.VideoCodec, output))
+    if (ApplyRateControl(context, code, output.VideoCodec, output))
       ApplyVideoBitRate(settings, presets, code, source, output);  // V4
     if (!pixelFormat.empty()) AppendOptionLines(output, "pix_fmt=" + pixelFormat);
     AppendOptionLines(output, PresetOptionLines(presets, code, PresetKey::paraVideoOptions));

@@ -38,6 +38,16 @@ struct TEncoderQuality {
   std::span<const char* const> Speeds;
 };
 
+// A rate control chosen for one run (vvc-cli convert's options), not
+// stored: each part that is set replaces the entry's own.
+struct TRateChoice {
+  std::optional<TQualityMode> Mode;
+  std::optional<int> Quality;        // the encoder's quality value
+  std::optional<std::string> Speed;  // one of the encoder's Speeds
+  std::optional<int> VideoKbit;      // the average bit rate, kbit/s
+  bool Empty() const { return !Mode && !Quality && !Speed && !VideoKbit; }
+};
+
 // The encoder's constant-quality description; none for an encoder without
 // a quality mode here (the entry then runs at its bit rate).
 const TEncoderQuality* EncoderQuality(const std::string& encoder);
