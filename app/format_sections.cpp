@@ -253,6 +253,11 @@ TPresetSection ReadPresetSection(const platform::IniFile& presets, int code) {
   section.paraSampleRate = text(PresetKey::paraSampleRate);
   section.paraAudioBitRate = text(PresetKey::paraAudioBitRate);
   for (size_t i = 0; i < std::size(kH264Keys); ++i) section.H264[i] = text(kH264Keys[i]);
+  section.FitWithin = Lower(TrimBlanks(text(PresetKey::paraFitWithin))) == "true";
+  section.StreamCopy = Lower(TrimBlanks(text(PresetKey::paraStreamCopy))) == "true";
+  section.QualityMode = text(PresetKey::paraQualityMode);
+  section.Quality = text(PresetKey::paraQuality);
+  section.Speed = text(PresetKey::paraSpeed);
   return section;
 }
 

@@ -170,6 +170,12 @@ struct TPresetSection {
   std::string paraAudioBitRate;  // absent: "128"
   // The H.264 keys in the order of H264PresetKeys(); absent: "".
   std::array<std::string, 7> H264;
+  // Today's entries: fitted into the frame size with the picture's shape,
+  // or every stream copied; the rate control's mode, value and speed
+  // (absent: "").
+  bool FitWithin = false;
+  bool StreamCopy = false;
+  std::string QualityMode, Quality, Speed;
 };
 TPresetSection ReadPresetSection(const platform::IniFile& presets, int code);
 

@@ -46,6 +46,9 @@ std::string DemuxerOfExtension(const std::string& ext) {
       {"mpg", "mpeg"},
       {"ts", "mpegts"},
       {"mkv", "matroska,webm"},
+      {"webm", "matroska,webm"},
+      {"gif", "gif"},
+      {"opus", "ogg"},
       {"mka", "matroska,webm"},
       {"dv", "dv"},
       {"mp3", "mp3"},
@@ -65,9 +68,15 @@ std::string DemuxerOfExtension(const std::string& ext) {
 }
 
 // The codec name ffprobe reports for what the engine writes when asked for
-// `encoder`; a container word stands for the muxer's own default.
+// `encoder`; a container word stands for the muxer's own default, a copy
+// for the clip's own codec.
 std::string CodecNameOf(const std::string& encoder, const app::TEntryDefaults& defaults,
-                        AVMediaType type) {
+                        AVMediaType type, const std::string& clip) {
+  if (encoder == app::kStreamCopyWord) {
+    const std::string line = testsupport::FfprobeEntries(
+        clip, "stream=codec_name", type == AVMEDIA_TYPE_VIDEO ? "v:0" : "a:0");
+    return line.substr(line.find('=') + 1, line.find('\n') - line.find('=') - 1);
+  }
   if (encoder.empty() || app::IsContainerVideoWord(encoder)) {
     const AVOutputFormat* muxer =
         defaults.Muxer.empty()
@@ -149,10 +158,11 @@ TEST_P(FormatSweep, ConvertsTheClipAsTheEntrySays) {
   EXPECT_EQ(testsupport::FfprobeEntries(file, "format=format_name"),
             "format_name=" + DemuxerOfExtension(defaults.FileExt) + "\n");
   if (build.VideoOutput) {
-    EXPECT_EQ(FirstStream(file, "stream=codec_name,width,height", "v:0"),
-              "codec_name=" + CodecNameOf(defaults.VideoEncoder, defaults, AVMEDIA_TYPE_VIDEO) +
-                  "\nwidth=" + std::to_string(build.TargetWidth) +
-                  "\nheight=" + std::to_string(build.TargetHeight) + "\n");
+    EXPECT_EQ(
+        FirstStream(file, "stream=codec_name,width,height", "v:0"),
+        "codec_name=" + CodecNameOf(defaults.VideoEncoder, defaults, AVMEDIA_TYPE_VIDEO, clip) +
+            "\nwidth=" + std::to_string(build.TargetWidth) +
+            "\nheight=" + std::to_string(build.TargetHeight) + "\n");
   } else {
     EXPECT_EQ(testsupport::FfprobeEntries(file, "stream=codec_type", "v"), "");
   }
@@ -161,10 +171,11 @@ TEST_P(FormatSweep, ConvertsTheClipAsTheEntrySays) {
   } else {
     const int rate = options.AudioSampleRate > 0 ? options.AudioSampleRate : 48000;
     const int channels = options.AudioChannels > 0 ? options.AudioChannels : 2;
-    EXPECT_EQ(FirstStream(file, "stream=codec_name,sample_rate,channels", "a:0"),
-              "codec_name=" + CodecNameOf(defaults.AudioEncoder, defaults, AVMEDIA_TYPE_AUDIO) +
-                  "\nsample_rate=" + std::to_string(rate) +
-                  "\nchannels=" + std::to_string(channels) + "\n");
+    EXPECT_EQ(
+        FirstStream(file, "stream=codec_name,sample_rate,channels", "a:0"),
+        "codec_name=" + CodecNameOf(defaults.AudioEncoder, defaults, AVMEDIA_TYPE_AUDIO, clip) +
+            "\nsample_rate=" + std::to_string(rate) + "\nchannels=" + std::to_string(channels) +
+            "\n");
   }
 }
 
