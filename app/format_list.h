@@ -1,10 +1,11 @@
 // The format drop-down's rows as a model: the catalogue list of one window
 // built from the settings file (categories collapsed or expanded as section
 // "lstformat" says), expanding and collapsing a category, finding a row by
-// its text, choosing an entry, saving the collapsed state, and the list's
-// heights.
+// its text, narrowing the rows by a typed filter, choosing an entry, saving
+// the collapsed state, and the list's heights.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ class TFormatList {
   // Returns false, changing nothing, for an entry row or a bad index.
   bool Toggle(int row);
 
+  // Narrows the rows to the entries whose search text (`searchText` of the
+  // code; empty: the name) holds every word of `filter`, each under its
+  // category shown expanded, categories in the list's order. "" gives the
+  // rows back as they were before filtering; the collapsed state saved is
+  // always that one, never the filter's.
+  void SetFilter(const std::string& filter,
+                 const std::function<std::string(int code)>& searchText = {});
+  const std::string& Filter() const { return filter_; }
+
   // The first row whose text equals the trimmed text without regard to
   // letter case; -1 when none does.
   int FindRowByText(const std::string& text) const;
@@ -77,6 +87,8 @@ class TFormatList {
 
   TFormatNames names_{};
   std::vector<TFormatListRow> rows_;
+  std::string filter_;
+  std::vector<TFormatListRow> unfiltered_;  // the rows while a filter is set
 };
 
 }  // namespace app

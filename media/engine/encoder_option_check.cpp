@@ -1,5 +1,7 @@
 #include "media/engine/encoder_option_check.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -36,6 +38,29 @@ bool EncoderOpensWith(const AVCodec* codec, const std::string& name, const std::
   lib::av_dict_set(&options, name.c_str(), value.c_str(), 0);
   const bool opened = lib::avcodec_open2(context, codec, &options) >= 0;
   lib::av_dict_free(&options);
+  if (opened) {
+    // An encoder closed before it saw a picture and the end of the stream
+    // may wait for them for ever (SVT-AV1 1.4 does): one black picture and
+    // the end are sent, and whatever comes out is dropped.
+    AVFrame* frame = lib::av_frame_alloc();
+    if (frame != nullptr) {
+      frame->format = context->pix_fmt;
+      frame->width = context->width;
+      frame->height = context->height;
+      frame->pts = 0;
+      if (lib::av_frame_get_buffer(frame, 0) >= 0) {
+        for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane] != nullptr; ++plane)
+          std::memset(frame->buf[plane]->data, 0, frame->buf[plane]->size);
+        lib::avcodec_send_frame(context, frame);
+      }
+      lib::av_frame_free(&frame);
+    }
+    lib::avcodec_send_frame(context, nullptr);
+    AVPacket* packet = lib::av_packet_alloc();
+    while (packet != nullptr && lib::avcodec_receive_packet(context, packet) >= 0)
+      lib::av_packet_unref(packet);
+    lib::av_packet_free(&packet);
+  }
   lib::avcodec_free_context(&context);
   return opened;
 }

@@ -191,3 +191,43 @@ TEST(FormatListGeometry, ListHeights) {
 }
 
 }  // namespace
+
+// Typed words narrow the list to the matching entries under their
+// categories (by name, or by the search text given: container and codec);
+// clearing the filter gives the rows back, and the filter's expanded
+// categories are never saved.
+TEST_F(FormatListTest, AFilterNarrowsTheRowsToMatchingEntriesAndGivesThemBack) {
+  settings_.WriteString("lstformat", "4", "0");  // "Sony PSP" open
+  TFormatList list;
+  list.Build(settings_);
+  const int before = list.RowCount();
+
+  list.SetFilter("  h.265 mp4 ");
+  std::vector<int> codes;
+  for (const auto& row : list.Rows())
+    codes.push_back(row.Info.IsCategory ? -1 - row.Info.Code : row.Info.Code);
+  EXPECT_EQ(codes, (std::vector<int>{-29, 2803, 2804, -30, 2900, 2903}));
+  EXPECT_EQ(list.Filter(), "h.265 mp4");
+  EXPECT_FALSE(list.Rows()[0].Info.Collapsed);
+
+  // A search text of the caller's: here every entry of category 27 is "flac".
+  list.SetFilter("FLAC", [](int code) {
+    return app::FormatEntryName(code) + (code / 100 == 27 ? " flac" : "");
+  });
+  EXPECT_EQ(list.Rows()[0].Info.Code, 31);  // "Lossless FFV1 + FLAC (*.mkv)" by its name
+  EXPECT_EQ(list.Rows()[list.FindCategoryRow(27) + 1].Info.Code, 2700);
+  EXPECT_EQ(list.RowCount(), 1 + 1 + 1 + 1 + 1 + 18);  // 3101, 3301, all of 27
+
+  list.SetFilter("no such format");
+  EXPECT_EQ(list.RowCount(), 0);
+
+  ASSERT_TRUE(list.SaveCollapsed(settings_));
+  EXPECT_EQ(settings_.ReadString("lstformat", "29", ""), "1");
+  EXPECT_EQ(settings_.ReadString("lstformat", "4", ""), "0");
+
+  list.SetFilter("");
+  EXPECT_EQ(list.RowCount(), before);
+  EXPECT_EQ(list.Filter(), "");
+  EXPECT_FALSE(list.Rows()[list.FindCategoryRow(4)].Info.Collapsed);
+  EXPECT_TRUE(list.Rows()[list.FindCategoryRow(29)].Info.Collapsed);
+}
