@@ -52,9 +52,9 @@ std::span<const TQualityMode> QualityModes() {
 const char* QualityModeCaption(TQualityMode mode) {
   switch (mode) {
     case TQualityMode::ConstantQuality:
-      return "Constant quality";
+      return "Quality";
     case TQualityMode::AverageBitRate:
-      return "Average bit rate";
+      return "Bit rate";
   }
   return "";
 }

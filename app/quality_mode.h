@@ -24,7 +24,8 @@ std::optional<TQualityMode> QualityModeFromWord(const std::string& word);
 const char* QualityModeWord(TQualityMode mode);
 // The modes in the order the output settings dialog offers them.
 std::span<const TQualityMode> QualityModes();
-// "Constant quality" / "Average bit rate".
+// The output settings dialog's items: "Quality" (constant quality) / "Bit
+// rate" (average bit rate).
 const char* QualityModeCaption(TQualityMode mode);
 
 // What constant quality means for one encoder.

@@ -252,7 +252,7 @@ void TfrmSettings::CreateBoxes() {
 }
 
 void TfrmSettings::CreateRateControls(QWidget* video, QRect modePlace, int labelWidth) {
-  modeLabel_ = new QLabel("Rate:", video);
+  modeLabel_ = new QLabel("Mode:", video);
   modeLabel_->setGeometry(modePlace.left(), modePlace.top() + 2, labelWidth, 22);
   modeBox_ = new TElidingComboBox(video);
   modeBox_->setObjectName("cmbRateMode");

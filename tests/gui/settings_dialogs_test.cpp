@@ -238,7 +238,7 @@ class TSettingsDialogsTest : public QObject {
           QVERIFY(speed->isVisible());
           QVERIFY(!dialog->Combo(app::TSettingsBox::Zoom)->isVisible());
           QCOMPARE(speed->currentText(), QString("medium"));
-          QCOMPARE(mode->currentText(), QString("Constant quality"));
+          QCOMPARE(mode->currentText(), QString("Quality"));
 
           quality->setValue(26);
           speed->setCurrentIndex(speed->findText("slow"));

@@ -1,5 +1,5 @@
 // The format sweep: a 3-second 640 x 480 clip with stereo audio goes through
-// `vvc-cli convert` once for every catalogue entry, with the shipped preset
+// `vvc-cli convert` once for every entry of the device catalogue, with the shipped preset
 // and settings files, and ffprobe checks each output: the container of its
 // extension, the entry's default video and audio codecs, the frame size the
 // option builder chose, the sample rate and the channels. Entries the
@@ -46,9 +46,6 @@ std::string DemuxerOfExtension(const std::string& ext) {
       {"mpg", "mpeg"},
       {"ts", "mpegts"},
       {"mkv", "matroska,webm"},
-      {"webm", "matroska,webm"},
-      {"gif", "gif"},
-      {"opus", "ogg"},
       {"mka", "matroska,webm"},
       {"dv", "dv"},
       {"mp3", "mp3"},
@@ -68,15 +65,9 @@ std::string DemuxerOfExtension(const std::string& ext) {
 }
 
 // The codec name ffprobe reports for what the engine writes when asked for
-// `encoder`; a container word stands for the muxer's own default, a copy
-// for the clip's own codec.
+// `encoder`; a container word stands for the muxer's own default.
 std::string CodecNameOf(const std::string& encoder, const app::TEntryDefaults& defaults,
-                        AVMediaType type, const std::string& clip) {
-  if (encoder == app::kStreamCopyWord) {
-    const std::string line = testsupport::FfprobeEntries(
-        clip, "stream=codec_name", type == AVMEDIA_TYPE_VIDEO ? "v:0" : "a:0");
-    return line.substr(line.find('=') + 1, line.find('\n') - line.find('=') - 1);
-  }
+                        AVMediaType type) {
   if (encoder.empty() || app::IsContainerVideoWord(encoder)) {
     const AVOutputFormat* muxer =
         defaults.Muxer.empty()
@@ -158,11 +149,10 @@ TEST_P(FormatSweep, ConvertsTheClipAsTheEntrySays) {
   EXPECT_EQ(testsupport::FfprobeEntries(file, "format=format_name"),
             "format_name=" + DemuxerOfExtension(defaults.FileExt) + "\n");
   if (build.VideoOutput) {
-    EXPECT_EQ(
-        FirstStream(file, "stream=codec_name,width,height", "v:0"),
-        "codec_name=" + CodecNameOf(defaults.VideoEncoder, defaults, AVMEDIA_TYPE_VIDEO, clip) +
-            "\nwidth=" + std::to_string(build.TargetWidth) +
-            "\nheight=" + std::to_string(build.TargetHeight) + "\n");
+    EXPECT_EQ(FirstStream(file, "stream=codec_name,width,height", "v:0"),
+              "codec_name=" + CodecNameOf(defaults.VideoEncoder, defaults, AVMEDIA_TYPE_VIDEO) +
+                  "\nwidth=" + std::to_string(build.TargetWidth) +
+                  "\nheight=" + std::to_string(build.TargetHeight) + "\n");
   } else {
     EXPECT_EQ(testsupport::FfprobeEntries(file, "stream=codec_type", "v"), "");
   }
@@ -171,17 +161,19 @@ TEST_P(FormatSweep, ConvertsTheClipAsTheEntrySays) {
   } else {
     const int rate = options.AudioSampleRate > 0 ? options.AudioSampleRate : 48000;
     const int channels = options.AudioChannels > 0 ? options.AudioChannels : 2;
-    EXPECT_EQ(
-        FirstStream(file, "stream=codec_name,sample_rate,channels", "a:0"),
-        "codec_name=" + CodecNameOf(defaults.AudioEncoder, defaults, AVMEDIA_TYPE_AUDIO, clip) +
-            "\nsample_rate=" + std::to_string(rate) + "\nchannels=" + std::to_string(channels) +
-            "\n");
+    EXPECT_EQ(FirstStream(file, "stream=codec_name,sample_rate,channels", "a:0"),
+              "codec_name=" + CodecNameOf(defaults.AudioEncoder, defaults, AVMEDIA_TYPE_AUDIO) +
+                  "\nsample_rate=" + std::to_string(rate) +
+                  "\nchannels=" + std::to_string(channels) + "\n");
   }
 }
 
+// The device catalogue; today's entries (categories 28 and up) have a table
+// of their own with three sources (modern_formats_test.cpp).
 std::vector<int> CatalogueCodes() {
   std::vector<int> codes;
-  for (const app::TFormatEntry& entry : app::FormatEntries()) codes.push_back(entry.Code);
+  for (const app::TFormatEntry& entry : app::FormatEntries())
+    if (entry.Category < 28) codes.push_back(entry.Code);
   return codes;
 }
 
