@@ -1,11 +1,22 @@
 #include "app/quality_mode.h"
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 
 namespace app {
 namespace {
 
 constexpr std::array kModes = {TQualityMode::ConstantQuality, TQualityMode::AverageBitRate};
+
+// By mode, in the enumeration's order: the word the files store and the
+// dialog's item.
+struct TModeTexts {
+  const char* Word;
+  const char* Caption;
+};
+constexpr TModeTexts kModeTexts[] = {{"quality", "Quality"}, {"bitrate", "Bit rate"}};
+static_assert(std::size(kModeTexts) == kModes.size());
 
 constexpr std::array<const char*, 10> kX26xSpeeds = {"placebo",   "veryslow", "slower", "slow",
                                                      "medium",    "fast",     "faster", "veryfast",
@@ -36,13 +47,7 @@ std::optional<TQualityMode> QualityModeFromWord(const std::string& word) {
 }
 
 const char* QualityModeWord(TQualityMode mode) {
-  switch (mode) {
-    case TQualityMode::ConstantQuality:
-      return "quality";
-    case TQualityMode::AverageBitRate:
-      return "bitrate";
-  }
-  return "";
+  return kModeTexts[static_cast<size_t>(mode)].Word;
 }
 
 std::span<const TQualityMode> QualityModes() {
@@ -50,13 +55,7 @@ std::span<const TQualityMode> QualityModes() {
 }
 
 const char* QualityModeCaption(TQualityMode mode) {
-  switch (mode) {
-    case TQualityMode::ConstantQuality:
-      return "Quality";
-    case TQualityMode::AverageBitRate:
-      return "Bit rate";
-  }
-  return "";
+  return kModeTexts[static_cast<size_t>(mode)].Caption;
 }
 
 const TEncoderQuality* EncoderQuality(const std::string& encoder) {

@@ -44,32 +44,32 @@ const TSource kSources[] = {
     {"portrait_1080x1920", 1080, 1920, 1080.0 / 1920, "30/1", 48000, 1},
 };
 
+// A one-second test picture with a tone, encoded fast with x264.
+std::string Clip(const std::string& name, const std::string& picture, int sampleRate, int channels,
+                 const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args = {
+      "-f",  "lavfi",
+      "-i",  "testsrc2=" + picture + ":duration=1",
+      "-f",  "lavfi",
+      "-i",  "sine=frequency=440:sample_rate=" + std::to_string(sampleRate) + ":duration=1",
+      "-ac", std::to_string(channels)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
+                           "aac", "-shortest"});
+  return testsupport::Fixture(name, args);
+}
+
 std::string SourceFile(const TSource& source) {
-  using testsupport::Fixture;
   const std::string stem = source.Stem;
-  if (stem == "square_1280x720")
-    return Fixture(
-        stem + ".mp4",
-        {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=1", "-f", "lavfi", "-i",
-         "sine=frequency=440:sample_rate=48000:duration=1", "-ac", "2", "-c:v", "libx264",
-         "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  if (stem == "square_1280x720") return Clip(stem + ".mp4", "size=1280x720:rate=30", 48000, 2);
   if (stem == "anamorphic_720x576")
-    return Fixture(
-        stem + ".mp4",
-        {"-f",       "lavfi",   "-i",      "testsrc2=size=720x576:rate=25:duration=1",
-         "-f",       "lavfi",   "-i",      "sine=frequency=440:sample_rate=44100:duration=1",
-         "-ac",      "2",       "-vf",     "setsar=64/45",
-         "-c:v",     "libx264", "-preset", "ultrafast",
-         "-pix_fmt", "yuv420p", "-c:a",    "aac",
-         "-shortest"});
+    return Clip(stem + ".mp4", "size=720x576:rate=25", 44100, 2, {"-vf", "setsar=64/45"});
   // The rotation flag is written by a copy (an encoding run of this
   // ffmpeg drops it).
-  const std::string plain = Fixture(
-      "portrait_1080x1920_plain.mp4",
-      {"-f", "lavfi", "-i", "testsrc2=size=1080x1920:rate=30:duration=1", "-f", "lavfi", "-i",
-       "sine=frequency=440:sample_rate=48000:duration=1", "-ac", "1", "-c:v", "libx264", "-preset",
-       "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
-  return Fixture(stem + ".mp4", {"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+  const std::string plain =
+      Clip("portrait_1080x1920_plain.mp4", "size=1080x1920:rate=30", 48000, 1);
+  return testsupport::Fixture(stem + ".mp4",
+                              {"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
 }
 
 // One entry as it must come out.

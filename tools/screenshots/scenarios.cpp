@@ -131,12 +131,18 @@ void ShowDialog(QDialog* dialog, TShotContext& context, const QString& name) {
   context.Save(dialog, name);
 }
 
-void OutputSettings(TShotContext& context) {
-  app::TfrmMain window;
-  ShowMain(window, context);
+// The output settings dialog of the window, filled from its files.
+app::TfrmSettings* SettingsDialog(app::TfrmMain& window) {
   auto* dialog = new app::TfrmSettings(&window, window.GlobalObject()->SettingsFileName(),
                                        window.GlobalObject()->FormatFileName(), nullptr);
   dialog->Prepare();
+  return dialog;
+}
+
+void OutputSettings(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  auto* dialog = SettingsDialog(window);
   ShowDialog(dialog, context, "output-settings");
   const int category = dialog->Model().List().FindCategoryRow(4);  // "Sony PSP"
   dialog->OpenList();
@@ -151,9 +157,7 @@ void OutputSettings(TShotContext& context) {
 void OutputSettingsConstantQuality(TShotContext& context) {
   app::TfrmMain window;
   ShowMain(window, context);
-  auto* dialog = new app::TfrmSettings(&window, window.GlobalObject()->SettingsFileName(),
-                                       window.GlobalObject()->FormatFileName(), nullptr);
-  dialog->Prepare();
+  auto* dialog = SettingsDialog(window);
   dialog->OpenList();
   const int category = dialog->Model().List().FindCategoryRow(28);
   if (dialog->Model().List().Rows()[category].Info.Collapsed) dialog->PressRow(category, 5);
