@@ -8,14 +8,32 @@
 #include "app/entry_availability.h"
 #include "app/format_catalogue.h"
 #include "app/format_sections.h"
+#include "app/number_text.h"
 #include "app/output_naming.h"
+#include "app/output_setting_items.h"
 #include "app/settings_keys.h"
 #include "app/zoom_rules.h"
+#include "media/engine/encoder_option_check.h"
 #include "media/engine/work_file_lock.h"
 #include "platform/message_box.h"
 
 namespace app {
 namespace {
+
+// The entry's video option lines must all reach its encoder or muxer: one
+// that neither takes would be dropped silently and the task still end
+// "finished". Raises EConvertError naming the option and the entry.
+void CheckVideoOptions(int code, const media::TOutputOptions& output) {
+  if (output.VideoCodec.empty() || output.VideoCodec == kStreamCopyWord) return;
+  const auto problems = media::CheckEncoderOptions(output.VideoCodec, output.FileFormat,
+                                                   output.FileName, output.ExtOptions);
+  if (problems.empty()) return;
+  std::string text = "The format \"" + FormatEntryName(code) + "\" (" + FormatSectionName(code) +
+                     ") cannot be used:";
+  for (const media::TOptionProblem& problem : problems)
+    text += "\noption \"" + problem.Option + "\": " + problem.Reason;
+  throw EConvertError(text);
+}
 
 // Closes the converter's probe whichever way a job's preparation ends.
 class TProbeCloser {
@@ -140,11 +158,12 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
   TBatchTasksGuard tasks(converter);
 
   platform::IniFile settings = options.Settings;
-  const TBuildContext context{options.Settings, options.Presets, options.Ask};
+  const TBuildContext context{options.Settings, options.Presets, options.Ask, options.Rate};
   media::TAVProbe& probe = converter.Probe();
   // Rows change only when the preparation is complete, so a cancelled or
   // failed one leaves every row as it was.
   std::vector<std::string> zooms;  // of each prepared task, in task order
+  bool optionsChecked = false;     // the entry's encoder options, once a batch
   for (const int row : checked) {
     if (cancelled && cancelled()) {
       plan.TaskRows.clear();
@@ -206,6 +225,10 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     const TBuildResult build =
         BuildConversionOptions(context, record, code, output, input, ReadSourceProperties(probe));
     plan.FormatCode = code;
+    if (!optionsChecked && build.VideoOutput) {
+      CheckVideoOptions(code, output);
+      optionsChecked = true;
+    }
 
     const int taskIndex = converter.AddTask(input.FileName, &input);
     if (taskIndex < 0) {

@@ -37,6 +37,8 @@ struct TBatchOptions {
   // stored there); the folder must exist.
   std::optional<int> FormatCode;
   std::optional<std::string> OutputFolder;
+  // Replaces parts of the entry's rate control (not stored).
+  TRateChoice Rate{};
 };
 
 // A job that became task `TaskIndex`.

@@ -29,6 +29,8 @@ TEntryAvailability CheckEntryAvailability(const TEntryDefaults& defaults) {
   }
 
   auto checkEncoder = [&](const std::string& engineName) {
+    // A copied stream needs no encoder.
+    if (engineName == kStreamCopyWord) return;
     if (!media::EncoderAvailable(engineName)) {
       missing("encoder " + media::ResolveEncoderName(engineName));
     }

@@ -6,7 +6,9 @@ namespace app {
 namespace {
 
 // The catalogue: every category with its entries in position order. An
-// entry's code is its category number × 100 + its position.
+// entry's code is its category number × 100 + its position. Codes never
+// change meaning (settings files store them); categories added later take
+// the next free codes.
 constexpr TFormatCategory kCatalogue[kFormatCategoryCount] = {
     {0,
      "Apple iPod",
@@ -110,6 +112,32 @@ constexpr TFormatCategory kCatalogue[kFormatCategoryCount] = {
       "Voc - Creative Voice file format (*.voc)", "FLAC - audio (*.flac)",
       "FLV - audio only (*.flv)", "AVI - audio only (*.avi)", "MKA Matroska Audio (*.mka)",
       "MMF - Yamaha SMAF audio (*.mmf)"}},
+    {28,
+     "Everyday - Constant Quality",
+     {"H.264 MP4 Same Size, Constant Quality (*.mp4)", "H.264 MP4 1080p, Constant Quality (*.mp4)",
+      "H.264 MP4 720p, Constant Quality (*.mp4)", "H.265 MP4 1080p 10-bit (*.mp4)",
+      "H.265 MP4 4K 10-bit (*.mp4)", "AV1 MP4 Same Size 10-bit (*.mp4)",
+      "AV1 MKV Same Size 10-bit (*.mkv)"}},
+    {29,
+     "Phones and TVs Today",
+     {"iPhone and iPad H.265 1080p (*.mp4)", "Android Phone H.264 1080p (*.mp4)",
+      "TV and Streaming Stick H.264 1080p (*.mp4)",
+      "TV and Streaming Stick H.265 4K 10-bit (*.mp4)"}},
+    {30,
+     "Web and Sharing",
+     {"WebM VP9 + Opus (*.webm)", "Upload Master H.264 High Bit Rate (*.mp4)",
+      "Animated GIF (*.gif)"}},
+    {31,
+     "Archive and Editing",
+     {"H.265 MKV 10-bit Archive (*.mkv)", "Lossless FFV1 + FLAC (*.mkv)",
+      "ProRes 422 + PCM (*.mov)", "Edit Proxy H.264 All-Intra (*.mov)"}},
+    {32,
+     "No Re-encoding",
+     {"Same Streams, New Container MKV (*.mkv)", "Same Streams, New Container MP4 (*.mp4)"}},
+    {33,
+     "Audio Today",
+     {"Opus Audio (*.opus)", "FLAC Lossless Audio (*.flac)", "M4A AAC 256 kbit/s (*.m4a)",
+      "MP3 320 kbit/s (*.mp3)"}},
 };
 
 constexpr bool CatalogueInCodeOrder() {
@@ -120,6 +148,22 @@ constexpr bool CatalogueInCodeOrder() {
 }
 static_assert(CatalogueInCodeOrder(), "catalogue categories out of order");
 static_assert(settings::kCategoryCount == kFormatCategoryCount);
+
+// The order of the drop-down: the formats people choose today first, then
+// the device catalogue in code order.
+constexpr std::array<int, kFormatCategoryCount> kListOrder = {
+    28, 29, 30, 31, 32, 33, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+    11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
+
+constexpr bool ListOrderHoldsEveryCategoryOnce() {
+  std::array<bool, kFormatCategoryCount> seen{};
+  for (int code : kListOrder) {
+    if (code < 0 || code >= kFormatCategoryCount || seen[code]) return false;
+    seen[code] = true;
+  }
+  return true;
+}
+static_assert(ListOrderHoldsEveryCategoryOnce(), "drop-down order must hold every category once");
 
 int EntryCount(const TFormatCategory& category) {
   int n = 0;
@@ -135,6 +179,10 @@ bool IsFormatCategory(int category) {
 
 std::span<const TFormatCategory> FormatCategories() {
   return kCatalogue;
+}
+
+std::span<const int> CategoryListOrder() {
+  return kListOrder;
 }
 
 std::vector<TFormatEntry> CategoryEntries(int category) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "app/ascii_text.h"
+#include "app/format_filter.h"
 #include "app/settings_keys.h"
 
 namespace app {
@@ -38,7 +39,10 @@ void TFormatList::Build(const platform::IniFile& settings) {
   platform::IniFile::ReadScope scope(settings);  // one parse for all keys
   ClearFormatNames(names_);
   rows_.clear();
-  for (const TFormatCategory& category : FormatCategories()) {
+  filter_.clear();
+  unfiltered_.clear();
+  for (int code : CategoryListOrder()) {
+    const TFormatCategory& category = FormatCategories()[code];
     TFormatListRow row;
     row.Text = category.Caption;
     row.Info.IsCategory = true;
@@ -71,6 +75,33 @@ bool TFormatList::Toggle(int row) {
   return true;
 }
 
+void TFormatList::SetFilter(const std::string& filter,
+                            const std::function<std::string(int code)>& searchText) {
+  const std::string words = TrimBlanks(filter);
+  if (filter_.empty() && !words.empty()) unfiltered_ = rows_;
+  if (words.empty()) {
+    if (!filter_.empty()) rows_ = std::move(unfiltered_);
+    unfiltered_.clear();
+    filter_.clear();
+    return;
+  }
+  filter_ = words;
+  rows_.clear();
+  for (const TFormatListRow& category : unfiltered_) {
+    if (!category.Info.IsCategory) continue;
+    std::vector<TFormatListRow> matches;
+    for (TFormatListRow& entry : EntryRows(category.Info.Code)) {
+      const std::string text = searchText ? searchText(entry.Info.Code) : entry.Text;
+      if (MatchesFilter(text, words)) matches.push_back(std::move(entry));
+    }
+    if (matches.empty()) continue;
+    TFormatListRow row = category;
+    row.Info.Collapsed = false;
+    rows_.push_back(std::move(row));
+    rows_.insert(rows_.end(), matches.begin(), matches.end());
+  }
+}
+
 int TFormatList::FindRowByText(const std::string& text) const {
   const std::string wanted = TrimBlanks(text);
   for (int i = 0; i < RowCount(); ++i) {
@@ -91,7 +122,7 @@ int TFormatList::FindCategoryRow(int category) const {
 
 bool TFormatList::SaveCollapsed(platform::IniFile& settings) const {
   bool ok = true;
-  for (const TFormatListRow& row : rows_) {
+  for (const TFormatListRow& row : filter_.empty() ? rows_ : unfiltered_) {
     if (!row.Info.IsCategory) continue;
     ok = settings::WriteCategoryCollapsed(settings, row.Info.Code, row.Info.Collapsed) && ok;
   }

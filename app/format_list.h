@@ -1,10 +1,11 @@
 // The format drop-down's rows as a model: the catalogue list of one window
 // built from the settings file (categories collapsed or expanded as section
 // "lstformat" says), expanding and collapsing a category, finding a row by
-// its text, choosing an entry, saving the collapsed state, and the list's
-// heights.
+// its text, narrowing the rows by a typed filter, choosing an entry, saving
+// the collapsed state, and the list's heights.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,9 @@ int OpenedListHeight(int rowCount, int maxHeight);
 // dialog each keep their own), with its own name table.
 class TFormatList {
  public:
-  // Clears the names and the rows, then for every category in code order
-  // adds its row (collapsed as section "lstformat" says, default collapsed),
-  // fills its names and, when it is expanded, its entry rows.
+  // Clears the names and the rows, then for every category in the
+  // drop-down's order (CategoryListOrder) adds its row (collapsed as section "lstformat" says,
+  // default collapsed), fills its names and, when it is expanded, its entry rows.
   void Build(const platform::IniFile& settings);
 
   const std::vector<TFormatListRow>& Rows() const { return rows_; }
@@ -57,6 +58,15 @@ class TFormatList {
   // order) or collapses an expanded one (the entry rows right after it go).
   // Returns false, changing nothing, for an entry row or a bad index.
   bool Toggle(int row);
+
+  // Narrows the rows to the entries whose search text (`searchText` of the
+  // code; empty: the name) holds every word of `filter`, each under its
+  // category shown expanded, categories in the list's order. "" gives the
+  // rows back as they were before filtering; the collapsed state saved is
+  // always that one, never the filter's.
+  void SetFilter(const std::string& filter,
+                 const std::function<std::string(int code)>& searchText = {});
+  const std::string& Filter() const { return filter_; }
 
   // The first row whose text equals the trimmed text without regard to
   // letter case; -1 when none does.
@@ -77,6 +87,8 @@ class TFormatList {
 
   TFormatNames names_{};
   std::vector<TFormatListRow> rows_;
+  std::string filter_;
+  std::vector<TFormatListRow> unfiltered_;  // the rows while a filter is set
 };
 
 }  // namespace app

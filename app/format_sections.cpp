@@ -12,18 +12,20 @@ namespace app {
 namespace {
 
 constexpr PresetKey kPresetKeys[] = {
-    PresetKey::Format,         PresetKey::FileExt,          PresetKey::VideoSize,
-    PresetKey::iVideoSize,     PresetKey::VideoBitRate,     PresetKey::iVideoBitRate,
-    PresetKey::FrameRate,      PresetKey::iFrameRate,       PresetKey::VideoEncoder,
-    PresetKey::iVideoEncoder,  PresetKey::AudioBitRate,     PresetKey::iAudioBitRate,
-    PresetKey::SampleRate,     PresetKey::iSampleRate,      PresetKey::AudioEncoder,
-    PresetKey::iAudioEncoder,  PresetKey::Channel,          PresetKey::iChannel,
-    PresetKey::Volume,         PresetKey::iVolume,          PresetKey::paraVideoBitRate,
-    PresetKey::paraSampleRate, PresetKey::paraAudioBitRate, PresetKey::paraBitExact,
-    PresetKey::paraMaxBitrate, PresetKey::paraBufferSize,   PresetKey::paraLevel,
-    PresetKey::paraQscale,     PresetKey::paraGop,          PresetKey::paraCoder,
-    PresetKey::paraProfile,    PresetKey::paraBFrames,      PresetKey::paraRefs,
-    PresetKey::paraVideoTag,
+    PresetKey::Format,           PresetKey::FileExt,          PresetKey::VideoSize,
+    PresetKey::iVideoSize,       PresetKey::VideoBitRate,     PresetKey::iVideoBitRate,
+    PresetKey::FrameRate,        PresetKey::iFrameRate,       PresetKey::VideoEncoder,
+    PresetKey::iVideoEncoder,    PresetKey::AudioBitRate,     PresetKey::iAudioBitRate,
+    PresetKey::SampleRate,       PresetKey::iSampleRate,      PresetKey::AudioEncoder,
+    PresetKey::iAudioEncoder,    PresetKey::Channel,          PresetKey::iChannel,
+    PresetKey::Volume,           PresetKey::iVolume,          PresetKey::paraVideoBitRate,
+    PresetKey::paraSampleRate,   PresetKey::paraAudioBitRate, PresetKey::paraBitExact,
+    PresetKey::paraMaxBitrate,   PresetKey::paraBufferSize,   PresetKey::paraLevel,
+    PresetKey::paraQscale,       PresetKey::paraGop,          PresetKey::paraCoder,
+    PresetKey::paraProfile,      PresetKey::paraBFrames,      PresetKey::paraRefs,
+    PresetKey::paraVideoTag,     PresetKey::paraQualityMode,  PresetKey::paraQuality,
+    PresetKey::paraSpeed,        PresetKey::paraFitWithin,    PresetKey::paraPixelFormat,
+    PresetKey::paraVideoOptions, PresetKey::paraStreamCopy,
 };
 
 constexpr TFormatKeyInfo kPresetKeyInfo[] = {
@@ -61,6 +63,13 @@ constexpr TFormatKeyInfo kPresetKeyInfo[] = {
     {"paraBFrames", ""},
     {"paraRefs", ""},
     {"paraVideoTag", ""},
+    {"paraQualityMode", ""},
+    {"paraQuality", ""},
+    {"paraSpeed", ""},
+    {"paraFitWithin", ""},
+    {"paraPixelFormat", ""},
+    {"paraVideoOptions", ""},
+    {"paraStreamCopy", ""},
 };
 
 constexpr PresetKey kH264Keys[] = {
@@ -70,16 +79,20 @@ constexpr PresetKey kH264Keys[] = {
 };
 
 constexpr UserKey kUserKeys[] = {
-    UserKey::Description,   UserKey::iVideoSize,     UserKey::iVideoBitRate,
-    UserKey::iVideoEncoder, UserKey::iFrameRate,     UserKey::iSampleRate,
-    UserKey::iAudioBitRate, UserKey::iChannel,       UserKey::iVolume,
-    UserKey::iAudioEncoder, UserKey::paraVideoSize,  UserKey::paraVideoBitRate,
-    UserKey::paraFrameRate, UserKey::paraZoom,       UserKey::paraVideoEncoder,
-    UserKey::paraBitExact,  UserKey::paraMaxBitrate, UserKey::paraBufferSize,
-    UserKey::paraLevel,     UserKey::paraQscale,     UserKey::paraGop,
-    UserKey::paraCoder,     UserKey::paraSampleRate, UserKey::paraAudioBitRate,
-    UserKey::paraChannel,   UserKey::paraVolume,     UserKey::paraAudioEncoder,
+    UserKey::Description,     UserKey::iVideoSize,     UserKey::iVideoBitRate,
+    UserKey::iVideoEncoder,   UserKey::iFrameRate,     UserKey::iSampleRate,
+    UserKey::iAudioBitRate,   UserKey::iChannel,       UserKey::iVolume,
+    UserKey::iAudioEncoder,   UserKey::paraVideoSize,  UserKey::paraVideoBitRate,
+    UserKey::paraFrameRate,   UserKey::paraZoom,       UserKey::paraVideoEncoder,
+    UserKey::paraBitExact,    UserKey::paraMaxBitrate, UserKey::paraBufferSize,
+    UserKey::paraLevel,       UserKey::paraQscale,     UserKey::paraGop,
+    UserKey::paraCoder,       UserKey::paraSampleRate, UserKey::paraAudioBitRate,
+    UserKey::paraChannel,     UserKey::paraVolume,     UserKey::paraAudioEncoder,
+    UserKey::paraQualityMode, UserKey::paraQuality,    UserKey::paraSpeed,
 };
+
+constexpr UserKey kQualityUserKeys[] = {UserKey::paraQualityMode, UserKey::paraQuality,
+                                        UserKey::paraSpeed};
 
 // Absent values as the option builder reads them; the positions, which only
 // the output settings dialog reads, as it reads them.
@@ -93,6 +106,7 @@ constexpr TFormatKeyInfo kUserKeyInfo[] = {
     {"paraLevel", ""},          {"paraQscale", ""},          {"paraGop", ""},
     {"paraCoder", ""},          {"paraSampleRate", "44100"}, {"paraAudioBitRate", "128"},
     {"paraChannel", "2"},       {"paraVolume", "3"},         {"paraAudioEncoder", ""},
+    {"paraQualityMode", ""},    {"paraQuality", ""},         {"paraSpeed", ""},
 };
 
 static_assert(std::size(kPresetKeys) == std::size(kPresetKeyInfo));
@@ -159,6 +173,9 @@ std::span<const PresetKey> PresetKeys() {
 }
 std::span<const UserKey> UserKeys() {
   return kUserKeys;
+}
+std::span<const UserKey> QualityUserKeys() {
+  return kQualityUserKeys;
 }
 std::span<const PresetKey> H264PresetKeys() {
   return kH264Keys;
@@ -236,6 +253,11 @@ TPresetSection ReadPresetSection(const platform::IniFile& presets, int code) {
   section.paraSampleRate = text(PresetKey::paraSampleRate);
   section.paraAudioBitRate = text(PresetKey::paraAudioBitRate);
   for (size_t i = 0; i < std::size(kH264Keys); ++i) section.H264[i] = text(kH264Keys[i]);
+  section.FitWithin = Lower(TrimBlanks(text(PresetKey::paraFitWithin))) == "true";
+  section.StreamCopy = Lower(TrimBlanks(text(PresetKey::paraStreamCopy))) == "true";
+  section.QualityMode = text(PresetKey::paraQualityMode);
+  section.Quality = text(PresetKey::paraQuality);
+  section.Speed = text(PresetKey::paraSpeed);
   return section;
 }
 

@@ -67,6 +67,18 @@ enum class PresetKey {
   paraBFrames,
   paraRefs,
   paraVideoTag,
+  // Entries of today's formats. The rate control ("quality" / "bitrate"),
+  // the quality value and the encoder's speed preset; "true" where the
+  // frame size is a box the picture is fitted into with its own shape;
+  // the pixel format; further encoder and muxer option lines ("|" between
+  // lines); "true" where every stream is copied as it is.
+  paraQualityMode,
+  paraQuality,
+  paraSpeed,
+  paraFitWithin,
+  paraPixelFormat,
+  paraVideoOptions,
+  paraStreamCopy,
 };
 
 // Keys of a user section of the settings file, in the order the output
@@ -99,6 +111,11 @@ enum class UserKey {
   paraChannel,
   paraVolume,
   paraAudioEncoder,
+  // Written only for entries with a rate control of their own: the chosen
+  // mode, quality value and speed preset ("" = the preset's).
+  paraQualityMode,
+  paraQuality,
+  paraSpeed,
 };
 
 struct TFormatKeyInfo {
@@ -153,10 +170,18 @@ struct TPresetSection {
   std::string paraAudioBitRate;  // absent: "128"
   // The H.264 keys in the order of H264PresetKeys(); absent: "".
   std::array<std::string, 7> H264;
+  // Today's entries: fitted into the frame size with the picture's shape,
+  // or every stream copied; the rate control's mode, value and speed
+  // (absent: "").
+  bool FitWithin = false;
+  bool StreamCopy = false;
+  std::string QualityMode, Quality, Speed;
 };
 TPresetSection ReadPresetSection(const platform::IniFile& presets, int code);
 
-inline constexpr size_t kUserKeyCount = static_cast<size_t>(UserKey::paraAudioEncoder) + 1;
+inline constexpr size_t kUserKeyCount = static_cast<size_t>(UserKey::paraSpeed) + 1;
+// The user keys the dialog writes only for entries with a rate control.
+std::span<const UserKey> QualityUserKeys();
 
 // A whole user section of the settings file, every key as text, absent keys
 // with the table's absent values.

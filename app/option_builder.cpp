@@ -4,11 +4,15 @@
 #include <array>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "app/ascii_text.h"
 #include "app/format_sections.h"
 #include "app/h264_levels.h"
+#include "app/keep_shape_size.h"
+#include "app/output_setting_items.h"
+#include "app/quality_mode.h"
 #include "app/zoom_rules.h"
 #include "media/probe/av_probe.h"
 #include "platform/message_box.h"
@@ -42,9 +46,10 @@ constexpr std::array kAudioContainerWords = {"amr",  "ac3", "asf", "aiff",     "
                                              "flac", "flv", "avi", "matroska", "mmf"};
 // `paraVideoEncoder` values handed to the engine as the video codec.
 constexpr std::array kVideoCodecNames = {
-    "mpeg4",   "libxvid", "mpeg1video", "mpeg2video", "msmpeg4", "msmpeg4v1", "msmpeg4v2",
-    "huffyuv", "dvvideo", "rawvideo",   "h263p",      "h263",    "rv10",      "rv20",
-    "ljpeg",   "mjpeg",   "svq1",       "zlib",       "wmv1",    "wmv2",      "libx264"};
+    "mpeg4",   "libxvid",   "mpeg1video", "mpeg2video", "msmpeg4", "msmpeg4v1", "msmpeg4v2",
+    "huffyuv", "dvvideo",   "rawvideo",   "h263p",      "h263",    "rv10",      "rv20",
+    "ljpeg",   "mjpeg",     "svq1",       "zlib",       "wmv1",    "wmv2",      "libx264",
+    "libx265", "libsvtav1", "libvpx-vp9", "libaom-av1", "ffv1",    "prores_ks", "gif"};
 // Frame sizes the H.263 encoder takes as they are.
 constexpr const char* kH263Sizes = "704x576,352x288,176x144,160x120,128x96";
 
@@ -319,6 +324,104 @@ void ApplyH264Settings(const platform::IniFile& presets, int code, int width, in
   AppendOptionLines(output, lines);
 }
 
+bool IsTrueText(const std::string& text) {
+  return Lower(TrimBlanks(text)) == "true";
+}
+
+// The entry's own option lines: "|" separates them in the preset file.
+std::string PresetOptionLines(const platform::IniFile& presets, int code, PresetKey key) {
+  std::string lines = TrimBlanks(ReadPresetText(presets, code, key));
+  std::replace(lines.begin(), lines.end(), '|', '\n');
+  return lines;
+}
+
+// An entry that copies every stream as it is: no decoding, no scaling, no
+// rate; only the container changes. Matroska carries any subtitle stream as
+// it is; other containers get none (MP4 holds text subtitles only as
+// mov_text, which a copy cannot make).
+TBuildResult BuildStreamCopy(const std::string& fileExt, const TSourceProperties& source,
+                             media::TOutputOptions& output) {
+  TBuildResult result;
+  if (source.VideoStreamCount < 1) {
+    output.DisableVideo = true;
+  } else {
+    output.VideoCodec = kStreamCopyWord;
+    result.VideoOutput = true;
+    result.TargetWidth = source.Width;
+    result.TargetHeight = source.Height;
+  }
+  output.AudioCodec = kStreamCopyWord;
+  if (Lower(fileExt) == "mkv") {
+    output.SubtitleCodec = kStreamCopyWord;
+  } else {
+    output.DisableSubtitle = true;
+  }
+  // A crop cannot apply to pictures that are not decoded.
+  for (int32_t* crop : {&output.CropTop, &output.CropBottom, &output.CropLeft, &output.CropRight})
+    *crop = 0;
+  return result;
+}
+
+// The rate control of an entry that has one: the run's choice, else the
+// user's mode, quality value and speed preset, else the preset's. Constant
+// quality hands the encoder its quality option and no bit rate (VP9 needs
+// its rate set to 0 for pure constant quality); average bit rate takes the
+// bit rate rule, or the run's rate. Returns whether the bit rate rule still
+// applies.
+bool ApplyRateControl(const TBuildContext& context, int code, const std::string& encoder,
+                      media::TOutputOptions& output) {
+  const platform::IniFile& settings = context.Settings;
+  const platform::IniFile& presets = context.Presets;
+  const TRateChoice& run = context.Rate;
+  auto chosen = [&](UserKey user, PresetKey preset) {
+    std::string value = TrimBlanks(ReadUserText(settings, code, user));
+    return value.empty() ? TrimBlanks(ReadPresetText(presets, code, preset)) : value;
+  };
+  const TEncoderQuality* quality = EncoderQuality(encoder);
+  std::optional<TQualityMode> mode =
+      QualityModeFromWord(chosen(UserKey::paraQualityMode, PresetKey::paraQualityMode));
+  if (!mode || quality == nullptr) {
+    if (!run.Empty())
+      throw EConvertError(FormatSectionName(code) + ": this format has no choice of rate control");
+    return true;
+  }
+  if (run.Mode) mode = run.Mode;
+  if (run.Quality) mode = TQualityMode::ConstantQuality;
+  if (run.VideoKbit) mode = TQualityMode::AverageBitRate;
+  const std::string where = FormatSectionName(code) + " / " + encoder + ": ";
+
+  const std::string speed =
+      run.Speed ? *run.Speed : chosen(UserKey::paraSpeed, PresetKey::paraSpeed);
+  if (!speed.empty()) {
+    if (std::find(quality->Speeds.begin(), quality->Speeds.end(), speed) == quality->Speeds.end())
+      throw EConvertError(where + "no speed preset \"" + speed + "\"");
+    AppendOptionLines(output, std::string(quality->SpeedOption) + "=" + speed);
+  }
+  if (*mode == TQualityMode::AverageBitRate) {
+    if (!run.VideoKbit) return true;
+    if (!KbitToBits(*run.VideoKbit, &output.VideoBitrate))
+      throw EConvertError(where + "no bit rate " + std::to_string(*run.VideoKbit) + " kbit/s");
+    return false;
+  }
+  int32_t crf = 0;
+  const std::string value = run.Quality ? std::to_string(*run.Quality)
+                                        : chosen(UserKey::paraQuality, PresetKey::paraQuality);
+  if (!IsIntegerText(value, &crf) || crf < quality->Lowest || crf > quality->Highest)
+    throw EConvertError(where + quality->QualityOption + " " + value + " is outside " +
+                        std::to_string(quality->Lowest) + " .. " +
+                        std::to_string(quality->Highest));
+  AppendOptionLines(output, std::string(quality->QualityOption) + "=" + std::to_string(crf));
+  if (encoder == "libvpx-vp9") AppendOptionLines(output, "b=0");
+  return false;
+}
+
+// The palette of an animated GIF is made from the clip itself: the scaled
+// pictures are split, one copy gives the palette, the other is drawn with
+// it.
+constexpr const char* kGifPaletteFilters =
+    "split[vvc_gif_a][vvc_gif_b];[vvc_gif_a]palettegen[vvc_gif_p];"
+    "[vvc_gif_b][vvc_gif_p]paletteuse";
+
 }  // namespace
 
 TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFilesRecord& record,
@@ -349,6 +452,10 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     output.FrameAspectRatio = "4:3";
   }
 
+  // An entry of today's formats that only changes the container.
+  if (IsTrueText(ReadPresetText(presets, code, PresetKey::paraStreamCopy)))
+    return BuildStreamCopy(ReadPresetText(presets, code, PresetKey::FileExt), source, output);
+
   // 2. Audio-only or video output. A user section without the encoder key
   // (no section at all, or a settings file that could not be parsed) takes
   // the preset's own encoder: a video entry must not turn audio-only.
@@ -376,6 +483,13 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     return result;
   }
 
+  // Entries of today's formats: the frame size is a box the picture is
+  // fitted into; their own pixel format and encoder and muxer option lines
+  // take the place of the device presets.
+  const bool fitWithin = IsTrueText(ReadPresetText(presets, code, PresetKey::paraFitWithin));
+  const std::string pixelFormat =
+      TrimBlanks(ReadPresetText(presets, code, PresetKey::paraPixelFormat));
+
   // V1, V2. Video codec and the H.264 preset.
   if (OneOf(videoEncoder, kVideoCodecNames)) {
     output.VideoCodec = videoEncoder;
@@ -385,7 +499,7 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     const bool ownContainer =
         format == "mpeg" || format == "mpegts" || OneOf(format, kVideoContainerWords);
     if (videoEncoder == "mpeg2video" && output.Target == 0 && !ownContainer) output.Target = 3;
-    if (videoEncoder == "libx264") {
+    if (videoEncoder == "libx264" && !fitWithin) {
       output.VideoPreset = format == "psp"    ? "libx264-psp"
                            : format == "ipod" ? "libx264-ipod"
                            : format == "ps3"  ? "libx264-ps3"
@@ -411,7 +525,10 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     output.DisableVideo = true;
   } else {
     result.VideoOutput = true;
-    ApplyVideoBitRate(settings, presets, code, source, output);  // V4
+    if (ApplyRateControl(context, code, output.VideoCodec, output))
+      ApplyVideoBitRate(settings, presets, code, source, output);  // V4
+    if (!pixelFormat.empty()) AppendOptionLines(output, "pix_fmt=" + pixelFormat);
+    AppendOptionLines(output, PresetOptionLines(presets, code, PresetKey::paraVideoOptions));
 
     // V5. Frame rate.
     const std::string rate = ReadUserText(settings, code, UserKey::paraFrameRate, "29.97");
@@ -442,7 +559,7 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
           H = 288;
         }
       }
-    } else if (size != kAsSource) {
+    } else if (size != kAsSource && !fitWithin) {
       const TAskQuestion& ask = context.Ask ? context.Ask : TAskQuestion(AskThroughMessageSeam);
       if (ask("Warning", kFrameSizeQuestion)) {
         W = 320;
@@ -456,6 +573,21 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     for (int32_t* crop : {&output.CropTop, &output.CropBottom, &output.CropLeft, &output.CropRight})
       if (*crop == -1) *crop = 0;
 
+    // The picture after the crop keeps its shape: scaled down into the box
+    // (the chosen size; "as source" is no box), square pixels, no bars.
+    std::string zoom = record.Zoom;
+    if (fitWithin) {
+      const bool box = size != kAsSource && usableX;
+      const TFrameSize fitted = KeepShapeSize(sw - record.CropLeft - record.CropRight,
+                                              sh - record.CropTop - record.CropBottom,
+                                              source.PixelAspect, box ? W : 0, box ? H : 0);
+      W = fitted.Width;
+      H = fitted.Height;
+      result.TargetWidth = W;
+      result.TargetHeight = H;
+      zoom = kZoomFull;
+    }
+
     // V9. Zoom, on the display aspects of the picture and of the frame.
     TZoomGeometry geometry;
     geometry.SourceWidth = sw;
@@ -467,15 +599,19 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     geometry.CropBottom = record.CropBottom;
     geometry.CropRight = record.CropRight;
     geometry.SourcePixelAspect = source.PixelAspect;
-    ChoosePixelShape(output.Target, format, output.VideoCodec, record.Zoom, geometry);
+    ChoosePixelShape(output.Target, format, output.VideoCodec, zoom, geometry);
     if (!geometry.FixedAspect.empty()) output.FrameAspectRatio = geometry.FixedAspect;
-    filterText = ApplyZoom(record.Zoom, geometry, output);
+    filterText = ApplyZoom(zoom, geometry, output);
+    if (output.VideoCodec == "gif")
+      filterText = filterText.empty() ? kGifPaletteFilters : filterText + "," + kGifPaletteFilters;
 
     // DV of 480 lines is 4:1:1 whatever size the picture is scaled to inside
     // the frame (the engine would go by that size).
     if (output.VideoCodec == "dvvideo" && H == 480) AppendOptionLines(output, "pix_fmt=yuv411p");
 
-    if (output.VideoCodec == "libx264")
+    // The H.264 device keys (today's entries carry a profile and level in
+    // their option lines instead).
+    if (output.VideoCodec == "libx264" && !fitWithin)
       ApplyH264Settings(presets, code, W, H, OutputFrameRate(output.FrameRate, source), output);
   }
 

@@ -14,6 +14,7 @@
 
 #include "app/edit_record.h"
 #include "app/number_text.h"
+#include "app/quality_mode.h"
 #include "media/engine/converter_options.h"
 #include "platform/ini_file.h"
 
@@ -73,6 +74,9 @@ struct TBuildContext {
   // Asks the frame-size question; empty: a "Warning" yes/no box through the
   // message seam.
   TAskQuestion Ask;
+  // Replaces parts of the entry's rate control for this run; only entries
+  // with a rate control of their own take it (others raise EConvertError).
+  TRateChoice Rate{};
 };
 
 // What the builder decided, for those who show or check it.
@@ -86,7 +90,11 @@ struct TBuildResult {
 // Fills the two option records of one job for format `formatCode`:
 // disc target, codecs, bit rates, frame rate, frame size with the job's zoom
 // and crop, audio parameters, and for audio-only formats the switches that
-// drop video and subtitles. `output` arrives reset, with FileName and (when
+// drop video and subtitles. Entries of today's formats add their rate
+// control (a quality value out of the encoder's range or a speed preset it
+// does not have raises EConvertError), pixel format and option lines, and
+// fit the picture into their frame size with its own shape. `output`
+// arrives reset, with FileName and (when
 // the job has a crop) the crop fields set; `input` reset with FileName and
 // StartTime set.
 TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFilesRecord& record,

@@ -43,6 +43,13 @@ constexpr TItemRow kVideoEncoderItems[] = {
     {"svq1", "svq1"},
     {"zlib", "zlib"},
     {"h264", "libx264"},
+    {"h265", "libx265"},
+    {"av1", "libsvtav1"},
+    {"vp9", "libvpx-vp9"},
+    {"ffv1", "ffv1"},
+    {"prores 422", "prores_ks"},
+    {"gif", "gif"},
+    {"copy", "copy"},
 };
 
 constexpr TItemRow kAudioEncoderItems[] = {
@@ -74,6 +81,9 @@ constexpr TItemRow kAudioEncoderItems[] = {
     {"adpcm_ima_wav", "adpcm_ima_wav"},
     {"wma1", "wmav1"},
     {"wma2", "wmav2"},
+    {"opus", "libopus"},
+    {"pcm-24bit le", "pcm_s24le"},
+    {"copy", "copy"},
 };
 
 constexpr int kVolumeSteps[] = {25, 50, 75, 100, 125, 150, 175, 200, 250, 300, 350, 400};

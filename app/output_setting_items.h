@@ -10,6 +10,9 @@
 
 namespace app {
 
+// The encoder word of a stream copied as it is (no decoding, no encoding).
+inline constexpr const char* kStreamCopyWord = "copy";
+
 // Item text lower-cased: "mpeg-4" -> "mpeg4", "xvid" -> "libxvid",
 // "h264" -> "libx264", ...
 std::optional<std::string> VideoEncoderForItem(const std::string& item);

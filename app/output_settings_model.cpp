@@ -200,6 +200,46 @@ void TOutputSettingsModel::LoadFormatLists(TPositionRule rule) {
     At(box).Enabled = IsVideoBox(box) ? videoOn : audioOn;
   }
   if (Box(TSettingsBox::AudioBitRate).Items.empty()) At(TSettingsBox::AudioBitRate).Enabled = false;
+  LoadRateControl(false);
+}
+
+void TOutputSettingsModel::LoadRateControl(bool fromPresetOnly) {
+  platform::IniFile::ReadScope presetScope(presets_);
+  platform::IniFile::ReadScope settingsScope(settings_);
+  const std::string section = SectionName();
+  auto value = [&](const char* key) {
+    std::string text = fromPresetOnly ? "" : TrimBlanks(settings_.ReadString(section, key, ""));
+    return text.empty() ? TrimBlanks(presets_.ReadString(section, key, "")) : text;
+  };
+  keepsShape_ = Lower(TrimBlanks(presets_.ReadString(section, "paraFitWithin", ""))) == "true";
+  rate_ = TRateControlState{};
+  const auto encoder = VideoEncoderForItem(SelectedItem(TSettingsBox::VideoEncoder));
+  const TEncoderQuality* quality = encoder ? EncoderQuality(*encoder) : nullptr;
+  const auto mode = QualityModeFromWord(value("paraQualityMode"));
+  if (!mode || quality == nullptr) return;
+  rate_.Offered = true;
+  rate_.Mode = *mode;
+  rate_.Lowest = quality->Lowest;
+  rate_.Highest = quality->Highest;
+  rate_.QualityOption = quality->QualityOption;
+  rate_.Speeds.assign(quality->Speeds.begin(), quality->Speeds.end());
+  int32_t number = 0;
+  rate_.Quality = IsIntegerText(value("paraQuality"), &number) ? number : quality->Lowest;
+  SetQuality(rate_.Quality);
+  SetSpeed(value("paraSpeed"));
+}
+
+void TOutputSettingsModel::SetQualityMode(TQualityMode mode) {
+  if (rate_.Offered) rate_.Mode = mode;
+}
+
+void TOutputSettingsModel::SetQuality(int value) {
+  if (rate_.Offered) rate_.Quality = std::clamp(value, rate_.Lowest, rate_.Highest);
+}
+
+void TOutputSettingsModel::SetSpeed(const std::string& speed) {
+  if (std::find(rate_.Speeds.begin(), rate_.Speeds.end(), speed) != rate_.Speeds.end())
+    rate_.Speed = speed;
 }
 
 void TOutputSettingsModel::SelectItem(TSettingsBox box, int index) {
@@ -280,6 +320,7 @@ void TOutputSettingsModel::Default() {
   // The entry's own zoom; without one, the zoom a conversion uses when none
   // is stored.
   ApplyZoomWord(presets_.ReadString(section, "paraZoom", kZoomLetterbox));
+  LoadRateControl(true);
 }
 
 std::string TOutputSettingsModel::SelectedItem(TSettingsBox box) const {
@@ -330,6 +371,12 @@ void TOutputSettingsModel::Ok() {
   if (Lower(audioItem) == "gsm") {
     write("paraSampleRate", "8000");
     write("paraChannel", "1");
+  }
+
+  if (rate_.Offered) {
+    write("paraQualityMode", QualityModeWord(rate_.Mode));
+    write("paraQuality", std::to_string(rate_.Quality));
+    write("paraSpeed", rate_.Speed);
   }
 
   list_.SaveCollapsed(settings_);

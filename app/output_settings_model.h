@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/format_list.h"
+#include "app/quality_mode.h"
 #include "platform/ini_file.h"
 
 namespace app {
@@ -54,6 +55,18 @@ inline constexpr const char* kFrameSizeEvenCaption = "Input Error!";
 inline constexpr const char* kVideoBitRateInvalidText = "Video BitRate is not a valid value!";
 inline constexpr const char* kSampleRateInvalidText = "Audio SampleRate is not a valid value!";
 inline constexpr const char* kAudioBitRateInvalidText = "Audio BitRate is not a valid value!";
+
+// The rate control of an entry of today's formats, for its chosen encoder.
+struct TRateControlState {
+  bool Offered = false;  // the entry and its encoder have one
+  TQualityMode Mode = TQualityMode::ConstantQuality;
+  int Quality = 0;
+  int Lowest = 0;  // the encoder's valid range
+  int Highest = 0;
+  std::string QualityOption;        // "crf"
+  std::vector<std::string> Speeds;  // slowest first
+  std::string Speed;                // "" = the encoder's own default
+};
 
 struct TSettingsBoxState {
   std::vector<std::string> Items;
@@ -100,6 +113,17 @@ class TOutputSettingsModel {
 
   const TSettingsBoxState& Box(TSettingsBox box) const { return boxes_[Index(box)]; }
 
+  // Entries of today's formats: the picture keeps its shape inside the
+  // frame size (the zoom box does not apply), and the rate control the
+  // entry offers, from the user's section or else the preset.
+  bool KeepsShape() const { return keepsShape_; }
+  const TRateControlState& RateControl() const { return rate_; }
+  void SetQualityMode(TQualityMode mode);
+  // Kept inside the encoder's range.
+  void SetQuality(int value);
+  // One of the encoder's speed presets; others are ignored.
+  void SetSpeed(const std::string& speed);
+
   // The user picks an item (-1 clears the choice).
   void SelectItem(TSettingsBox box, int index);
   // The user edited the text of an editable box: it becomes a typed value.
@@ -116,10 +140,12 @@ class TOutputSettingsModel {
   bool Leave(TSettingsBox box);
 
   // The preset file's default positions for the chosen entry, and its zoom
-  // (Letterbox when it names none). Writes nothing.
+  // (Letterbox when it names none); the preset's rate control. Writes
+  // nothing.
   void Default();
 
-  // Writes the user section of the chosen entry, the dialog list's
+  // Writes the user section of the chosen entry (with its rate control
+  // where it has one), the dialog list's
   // collapsed state and the chosen format into the settings file. The
   // caller then rebuilds the main window's catalogue and closes.
   void Ok();
@@ -135,6 +161,7 @@ class TOutputSettingsModel {
   void ApplyZoomWord(const std::string& word);
   std::string SelectedItem(TSettingsBox box) const;
   bool RefuseText(TSettingsBox box, const char* message);
+  void LoadRateControl(bool fromPresetOnly);
   bool LeaveFrameSize();
 
   platform::IniFile settings_;
@@ -144,6 +171,8 @@ class TOutputSettingsModel {
   std::string chosenName_;
   std::string chosenCode_ = "1";
   std::array<TSettingsBoxState, kSettingsBoxCount> boxes_;
+  bool keepsShape_ = false;
+  TRateControlState rate_;
 };
 
 }  // namespace app

@@ -18,7 +18,7 @@ inline constexpr const char* kSettingsSection = "settings";
 inline constexpr const char* kFormatListSection = "lstformat";
 
 // Categories of the format catalogue, numbered 0 .. kCategoryCount - 1.
-inline constexpr int kCategoryCount = 28;
+inline constexpr int kCategoryCount = 34;
 
 enum class Key {
   OutPutDir,

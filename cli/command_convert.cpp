@@ -16,6 +16,7 @@
 #include "app/global_object.h"
 #include "app/job_list.h"
 #include "app/number_text.h"
+#include "app/quality_mode.h"
 #include "app/settings_keys.h"
 #include "cli/batch_runner.h"
 #include "cli/interrupt.h"
@@ -34,6 +35,7 @@ struct TConvertArgs {
   int64_t trimLength = 0;      // microseconds, 0 = to the end
   int crop[4] = {0, 0, 0, 0};  // top, left, bottom, right
   int parallel = 1;
+  app::TRateChoice rate;
   std::string libraryDir;
   std::vector<std::string> files;
 };
@@ -106,6 +108,35 @@ void AddOptions(CLI::App& command, TConvertArgs& parsed) {
                      throw CLI::ValidationError("--parallel takes a number of tasks from 1 to 64");
                    parsed.parallel = count;
                  });
+  AddValueOption(command, "--quality-mode", "MODE",
+                 "rate control of formats that offer one: quality (constant quality) or "
+                 "bitrate (average bit rate); default: the format's",
+                 [&parsed](const std::string& value) {
+                   parsed.rate.Mode = app::QualityModeFromWord(value);
+                   if (!parsed.rate.Mode)
+                     throw CLI::ValidationError("--quality-mode takes quality or bitrate");
+                 });
+  AddValueOption(command, "--quality", "VALUE",
+                 "constant quality: the encoder's quality value (CRF; lower is better, the "
+                 "range is the encoder's)",
+                 [&parsed](const std::string& value) {
+                   int32_t crf = 0;
+                   if (!app::IsIntegerText(value, &crf))
+                     throw CLI::ValidationError("--quality takes a whole number");
+                   parsed.rate.Quality = crf;
+                 });
+  AddValueOption(command, "--speed", "PRESET",
+                 "the encoder's speed preset (x264/x265: ultrafast .. placebo; SVT-AV1: 0 .. 13; "
+                 "VP9: 0 .. 5)",
+                 [&parsed](const std::string& value) { parsed.rate.Speed = value; });
+  AddValueOption(command, "--video-bitrate", "KBIT",
+                 "average bit rate of the video in kbit/s (sets --quality-mode bitrate)",
+                 [&parsed](const std::string& value) {
+                   int32_t kbit = 0;
+                   if (!app::IsIntegerText(value, &kbit) || kbit <= 0)
+                     throw CLI::ValidationError("--video-bitrate takes kbit/s above 0");
+                   parsed.rate.VideoKbit = kbit;
+                 });
   AddLibraryFolderOption(command, parsed.libraryDir);
   command.add_option("FILE", parsed.files, "files to convert")->type_name("");
 }
@@ -130,6 +161,10 @@ std::string UnreadableSettingsText(const std::string& fileName) {
 int RunConvertCommand(const TConvertArgs& parsed) {
   // The arguments were checked as the command line was parsed (AddOptions).
 
+  if (parsed.rate.Quality && parsed.rate.VideoKbit) {
+    std::cerr << "vvc-cli: convert: --quality and --video-bitrate exclude each other\n";
+    return 1;
+  }
   if (!LoadMediaLibraries(media::ConverterLibraries, parsed.libraryDir)) return 1;
   auto global = app::TGlobalObject::CreateAtStart();
   const std::string unreadable = UnreadableSettingsText(global->SettingsFileName());
@@ -143,7 +178,9 @@ int RunConvertCommand(const TConvertArgs& parsed) {
                                std::cerr << caption << ": " << text << " yes\n";
                                return true;
                              },
-                             parsed.formatCode, std::nullopt};
+                             parsed.formatCode,
+                             std::nullopt,
+                             parsed.rate};
 
   // The format must be one the loaded libraries can produce.
   const int code = parsed.formatCode ? *parsed.formatCode
@@ -242,6 +279,7 @@ Command AddConvertCommand(CLI::App& app) {
   CLI::App* command = AddCommand(
       app, "convert",
       "[--format CODE] [--output-dir DIR] [--trim START[,LENGTH]] [--crop TOP,LEFT,BOTTOM,RIGHT] "
+      "[--quality-mode MODE] [--quality VALUE] [--speed PRESET] [--video-bitrate KBIT] "
       "[--parallel N] [--] FILE...",
       "convert files to a catalogue format",
       "As the main window's Start does: the format and the output folder come from the settings "

@@ -5,11 +5,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "app/format_filter.h"
 #include "app/list_row_style.h"
 #include "app/settings_keys.h"
 #include "gui/format_row_delegate.h"
@@ -29,6 +31,14 @@ TFormatDropDown::TFormatDropDown(QWidget* window) : QListWidget(window) {
   setItemDelegate(new TFormatRowDelegate(this, [this]() -> const TFormatList& { return list_; }));
   setFixedWidth(334);
   hide();
+  filter_ = new QLineEdit(window);
+  filter_->setObjectName("edtFilter");
+  filter_->setAccessibleName("Filter output formats");
+  filter_->setPlaceholderText("Type to filter: name, container or codec");
+  filter_->setClearButtonEnabled(true);
+  filter_->setFixedWidth(334);
+  filter_->hide();
+  connect(filter_, &QLineEdit::textChanged, this, &TFormatDropDown::ApplyFilter);
   qApp->installEventFilter(this);
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) {
@@ -114,6 +124,9 @@ void TFormatDropDown::Open(bool fromBox) {
   const int height = OpenedListHeight(list_.RowCount(), kMainListMaxHeight);
   setFixedHeight(height);
   move(box_->x(), box_->y() - height);
+  filter_->move(box_->x(), y() - filter_->sizeHint().height());
+  filter_->show();
+  filter_->raise();
   show();
   raise();
   setFocus();
@@ -125,6 +138,84 @@ void TFormatDropDown::Open(bool fromBox) {
 
 void TFormatDropDown::Close() {
   hide();
+  filter_->hide();
+  if (!filter_->text().isEmpty()) filter_->clear();  // the rows as they were
+}
+
+void TFormatDropDown::ApplyFilter(const QString& text) {
+  const platform::IniFile presets(presetFile_);
+  platform::IniFile::ReadScope scope(presets);
+  list_.SetFilter(text.toStdString(), [&](int code) {
+    return presetFile_.empty() ? FormatEntryName(code) : EntrySearchText(presets, code);
+  });
+  Resync();
+  if (text.trimmed().isEmpty()) {
+    SelectBoxRow();
+  } else {
+    setCurrentRow(count() > 1 ? 1 : -1);  // the first entry under its category
+  }
+}
+
+bool TFormatDropDown::FilterKey(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Down:
+      setFocus();
+      if (currentRow() < 0 && count() > 0) setCurrentRow(0);
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (currentRow() >= 0 && list_.Rows()[currentRow()].Info.IsEntry) Choose(currentRow());
+      return true;
+    case Qt::Key_Escape:
+      Close();
+      if (box_ != nullptr) box_->setFocus();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TFormatDropDown::keyPressEvent(QKeyEvent* event) {
+  const int row = currentRow();
+  const bool valid = row >= 0 && row < list_.RowCount();
+  const bool category = valid && list_.Rows()[row].Info.IsCategory;
+  const bool collapsed = category && list_.Rows()[row].Info.Collapsed;
+  switch (event->key()) {
+    case Qt::Key_Right:
+      if (collapsed) Toggle(row);
+      return;
+    case Qt::Key_Left:
+      if (category && !collapsed) {
+        Toggle(row);
+      } else if (valid && !category) {
+        int up = row;  // an entry: back to its category
+        while (up > 0 && !list_.Rows()[up].Info.IsCategory) --up;
+        setCurrentRow(up);
+      }
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (category)
+        Toggle(row);
+      else if (valid)
+        Choose(row);
+      return;
+    case Qt::Key_Escape:
+      Close();
+      if (box_ != nullptr) box_->setFocus();
+      return;
+    default:
+      break;
+  }
+  // Typed text goes to the filter.
+  const QString text = event->text();
+  if (!text.isEmpty() && text[0].isPrint() &&
+      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    filter_->setFocus();
+    filter_->insert(text);
+    return;
+  }
+  QListWidget::keyPressEvent(event);
 }
 
 void TFormatDropDown::mousePressEvent(QMouseEvent* event) {
@@ -135,16 +226,14 @@ void TFormatDropDown::mousePressEvent(QMouseEvent* event) {
   const TFormatListRow& info = list_.Rows()[row];
   if (info.Info.IsEntry) {
     Choose(row);
-  } else if (PressTogglesCategory(pos.x() - visualRect(index).left())) {
-    Toggle(row);
+  } else {
+    Toggle(row);  // a press anywhere on a category row opens or closes it
   }
 }
 
-void TFormatDropDown::mouseDoubleClickEvent(QMouseEvent* event) {
-  const QModelIndex index = indexAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton && index.isValid() &&
-      list_.Rows()[index.row()].Info.IsCategory)
-    Toggle(index.row());
+void TFormatDropDown::mouseDoubleClickEvent(QMouseEvent*) {
+  // The first press of a double click has toggled the category; the second
+  // changes nothing, so a double click still opens a category once.
 }
 
 void TFormatDropDown::mouseMoveEvent(QMouseEvent* event) {
@@ -154,11 +243,14 @@ void TFormatDropDown::mouseMoveEvent(QMouseEvent* event) {
 
 bool TFormatDropDown::IsOwnWidget(const QWidget* widget) const {
   for (const QWidget* w = widget; w != nullptr; w = w->parentWidget())
-    if (w == this || w == box_ || w == arrow_) return true;
+    if (w == this || w == box_ || w == arrow_ || w == filter_) return true;
   return false;
 }
 
 bool TFormatDropDown::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == filter_ && event->type() == QEvent::KeyPress &&
+      FilterKey(static_cast<QKeyEvent*>(event)))
+    return true;
   if (box_ != nullptr && watched == box_) {
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

@@ -234,6 +234,7 @@ void TfrmMain::CreateControls() {
 
   lst1 = new TFormatDropDown(this);
   lst1->Attach(edt1, imgbtn1, SettingsFile());
+  lst1->SetPresetFile(globalObject_->FormatFileName());
   connect(lst1, &TFormatDropDown::FormatChosen, this, &TfrmMain::RefreshDestinations);
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/format_catalogue.h"
 #include "gui/skin_metrics.h"
 
 namespace {
@@ -104,12 +105,13 @@ void MusicNote(QPainter& p, const QRectF& r, QColor colour) {
 enum class Kind { Player, Phone, Screen, Console, Disc, Film, Audio, Web };
 
 Kind CategoryKind(int code) {
-  static const Kind kinds[28] = {
+  static const Kind kinds[app::kFormatCategoryCount] = {
       Kind::Player,  Kind::Phone,   Kind::Screen, Kind::Phone,  Kind::Console, Kind::Console,
       Kind::Player,  Kind::Player,  Kind::Player, Kind::Player, Kind::Player,  Kind::Player,
       Kind::Console, Kind::Console, Kind::Phone,  Kind::Phone,  Kind::Phone,   Kind::Phone,
       Kind::Film,    Kind::Web,     Kind::Player, Kind::Screen, Kind::Disc,    Kind::Disc,
-      Kind::Disc,    Kind::Film,    Kind::Film,   Kind::Audio};
+      Kind::Disc,    Kind::Film,    Kind::Film,   Kind::Audio,  Kind::Film,    Kind::Phone,
+      Kind::Web,     Kind::Film,    Kind::Film,   Kind::Audio};
   return kinds[code];
 }
 
@@ -419,7 +421,7 @@ int main(int argc, char** argv) {
              Paint(skin::kSplashWidth, skin::kSplashHeight, Splash, Qt::black));
   ok &= Save(folder, skin::kJobListBackPicture,
              Paint(skin::kJobListBackWidth, skin::kJobListBackHeight, JobListBack, Qt::white));
-  for (int code = 0; code < 28; ++code)
+  for (int code = 0; code < app::kFormatCategoryCount; ++code)
     ok &= Save(folder, QString::asprintf(skin::kCategoryIconPattern, code),
                Paint(skin::kCategoryIconSize, skin::kCategoryIconSize,
                      [code](QPainter& p, const QRectF& r) { CategoryIcon(p, r, code); }));

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -229,6 +230,7 @@ void TfrmSettings::CreateBoxes() {
     box->setEditable(editable);
     box->setInsertPolicy(QComboBox::NoInsert);
     label->setBuddy(box);
+    labels_[static_cast<size_t>(place.Box)] = label;
     if (editable) {
       box->setCompleter(nullptr);
       box->lineEdit()->installEventFilter(this);
@@ -246,6 +248,84 @@ void TfrmSettings::CreateBoxes() {
     });
     boxes_[static_cast<size_t>(place.Box)] = box;
   }
+  // The free place right of the video bit rate takes the rate control's
+  // mode.
+  CreateRateControls(video, QRect(columnLeft[1], 24 + 2 * 34, boxWidth[1], 24), labelWidth[1]);
+}
+
+void TfrmSettings::CreateRateControls(QWidget* video, QRect modePlace, int labelWidth) {
+  modeLabel_ = new QLabel("Mode:", video);
+  modeLabel_->setGeometry(modePlace.left(), modePlace.top() + 2, labelWidth, 22);
+  modeBox_ = new TElidingComboBox(video);
+  modeBox_->setObjectName("cmbRateMode");
+  modeBox_->setGeometry(modePlace.translated(labelWidth, 0));
+  for (TQualityMode mode : QualityModes())
+    modeBox_->addItem(QualityModeCaption(mode), static_cast<int>(mode));
+  modeLabel_->setBuddy(modeBox_);
+  connect(modeBox_, &QComboBox::activated, this, [this](int index) {
+    if (refreshing_) return;
+    model_.SetQualityMode(static_cast<TQualityMode>(modeBox_->itemData(index).toInt()));
+    RefreshRateControls();
+  });
+
+  // The quality value in the video bit rate's place, the speed preset in
+  // the zoom's.
+  qualityBox_ = new QSpinBox(video);
+  qualityBox_->setObjectName("spnQuality");
+  qualityBox_->setGeometry(Combo(TSettingsBox::VideoBitRate)->geometry());
+  connect(qualityBox_, &QSpinBox::valueChanged, this, [this](int value) {
+    if (!refreshing_) model_.SetQuality(value);
+  });
+  speedBox_ = new TElidingComboBox(video);
+  speedBox_->setObjectName("cmbSpeed");
+  speedBox_->setGeometry(Combo(TSettingsBox::Zoom)->geometry());
+  connect(speedBox_, &QComboBox::activated, this, [this](int index) {
+    if (!refreshing_) model_.SetSpeed(speedBox_->itemText(index).toStdString());
+  });
+}
+
+void TfrmSettings::RefreshRateControls() {
+  const bool wasRefreshing = refreshing_;
+  refreshing_ = true;
+  const TRateControlState& rate = model_.RateControl();
+  const bool quality = rate.Offered && rate.Mode == TQualityMode::ConstantQuality;
+  modeLabel_->setVisible(rate.Offered);
+  modeBox_->setVisible(rate.Offered);
+  modeBox_->setCurrentIndex(modeBox_->findData(static_cast<int>(rate.Mode)));
+
+  QLabel* rateLabel = labels_[static_cast<size_t>(TSettingsBox::VideoBitRate)];
+  Combo(TSettingsBox::VideoBitRate)->setVisible(!quality);
+  qualityBox_->setVisible(quality);
+  rateLabel->setBuddy(quality ? static_cast<QWidget*>(qualityBox_)
+                              : Combo(TSettingsBox::VideoBitRate));
+  if (quality) {
+    rateLabel->setText(QString("%1 (%2-%3):")
+                           .arg(QString::fromStdString(rate.QualityOption).toUpper())
+                           .arg(rate.Lowest)
+                           .arg(rate.Highest));
+    qualityBox_->setRange(rate.Lowest, rate.Highest);
+    qualityBox_->setValue(rate.Quality);
+    qualityBox_->setToolTip(QString("Lower is better quality and larger files (%1 to %2)")
+                                .arg(rate.Lowest)
+                                .arg(rate.Highest));
+  } else {
+    rateLabel->setText("BitRate (Kbps):");
+  }
+
+  // Today's entries keep the picture's shape: no zoom; the speed preset
+  // takes its place where the entry has a rate control.
+  QLabel* zoomLabel = labels_[static_cast<size_t>(TSettingsBox::Zoom)];
+  const bool speed = model_.KeepsShape() && rate.Offered;
+  Combo(TSettingsBox::Zoom)->setVisible(!speed);
+  Combo(TSettingsBox::Zoom)
+      ->setEnabled(model_.Box(TSettingsBox::Zoom).Enabled && !model_.KeepsShape());
+  speedBox_->setVisible(speed);
+  zoomLabel->setText(speed ? "Speed:" : "Zoom:");
+  zoomLabel->setBuddy(speed ? static_cast<QWidget*>(speedBox_) : Combo(TSettingsBox::Zoom));
+  speedBox_->clear();
+  for (const std::string& item : rate.Speeds) speedBox_->addItem(QString::fromStdString(item));
+  speedBox_->setCurrentIndex(speedBox_->findText(QString::fromStdString(rate.Speed)));
+  refreshing_ = wasRefreshing;
 }
 
 void TfrmSettings::Prepare() {
@@ -284,6 +364,7 @@ void TfrmSettings::Refresh() {
     box->setMaxVisibleItems(std::max(1, static_cast<int>(state.Items.size())));
     box->setEnabled(state.Enabled);
   }
+  RefreshRateControls();
   refreshing_ = false;
 }
 

@@ -1,7 +1,11 @@
 // The output settings dialog ("Settings", 475 x 370): its own format box
 // (`edt1`, arrow `imgbtn1`, list `lst1` opening downwards), the groups
 // "Video Options" and "Audio Options" with the ten parameter boxes, and
-// "&Default", "&Ok", "&Cancel". The rules live in TOutputSettingsModel; the
+// "&Default", "&Ok", "&Cancel". Entries of today's formats show their rate
+// control: the mode (`cmbRateMode`), in constant quality the encoder's
+// quality value within its range (`spnQuality`, in place of the video bit
+// rate) and its speed preset (`cmbSpeed`, in place of the zoom, which such
+// entries do not use). The rules live in TOutputSettingsModel; the
 // widgets show its state and forward typed keys, chosen items, leaving a
 // box and the buttons. "&Ok" writes the settings file and then asks the
 // owner to rebuild its catalogue.
@@ -15,7 +19,9 @@
 #include "app/output_settings_model.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QListWidget;
 class QToolButton;
 
@@ -40,6 +46,9 @@ class TfrmSettings : public QDialog {
   TOutputSettingsModel& Model() { return model_; }
   QComboBox* Combo(TSettingsBox box) const { return boxes_[static_cast<size_t>(box)]; }
   QListWidget* FormatList() const { return lst1; }
+  QComboBox* RateModeBox() const { return modeBox_; }
+  QSpinBox* QualityBox() const { return qualityBox_; }
+  QComboBox* SpeedBox() const { return speedBox_; }
 
   // The format drop-down: opened below the format box, or closed.
   void OpenList();
@@ -55,7 +64,9 @@ class TfrmSettings : public QDialog {
 
  private:
   void CreateBoxes();
+  void CreateRateControls(QWidget* video, QRect modePlace, int labelWidth);
   void Refresh();
+  void RefreshRateControls();
   void RefreshList();
   int BoxOf(const QObject* object) const;
   bool IsListPart(const QObject* object) const;
@@ -69,6 +80,11 @@ class TfrmSettings : public QDialog {
   QListWidget* lst1 = nullptr;
   QObject* closer_ = nullptr;  // closes the open list on a press elsewhere
   std::array<QComboBox*, kSettingsBoxCount> boxes_{};
+  std::array<QLabel*, kSettingsBoxCount> labels_{};
+  QLabel* modeLabel_ = nullptr;
+  QComboBox* modeBox_ = nullptr;
+  QSpinBox* qualityBox_ = nullptr;
+  QComboBox* speedBox_ = nullptr;
 };
 
 }  // namespace app

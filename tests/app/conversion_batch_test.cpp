@@ -10,6 +10,7 @@
 
 #include "app/batch_progress.h"
 #include "app/conversion_batch.h"
+#include "app/format_catalogue.h"
 #include "platform/message_box.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
@@ -304,3 +305,36 @@ TEST(BatchProgress, PercentAndCounter) {
 }
 
 }  // namespace
+
+// An option line the entry's encoder and muxer do not know ends the
+// preparation before anything runs, naming the option and the entry; the
+// same entry without it prepares.
+TEST_F(BatchTest, AnOptionTheEncoderDoesNotKnowEndsThePreparationNamingItAndTheEntry) {
+  WriteFile(folder_ + "/settings.ini",
+            "[settings]\nFormatCode=7\nOutPutDir=" + out_ +
+                "\n[formatInfo7]\nparaVideoEncoder=libx264\nparaAudioEncoder=aac\n"
+                "paraVideoSize=320x240\n");
+  const std::string preset =
+      "[formatInfo7]\nFormat=matroska\nFileExt=mkv\nparaFitWithin=true\nparaQualityMode=quality\n"
+      "paraQuality=30\nparaSpeed=ultrafast\nparaVideoOptions=";
+  app::TJobList jobs;
+  Add(jobs, testsupport::Mpeg4Aac640x480());
+  // row-mt is libvpx's, not x264's; movflags the MP4 muxer's, not Matroska's.
+  for (const char* option : {"row-mt=1", "movflags=+faststart"}) {
+    SCOPED_TRACE(option);
+    WriteFile(folder_ + "/presets.ini", preset + option + "\n");
+    try {
+      app::PrepareBatch(converter_, jobs, Options());
+      ADD_FAILURE() << "prepared";
+    } catch (const app::EConvertError& e) {
+      const std::string text = e.what();
+      const std::string name = std::string(option).substr(0, std::string(option).find('='));
+      EXPECT_NE(text.find("\"" + name + "\""), std::string::npos) << text;
+      EXPECT_NE(text.find(app::FormatEntryName(7)), std::string::npos) << text;
+    }
+    EXPECT_EQ(converter_.TaskCount(), 0);
+  }
+  WriteFile(folder_ + "/presets.ini", preset + "x264-params=keyint=60\n");
+  const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, Options());
+  EXPECT_EQ(plan.Tasks.size(), 1u);
+}

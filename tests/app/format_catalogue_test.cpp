@@ -13,10 +13,12 @@ namespace {
 using app::Lower;
 
 TEST(FormatCatalogue, CategoriesAreNumberedInOrderWithTheirEntryCounts) {
-  constexpr int kCounts[app::kFormatCategoryCount] = {9, 5, 6, 1, 5, 4, 3, 3, 7, 7, 10, 3, 3,  2,
-                                                      6, 1, 1, 8, 1, 2, 1, 9, 2, 2, 2,  1, 11, 18};
+  constexpr int kCounts[app::kFormatCategoryCount] = {9, 5, 6, 1, 5, 4, 3, 3, 7, 7, 10, 3, 3, 2, 6,
+                                                      1, 1, 8, 1, 2, 1, 9, 2, 2, 2, 1, 11, 18,
+                                                      // Today's formats.
+                                                      7, 4, 3, 4, 2, 4};
   auto categories = app::FormatCategories();
-  ASSERT_EQ(categories.size(), 28u);
+  ASSERT_EQ(categories.size(), 34u);
   for (int c = 0; c < app::kFormatCategoryCount; ++c) {
     SCOPED_TRACE(c);
     EXPECT_EQ(categories[c].Number, c);
@@ -28,7 +30,16 @@ TEST(FormatCatalogue, CategoriesAreNumberedInOrderWithTheirEntryCounts) {
       EXPECT_EQ(entries[p].Position, p);
     }
   }
-  EXPECT_EQ(app::FormatEntries().size(), 133u);
+  EXPECT_EQ(app::FormatEntries().size(), 157u);
+}
+
+// The drop-down lists today's categories first, then the device catalogue
+// in code order; every category once.
+TEST(FormatCatalogue, TheDropDownListsTodaysCategoriesFirst) {
+  const auto order = app::CategoryListOrder();
+  ASSERT_EQ(order.size(), 34u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(order[i], 28 + i);
+  for (int i = 6; i < 34; ++i) EXPECT_EQ(order[i], i - 6);
 }
 
 TEST(FormatCatalogue, LooksUpNamesAndCaptionsByCode) {
@@ -51,8 +62,13 @@ TEST(FormatCatalogue, LooksUpNamesAndCaptionsByCode) {
       {9, ""},
       {150, ""},
       {2718, ""},
-      {2800, ""},
+      {2807, ""},
+      {3400, ""},
       {-1, ""},
+      // Today's formats.
+      {2800, "H.264 MP4 Same Size, Constant Quality (*.mp4)"},
+      {3002, "Animated GIF (*.gif)"},
+      {3303, "MP3 320 kbit/s (*.mp3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -63,7 +79,9 @@ TEST(FormatCatalogue, LooksUpNamesAndCaptionsByCode) {
   EXPECT_EQ(app::FormatCategoryCaption(13), "Nitendeo WII");
   EXPECT_EQ(app::FormatCategoryCaption(26), "General Video formates");
   EXPECT_EQ(app::FormatCategoryCaption(27), "General Audio formates");
-  EXPECT_EQ(app::FormatCategoryCaption(28), "");
+  EXPECT_EQ(app::FormatCategoryCaption(28), "Everyday - Constant Quality");
+  EXPECT_EQ(app::FormatCategoryCaption(33), "Audio Today");
+  EXPECT_EQ(app::FormatCategoryCaption(34), "");
   // The default FormatName is not an entry name.
   for (const auto& entry : app::FormatEntries()) {
     EXPECT_NE(std::string(entry.Name), "Apple iPod Video MPEG-4 Movie (*.mp4)");

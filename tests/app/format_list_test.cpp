@@ -16,6 +16,11 @@ namespace {
 using app::TFormatList;
 using platform::IniFile;
 
+// Today's categories (codes 28 .. 33) lead the list; the device catalogue
+// follows in code order, so category code c is at row c + kToday.
+constexpr int kToday = 6;
+constexpr int kCategories = app::kFormatCategoryCount;
+
 class FormatListTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,15 +40,16 @@ class FormatListTest : public ::testing::Test {
 TEST_F(FormatListTest, FreshSettingsShowEveryCategoryCollapsed) {
   TFormatList list;
   list.Build(settings_);
-  ASSERT_EQ(list.RowCount(), 28);
-  for (int i = 0; i < 28; ++i) {
+  ASSERT_EQ(list.RowCount(), kCategories);
+  for (int i = 0; i < kCategories; ++i) {
     const auto& row = list.Rows()[i];
     EXPECT_TRUE(row.Info.IsCategory);
     EXPECT_FALSE(row.Info.IsEntry);
     EXPECT_TRUE(row.Info.Collapsed);
-    EXPECT_EQ(row.Info.Code, i);
+    EXPECT_EQ(row.Info.Code, i < kToday ? 28 + i : i - kToday);
     EXPECT_EQ(row.Text, row.Info.Caption);
   }
+  EXPECT_EQ(list.Rows()[0].Text, "Everyday - Constant Quality");
   // The names are filled even for collapsed categories.
   EXPECT_EQ(list.Names()[4][3], "PSP H.264/AVC Video (*.mp4)");
   EXPECT_EQ(list.FindRowByText(app::settings::DefaultText(app::settings::Key::FormatName)), -1);
@@ -54,10 +60,10 @@ TEST_F(FormatListTest, ExpandingAndCollapsingInsertAndRemoveOnlyTheCategorysRows
   list.Build(settings_);
   const int audio = list.FindCategoryRow(27);
   const int video = list.FindCategoryRow(26);
-  ASSERT_EQ(audio, 27);
+  ASSERT_EQ(audio, 27 + kToday);
 
   ASSERT_TRUE(list.Toggle(audio));
-  EXPECT_EQ(list.RowCount(), 28 + 18);
+  EXPECT_EQ(list.RowCount(), kCategories + 18);
   EXPECT_FALSE(list.Rows()[audio].Info.Collapsed);
   for (int p = 0; p < 18; ++p) {
     const auto& row = list.Rows()[audio + 1 + p];
@@ -69,24 +75,25 @@ TEST_F(FormatListTest, ExpandingAndCollapsingInsertAndRemoveOnlyTheCategorysRows
   // Expanding the category above shifts the rows below it; collapsing it
   // again takes its 11 rows and nothing of the next category.
   ASSERT_TRUE(list.Toggle(video));
-  EXPECT_EQ(list.RowCount(), 28 + 18 + 11);
+  EXPECT_EQ(list.RowCount(), kCategories + 18 + 11);
   EXPECT_EQ(list.FindCategoryRow(27), video + 12);
   ASSERT_TRUE(list.Toggle(video));
-  EXPECT_EQ(list.RowCount(), 28 + 18);
+  EXPECT_EQ(list.RowCount(), kCategories + 18);
   EXPECT_TRUE(list.Rows()[video].Info.Collapsed);
   EXPECT_EQ(list.Rows()[video + 1].Text, "General Audio formates");
   EXPECT_EQ(list.Rows()[video + 2].Info.Code, 2700);
 
   // The last category collapses to the end of the list.
   ASSERT_TRUE(list.Toggle(list.FindCategoryRow(27)));
-  EXPECT_EQ(list.RowCount(), 28);
+  EXPECT_EQ(list.RowCount(), kCategories);
 
   // Entry rows and bad indexes do not toggle.
-  ASSERT_TRUE(list.Toggle(0));
-  EXPECT_FALSE(list.Toggle(1));
+  const int ipod = list.FindCategoryRow(0);
+  ASSERT_TRUE(list.Toggle(ipod));
+  EXPECT_FALSE(list.Toggle(ipod + 1));
   EXPECT_FALSE(list.Toggle(-1));
   EXPECT_FALSE(list.Toggle(list.RowCount()));
-  EXPECT_EQ(list.RowCount(), 28 + 9);
+  EXPECT_EQ(list.RowCount(), kCategories + 9);
 }
 
 TEST_F(FormatListTest, CollapsedStateRoundTripsThroughLstformat) {
@@ -100,12 +107,39 @@ TEST_F(FormatListTest, CollapsedStateRoundTripsThroughLstformat) {
 
   TFormatList again;
   again.Build(settings_);
-  ASSERT_EQ(again.RowCount(), 28 + 5);
-  EXPECT_EQ(again.Rows()[4].Text, "Sony PSP");
-  EXPECT_FALSE(again.Rows()[4].Info.Collapsed);
-  EXPECT_EQ(Texts(again, 5, 1)[0], "PSP MPEG-4 Excellent Quality (*.mp4)");
-  EXPECT_EQ(again.Rows()[9].Info.Code, 404);
-  EXPECT_EQ(again.Rows()[10].Text, "Sony PS3");
+  ASSERT_EQ(again.RowCount(), kCategories + 5);
+  EXPECT_EQ(again.Rows()[4 + kToday].Text, "Sony PSP");
+  EXPECT_FALSE(again.Rows()[4 + kToday].Info.Collapsed);
+  EXPECT_EQ(Texts(again, 5 + kToday, 1)[0], "PSP MPEG-4 Excellent Quality (*.mp4)");
+  EXPECT_EQ(again.Rows()[9 + kToday].Info.Code, 404);
+  EXPECT_EQ(again.Rows()[10 + kToday].Text, "Sony PS3");
+}
+
+// The state is kept by category code, not by row: a file written before
+// today's categories led the list opens the same categories, and today's
+// categories keep their own keys.
+TEST_F(FormatListTest, CollapsedStateIsKeptByCategoryCode) {
+  settings_.WriteString("lstformat", "0", "0");   // "Apple iPod", row 0 of old files
+  settings_.WriteString("lstformat", "27", "0");  // "General Audio formates", the last row
+  settings_.WriteString("lstformat", "29", "0");  // "Phones and TVs Today"
+  TFormatList list;
+  list.Build(settings_);
+  for (const auto& row : list.Rows()) {
+    if (!row.Info.IsCategory) continue;
+    SCOPED_TRACE(row.Text);
+    const bool open = row.Info.Code == 0 || row.Info.Code == 27 || row.Info.Code == 29;
+    EXPECT_EQ(row.Info.Collapsed, !open);
+  }
+  EXPECT_EQ(list.Rows()[list.FindCategoryRow(0) + 1].Info.Code, 0);
+  EXPECT_EQ(list.Rows()[list.FindCategoryRow(29) + 1].Info.Code, 2900);
+
+  ASSERT_TRUE(list.Toggle(list.FindCategoryRow(28)));
+  ASSERT_TRUE(list.Toggle(list.FindCategoryRow(0)));
+  ASSERT_TRUE(list.SaveCollapsed(settings_));
+  EXPECT_EQ(settings_.ReadString("lstformat", "28", ""), "0");
+  EXPECT_EQ(settings_.ReadString("lstformat", "0", ""), "1");
+  EXPECT_EQ(settings_.ReadString("lstformat", "29", ""), "0");
+  EXPECT_EQ(settings_.ReadString("lstformat", "27", ""), "0");
 }
 
 TEST_F(FormatListTest, FindsRowsByTrimmedTextIgnoringCase) {
@@ -115,7 +149,7 @@ TEST_F(FormatListTest, FindsRowsByTrimmedTextIgnoringCase) {
   const int ts = list.FindRowByText("  hd mpeg2-ts video (*.TS)\t");
   ASSERT_GE(ts, 0);
   EXPECT_EQ(list.Rows()[ts].Info.Code, 2108);
-  EXPECT_EQ(list.FindRowByText("Sony PSP"), 4);
+  EXPECT_EQ(list.FindRowByText("Sony PSP"), list.FindCategoryRow(4));
   // An entry of a collapsed category is not in the list.
   EXPECT_EQ(list.FindRowByText("PSP Video (480P) (*.mp4)"), -1);
   EXPECT_EQ(list.FindRowByText(""), -1);
@@ -157,3 +191,43 @@ TEST(FormatListGeometry, ListHeights) {
 }
 
 }  // namespace
+
+// Typed words narrow the list to the matching entries under their
+// categories (by name, or by the search text given: container and codec);
+// clearing the filter gives the rows back, and the filter's expanded
+// categories are never saved.
+TEST_F(FormatListTest, AFilterNarrowsTheRowsToMatchingEntriesAndGivesThemBack) {
+  settings_.WriteString("lstformat", "4", "0");  // "Sony PSP" open
+  TFormatList list;
+  list.Build(settings_);
+  const int before = list.RowCount();
+
+  list.SetFilter("  h.265 mp4 ");
+  std::vector<int> codes;
+  for (const auto& row : list.Rows())
+    codes.push_back(row.Info.IsCategory ? -1 - row.Info.Code : row.Info.Code);
+  EXPECT_EQ(codes, (std::vector<int>{-29, 2803, 2804, -30, 2900, 2903}));
+  EXPECT_EQ(list.Filter(), "h.265 mp4");
+  EXPECT_FALSE(list.Rows()[0].Info.Collapsed);
+
+  // A search text of the caller's: here every entry of category 27 is "flac".
+  list.SetFilter("FLAC", [](int code) {
+    return app::FormatEntryName(code) + (code / 100 == 27 ? " flac" : "");
+  });
+  EXPECT_EQ(list.Rows()[0].Info.Code, 31);  // "Lossless FFV1 + FLAC (*.mkv)" by its name
+  EXPECT_EQ(list.Rows()[list.FindCategoryRow(27) + 1].Info.Code, 2700);
+  EXPECT_EQ(list.RowCount(), 1 + 1 + 1 + 1 + 1 + 18);  // 3101, 3301, all of 27
+
+  list.SetFilter("no such format");
+  EXPECT_EQ(list.RowCount(), 0);
+
+  ASSERT_TRUE(list.SaveCollapsed(settings_));
+  EXPECT_EQ(settings_.ReadString("lstformat", "29", ""), "1");
+  EXPECT_EQ(settings_.ReadString("lstformat", "4", ""), "0");
+
+  list.SetFilter("");
+  EXPECT_EQ(list.RowCount(), before);
+  EXPECT_EQ(list.Filter(), "");
+  EXPECT_FALSE(list.Rows()[list.FindCategoryRow(4)].Info.Collapsed);
+  EXPECT_TRUE(list.Rows()[list.FindCategoryRow(29)].Info.Collapsed);
+}

@@ -107,7 +107,8 @@ class BuilderTest : public ::testing::Test {
                                [this](const std::string& caption, const std::string& text) {
                                  questions_.push_back(caption + ": " + text);
                                  return answer_;
-                               }};
+                               },
+                               runChoice_};
     output_ = TOutputOptions();
     input_ = TInputOptions();
     if (app::HasCrop(record_)) {
@@ -126,6 +127,7 @@ class BuilderTest : public ::testing::Test {
   TInputOptions input_;
   std::vector<std::string> questions_;
   bool answer_ = true;
+  app::TRateChoice runChoice_;
 };
 
 constexpr const char* kVideoUser =
@@ -666,3 +668,159 @@ TEST_F(BuilderTest, TheJobsCropAndZoomReachTheRecords) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Entries of today's formats.
+
+constexpr const char* kConstantQualityPreset =
+    "Format=mp4\nFileExt=mp4\nVideoEncoder=H264\niVideoEncoder=0\nAudioEncoder=AAC\n"
+    "iAudioEncoder=0\nVideoSize=as source,1920x1080,1280x720\nVideoBitRate=1000,8000\n"
+    "paraVideoBitRate=8000\nparaFitWithin=true\nparaQualityMode=quality\nparaQuality=21\n"
+    "paraSpeed=medium\nparaPixelFormat=yuv420p\nparaVideoOptions=level=41|movflags=+faststart\n";
+
+TEST_F(BuilderTest, ConstantQualityHandsTheEncoderItsCrfAndSpeedInsteadOfABitRate) {
+  struct Row {
+    const char* user;  // the user's section
+    app::TRateChoice run;
+    const char* lines;  // expected option lines
+    int32_t bitrate;
+  };
+  app::TRateChoice quality30;
+  quality30.Quality = 30;
+  app::TRateChoice fast;
+  fast.Speed = "veryfast";
+  app::TRateChoice rate;
+  rate.VideoKbit = 2500;
+  const Row rows[] = {
+      // The preset's mode, value and speed.
+      {"paraVideoEncoder=libx264\n",
+       {},
+       "preset=medium\ncrf=21\npix_fmt=yuv420p\nlevel=41\nmovflags=+faststart",
+       -1},
+      // The user's choice in the dialog.
+      {"paraVideoEncoder=libx264\nparaQualityMode=quality\nparaQuality=18\nparaSpeed=slow\n",
+       {},
+       "preset=slow\ncrf=18\npix_fmt=yuv420p\nlevel=41\nmovflags=+faststart",
+       -1},
+      {"paraVideoEncoder=libx264\nparaQualityMode=bitrate\nparaVideoBitRate=3000\n",
+       {},
+       "preset=medium\npix_fmt=yuv420p\nlevel=41\nmovflags=+faststart",
+       3000000},
+      // The run's choice (vvc-cli convert) over the user's.
+      {"paraVideoEncoder=libx264\nparaQuality=18\n", quality30,
+       "preset=medium\ncrf=30\npix_fmt=yuv420p\nlevel=41\nmovflags=+faststart", -1},
+      {"paraVideoEncoder=libx264\n", fast,
+       "preset=veryfast\ncrf=21\npix_fmt=yuv420p\nlevel=41\nmovflags=+faststart", -1},
+      {"paraVideoEncoder=libx264\n", rate,
+       "preset=medium\npix_fmt=yuv420p\nlevel=41\nmovflags=+faststart", 2500000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.user);
+    Sections(row.user, kConstantQualityPreset);
+    runChoice_ = row.run;
+    Build();
+    EXPECT_EQ(output_.ExtOptions, row.lines);
+    EXPECT_EQ(output_.VideoBitrate, row.bitrate);
+    EXPECT_EQ(output_.VideoPreset, "");  // no device preset with its rate limits
+    EXPECT_EQ(output_.VideoMaxRate, -1);
+  }
+}
+
+TEST_F(BuilderTest, VpNineConstantQualityClearsTheBitRate) {
+  Sections("paraVideoEncoder=libvpx-vp9\n",
+           "Format=webm\nFileExt=webm\nVideoEncoder=VP9\nparaFitWithin=true\n"
+           "paraQualityMode=quality\nparaQuality=31\nparaSpeed=2\nparaVideoOptions=row-mt=1\n");
+  Build();
+  EXPECT_EQ(output_.ExtOptions, "cpu-used=2\ncrf=31\nb=0\nrow-mt=1");
+}
+
+TEST_F(BuilderTest, ARateOutsideTheEncodersRangeOrAnUnknownSpeedEndsTheBuild) {
+  const char* users[] = {
+      "paraVideoEncoder=libx264\nparaQuality=52\n",
+      "paraVideoEncoder=libx264\nparaQuality=-1\n",
+      "paraVideoEncoder=libx264\nparaQuality=high\n",
+      "paraVideoEncoder=libx264\nparaSpeed=fastest\n",
+      "paraVideoEncoder=libsvtav1\nparaQuality=0\nparaSpeed=8\n",  // SVT-AV1 takes 1 .. 63
+  };
+  for (const char* user : users) {
+    SCOPED_TRACE(user);
+    Sections(user, kConstantQualityPreset);
+    EXPECT_THROW(Build(), app::EConvertError);
+  }
+  // A run's rate control on an entry without one.
+  Sections(kVideoUser, "Format=mp4\nFileExt=mp4\n");
+  runChoice_.Quality = 20;
+  EXPECT_THROW(Build(), app::EConvertError);
+}
+
+TEST_F(BuilderTest, TodaysEntriesFitThePictureAfterTheCropIntoTheirSizeWithoutBars) {
+  struct Row {
+    int width, height;
+    double pixelAspect;
+    int cropTop, cropBottom;
+    const char* size;  // the user's frame size
+    int expectedWidth, expectedHeight;
+  };
+  const Row rows[] = {
+      {1920, 1080, 1.0, 0, 0, "1280x720", 1280, 720},
+      {1920, 1080, 1.0, 140, 140, "1280x720", 1280, 534},  // the crop takes the bars away
+      {720, 576, 64.0 / 45, 0, 0, "as source", 1024, 576},
+      {1080, 1920, 1.0, 0, 0, "1920x1080", 1080, 1920},
+      {640, 480, 1.0, 0, 0, "1920x1080", 640, 480},  // never scaled up
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height) + " " + row.size);
+    Sections((std::string("paraVideoEncoder=libx264\nparaVideoSize=") + row.size + "\n").c_str(),
+             kConstantQualityPreset);
+    source_.Width = row.width;
+    source_.Height = row.height;
+    source_.PixelAspect = row.pixelAspect;
+    record_.CropTop = row.cropTop;
+    record_.CropBottom = row.cropBottom;
+    record_.Zoom = "lbox";  // the user's zoom does not apply
+    const app::TBuildResult result = Build();
+    EXPECT_EQ(result.TargetWidth, row.expectedWidth);
+    EXPECT_EQ(result.TargetHeight, row.expectedHeight);
+    EXPECT_EQ(output_.FrameSize,
+              std::to_string(row.expectedWidth) + "x" + std::to_string(row.expectedHeight));
+    EXPECT_EQ(output_.VideoFilters.find("pad"), std::string::npos) << output_.VideoFilters;
+    EXPECT_TRUE(questions_.empty());
+  }
+}
+
+TEST_F(BuilderTest, SameStreamsInANewContainerCopyEveryStream) {
+  const char* preset =
+      "Format=matroska\nFileExt=mkv\nVideoEncoder=COPY\nAudioEncoder=COPY\n"
+      "paraStreamCopy=true\n";
+  record_.CropTop = 8;
+  record_.CropBottom = 8;
+  Sections("paraVideoEncoder=copy\nparaAudioEncoder=copy\n", preset);
+  app::TBuildResult result = Build();
+  EXPECT_EQ(output_.VideoCodec, "copy");
+  EXPECT_EQ(output_.AudioCodec, "copy");
+  EXPECT_EQ(output_.SubtitleCodec, "copy");
+  EXPECT_EQ(output_.CropTop, 0);  // pictures that are not decoded cannot be cropped
+  EXPECT_EQ(output_.VideoFilters, "");
+  EXPECT_EQ(output_.VideoBitrate, -1);
+  EXPECT_EQ(output_.AudioSampleRate, -1);
+  EXPECT_EQ(result.TargetWidth, 640);
+  // MP4 takes no copied subtitles.
+  Sections("paraVideoEncoder=copy\n", "Format=mp4\nFileExt=mp4\nparaStreamCopy=true\n");
+  Build();
+  EXPECT_TRUE(output_.DisableSubtitle);
+  EXPECT_EQ(output_.SubtitleCodec, "");
+}
+
+TEST_F(BuilderTest, AnimatedGifMakesItsPaletteFromTheClip) {
+  Sections("paraVideoEncoder=gif\nparaVideoSize=480x480\nparaFrameRate=12\nparaAudioEncoder=\n",
+           "Format=gif\nFileExt=gif\nVideoEncoder=GIF\nparaFitWithin=true\n");
+  source_.Width = 1280;
+  source_.Height = 720;
+  const app::TBuildResult result = Build();
+  EXPECT_EQ(result.TargetWidth, 480);
+  EXPECT_EQ(result.TargetHeight, 270);
+  EXPECT_EQ(output_.FrameRate, "12");
+  EXPECT_TRUE(output_.DisableAudio);
+  EXPECT_NE(output_.VideoFilters.find("palettegen"), std::string::npos) << output_.VideoFilters;
+  EXPECT_NE(output_.VideoFilters.find("paletteuse"), std::string::npos) << output_.VideoFilters;
+}

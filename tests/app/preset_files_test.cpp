@@ -42,6 +42,12 @@ const std::map<int, std::vector<std::string>> kKnownUnavailable = {
 // Historical list items kept although their encoder is missing.
 const std::set<std::string> kHistoricalItems = {"libamr_nb"};
 
+// Entries of today's formats: a frame size that is a box the picture keeps
+// its shape in, or every stream copied. They carry no device keys.
+bool TodaysEntry(const TPresetSection& p) {
+  return p.FitWithin || p.StreamCopy;
+}
+
 IniFile PresetFile() {
   return IniFile(platform::ResourcesFolder() + "veyvideoformat.ini");
 }
@@ -122,9 +128,10 @@ TEST(PresetFiles, BothFilesHoldASectionForEveryEntryAndNothingElse) {
   expected.insert("settings");
   EXPECT_EQ(users, expected);
   // The installed choice.
-  EXPECT_EQ(app::settings::ReadText(settings, app::settings::Key::FormatCode, ""), "1");
+  // A new user starts on the everyday H.264 entry.
+  EXPECT_EQ(app::settings::ReadText(settings, app::settings::Key::FormatCode, ""), "2800");
   EXPECT_EQ(app::settings::ReadText(settings, app::settings::Key::FormatName, ""),
-            "Apple iPod Video MPEG-4 Movie (*.mp4)");
+            app::FormatEntryName(2800));
 
   // No misspelt key: every key is one the program reads.
   std::set<std::string> presetKeys;
@@ -198,7 +205,15 @@ TEST(PresetFiles, PresetListsUseTheDialogsTextsAndTheBuildersShapes) {
       }
       ExpectRangeList(p.VideoBitRate, true, "VideoBitRate");
       EXPECT_EQ(p.VideoBitRate.DefaultItem(), p.paraVideoBitRate);
-      EXPECT_GT(Integer(p.paraVideoBitRate).value_or(0), 0);
+      // A copy keeps the source's rates: "as source" is its only item.
+      if (!p.StreamCopy) {
+        EXPECT_GT(Integer(p.paraVideoBitRate).value_or(0), 0);
+      }
+    }
+    // A GIF is pictures only.
+    if (p.Format == "gif") {
+      EXPECT_TRUE(p.AudioEncoder.Items().empty());
+      continue;
     }
     ASSERT_FALSE(p.AudioEncoder.Items().empty()) << "every entry carries audio";
     for (const auto& item : p.AudioEncoder.Items()) {
@@ -217,15 +232,20 @@ TEST(PresetFiles, PresetListsUseTheDialogsTextsAndTheBuildersShapes) {
 
     // Fallbacks are plain numbers and, where a list exists, its default.
     EXPECT_EQ(p.SampleRate.DefaultItem(), p.paraSampleRate);
-    ASSERT_GT(Number(p.paraAudioBitRate).value_or(0), 0) << p.paraAudioBitRate;
+    if (p.StreamCopy) {
+      EXPECT_EQ(p.paraAudioBitRate, kAsSource);
+    } else {
+      ASSERT_GT(Number(p.paraAudioBitRate).value_or(0), 0) << p.paraAudioBitRate;
+    }
     if (!p.AudioBitRate.Items().empty()) {
       EXPECT_EQ(p.AudioBitRate.DefaultItem(), p.paraAudioBitRate);
     }
 
-    // H.264 keys exactly where the encoder list offers H264.
+    // H.264 keys exactly where the encoder list of a device entry offers
+    // H264.
     auto videoItems = p.VideoEncoder.Items();
-    const bool offersH264 =
-        std::find(videoItems.begin(), videoItems.end(), "H264") != videoItems.end();
+    const bool offersH264 = !TodaysEntry(p) && std::find(videoItems.begin(), videoItems.end(),
+                                                         "H264") != videoItems.end();
     const auto h264 = app::H264PresetKeys();
     for (size_t i = 0; i < h264.size(); ++i) {
       SCOPED_TRACE(app::KeyInfo(h264[i]).Name);
@@ -259,8 +279,10 @@ TEST(PresetFiles, DeviceKeysDescribeWhatTheDevicePlays) {
     SCOPED_TRACE(app::FormatSectionName(entry.Code));
     auto read = [&](PresetKey key) { return app::ReadPresetText(presets, entry.Code, key); };
     const auto videoItems = app::SplitFormatList(read(PresetKey::VideoEncoder));
+    // Today's entries name their profile and level in their option lines.
+    const bool today = TodaysEntry(app::ReadPresetSection(presets, entry.Code));
     auto offers = [&](const char* item) {
-      return std::find(videoItems.begin(), videoItems.end(), item) != videoItems.end();
+      return !today && std::find(videoItems.begin(), videoItems.end(), item) != videoItems.end();
     };
     // H.264: the profile and its limits, which fit the device's own level.
     const std::string profile = read(PresetKey::paraProfile);
@@ -315,10 +337,22 @@ TEST(PresetFiles, UserSectionsHoldTheItemsAtThePresetPositions) {
     // Every key the dialog writes on OK; the H.264 keys only when copied.
     std::set<std::string> h264Names;
     for (auto key : app::H264PresetKeys()) h264Names.insert(app::KeyInfo(key).Name);
+    const auto quality = app::QualityUserKeys();
     for (UserKey key : app::UserKeys()) {
+      if (std::find(quality.begin(), quality.end(), key) != quality.end()) continue;
       if (!h264Names.count(app::KeyInfo(key).Name)) {
         EXPECT_TRUE(u.Has(key)) << "missing " << app::KeyInfo(key).Name;
       }
+    }
+    // The rate control exactly where the entry has one, as the preset says.
+    const bool rateControl = !p.QualityMode.empty();
+    EXPECT_EQ(u.Has(UserKey::paraQualityMode), rateControl);
+    EXPECT_EQ(u.Has(UserKey::paraQuality), rateControl);
+    EXPECT_EQ(u.Has(UserKey::paraSpeed), rateControl);
+    if (rateControl) {
+      EXPECT_EQ(u.Value(UserKey::paraQualityMode), p.QualityMode);
+      EXPECT_EQ(u.Value(UserKey::paraQuality), p.Quality);
+      EXPECT_EQ(u.Value(UserKey::paraSpeed), p.Speed);
     }
 
     struct Pair {
@@ -350,7 +384,9 @@ TEST(PresetFiles, UserSectionsHoldTheItemsAtThePresetPositions) {
               videoItem.empty() ? "" : app::VideoEncoderForItem(videoItem).value_or("?"));
     // Written under the name today's libraries use for the item's encoder.
     const std::string audioEncoder =
-        app::AudioEncoderForItem(p.AudioEncoder.DefaultItem().value_or("")).value_or("?");
+        p.AudioEncoder.Items().empty()
+            ? ""
+            : app::AudioEncoderForItem(p.AudioEncoder.DefaultItem().value_or("")).value_or("?");
     EXPECT_EQ(u.Value(UserKey::paraAudioEncoder), media::ResolveEncoderName(audioEncoder));
     EXPECT_EQ(u.Value(UserKey::paraChannel),
               app::ChannelForItem(p.Channel.DefaultItem().value_or("")).value_or("?"));
@@ -432,6 +468,7 @@ TEST(PresetFiles, EveryOfferedEncoderSuitsTheContainer) {
 
     auto check = [&](const std::string& item, const std::string& engineName) {
       SCOPED_TRACE(item);
+      if (engineName == app::kStreamCopyWord) return;  // the source's own codec
       AVCodecID id = AV_CODEC_ID_NONE;
       if (app::IsContainerVideoWord(engineName)) {
         id = muxer->video_codec;
@@ -456,8 +493,10 @@ TEST(PresetFiles, EveryOfferedEncoderSuitsTheContainer) {
       for (const auto& item : app::SplitFormatList(videoText))
         check(item, *app::VideoEncoderForItem(item));
     }
-    for (const auto& item : app::SplitFormatList(audioText))
-      check(item, *app::AudioEncoderForItem(item));
+    if (audioText != "null") {
+      for (const auto& item : app::SplitFormatList(audioText))
+        check(item, *app::AudioEncoderForItem(item));
+    }
   }
 }
 

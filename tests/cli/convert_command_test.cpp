@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/ini_file.h"
 #include "tests/support/engine_fixtures.h"
@@ -128,6 +129,50 @@ TEST_F(ConvertCommand, AnUnavailableFormatFailsWithTheReasonFormatsGives) {
   }
 }
 
+// A run's rate control: the quality value reaches the encoder (a higher CRF
+// gives a smaller file), and a value or format that cannot take it stops
+// before anything is written.
+TEST_F(ConvertCommand, QualityModeOptionsSetTheRunsRateControl) {
+  const std::string clip = testsupport::Mpeg4Aac640x480();
+  std::map<std::string, uintmax_t> sizes;
+  for (const char* crf : {"18", "40"}) {
+    const std::string folder = out_ + "/crf" + crf;
+    std::string out, err;
+    ASSERT_EQ(Run({"--format", "2802", "--quality", crf, "--speed", "ultrafast", "--output-dir",
+                   folder, clip},
+                  &out, &err),
+              0)
+        << out << err;
+    const std::string file = folder + "/mpeg4_aac_640x480_(new).mp4";
+    EXPECT_EQ(testsupport::FfprobeEntries(file, "stream=codec_name,width,height", "v:0"),
+              "codec_name=h264\nwidth=640\nheight=480\n");
+    sizes[crf] = fs::file_size(file);
+  }
+  EXPECT_LT(sizes["40"] * 2, sizes["18"]);
+
+  struct Row {
+    std::vector<std::string> args;
+    const char* text;
+  };
+  const Row rows[] = {
+      {{"--format", "2802", "--quality", "60"},
+       "formatInfo2802 / libx264: crf 60 is outside 0 .. 51"},
+      {{"--format", "2805", "--speed", "veryfast"}, "libsvtav1: no speed preset \"veryfast\""},
+      {{"--format", "2604", "--quality", "20"}, "this format has no choice of rate control"},
+      {{"--format", "2802", "--quality", "20", "--video-bitrate", "900"},
+       "--quality and --video-bitrate exclude each other"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::vector<std::string> args = row.args;
+    args.insert(args.end(), {"--output-dir", out_ + "/refused", clip});
+    std::string out, err;
+    EXPECT_EQ(Run(args, &out, &err), 1);
+    EXPECT_NE(err.find(row.text), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(out_ + "/refused/mpeg4_aac_640x480_(new).mp4"));
+  }
+}
+
 TEST_F(ConvertCommand, RefusesUnusableArguments) {
   struct Row {
     std::vector<std::string> args;
@@ -146,6 +191,9 @@ TEST_F(ConvertCommand, RefusesUnusableArguments) {
       {{"--parallel", "0", "a.avi"}, "convert: --parallel takes a number"},
       {{"--json", "a.avi"}, "convert: unknown option '--json'"},
       {{"a.avi", "--format"}, "convert: --format needs a value"},
+      {{"--quality-mode", "fast", "a.avi"}, "convert: --quality-mode takes quality or bitrate"},
+      {{"--quality", "high", "a.avi"}, "convert: --quality takes a whole number"},
+      {{"--video-bitrate", "0", "a.avi"}, "convert: --video-bitrate takes kbit/s above 0"},
   };
   for (const Row& row : rows) {
     std::string joined;

@@ -30,7 +30,11 @@ TEST(FormatsCommand, ListsEveryCategoryAndEntryAndMarksTheUnavailable) {
       "\n27  General Audio formates\n",
       "\n    2707  Amr Audio Codec (*.amr)  [unavailable: missing encoder libopencore_amrnb]\n",
       "\n    2717  MMF - Yamaha SMAF audio (*.mmf)\n",
-      "\n133 formats, 1 unavailable\n",
+      "\n28  Everyday - Constant Quality\n",
+      "\n    2800  H.264 MP4 Same Size, Constant Quality (*.mp4)\n",
+      "\n    3201  Same Streams, New Container MP4 (*.mp4)\n",
+      "\n    3303  MP3 320 kbit/s (*.mp3)\n",
+      "\n157 formats, 1 unavailable\n",
   };
   for (const char* line : lines) EXPECT_NE(out.find(line), std::string::npos) << line;
   EXPECT_EQ(out.find("unavailable]"), out.rfind("unavailable]")) << "only one entry is unavailable";
@@ -50,7 +54,7 @@ TEST(FormatsCommand, ReadsThePresetFileOfTheSettingsFolderFirst) {
   EXPECT_NE(out.find("       2  iPod MPEG-4 Excellent (320 x 240)(*.mp4)  [unavailable: no section "
                      "formatInfo2]"),
             std::string::npos);
-  EXPECT_NE(out.find("\n133 formats, 131 unavailable\n"), std::string::npos);
+  EXPECT_NE(out.find("\n157 formats, 155 unavailable\n"), std::string::npos);
 }
 
 TEST(FormatsCommand, RefusesUnknownOptions) {

@@ -338,7 +338,8 @@ class TMainWindowTest : public QObject {
   void freshSettingsShowCollapsedCatalogue() {
     QCOMPARE(List().count(), app::kFormatCategoryCount);
     for (const auto& row : List().Rows().Rows()) QVERIFY(row.Info.Collapsed);
-    QCOMPARE(FormatBox()->text(), QString("Apple iPod Video MPEG-4 Movie (*.mp4)"));
+    // A new user starts on the everyday H.264 entry.
+    QCOMPARE(FormatBox()->text(), QString::fromStdString(app::FormatEntryName(2800)));
     QCOMPARE(List().currentRow(), -1);
     QVERIFY(!List().IsOpen());
   }
@@ -404,14 +405,57 @@ class TMainWindowTest : public QObject {
     QTest::mousePress(JobView()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
     QVERIFY(!List().IsOpen());
     List().Open(false);
-    // Moving over a row selects it; a press on a category's caption does
-    // nothing.
+    // Moving over a row selects it; a press on a category's caption opens
+    // it (the first row: today's everyday category, 7 entries).
     QTest::mouseMove(List().viewport(), QPoint(100, 50));
     QCOMPARE(List().currentRow(), List().indexAt(QPoint(100, 50)).row());
     QTest::mousePress(List().viewport(), Qt::LeftButton, {}, QPoint(100, 10));
     QVERIFY(List().IsOpen());
-    QCOMPARE(List().count(), app::kFormatCategoryCount);
+    QCOMPARE(List().count(), app::kFormatCategoryCount + 7);
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    QVERIFY(!List().IsOpen());
+  }
+
+  // A keyboard user reaches every entry: Right or Enter opens a category,
+  // Left closes it, Enter chooses an entry; typing narrows the list through
+  // the filter field, Down goes back into the list.
+  void keyboardAndFilterReachEveryEntry() {
+    List().Open(false);
+    QVERIFY(List().FilterField()->isVisible());
+    const int psp = List().Rows().FindCategoryRow(4);
+    List().setCurrentRow(psp);
+    QTest::keyClick(&List(), Qt::Key_Right);
+    QCOMPARE(List().count(), app::kFormatCategoryCount + 5);
+    QTest::keyClick(&List(), Qt::Key_Left);
+    QCOMPARE(List().count(), app::kFormatCategoryCount);
+    QTest::keyClick(&List(), Qt::Key_Return);
+    QCOMPARE(List().count(), app::kFormatCategoryCount + 5);
+    QTest::keyClick(&List(), Qt::Key_Down);
+    QCOMPARE(List().currentRow(), psp + 1);
+    QTest::keyClick(&List(), Qt::Key_Left);  // from an entry back to its category
+    QCOMPARE(List().currentRow(), psp);
+
+    // Typing in the list goes to the filter: by codec ("hevc" is nowhere in
+    // the names) and container.
+    QTest::keyClicks(&List(), "hevc mkv");
+    QCOMPARE(List().FilterField()->text(), QString("hevc mkv"));
+    QCOMPARE(List().count(), 2);  // "Archive and Editing" and its H.265 MKV entry
+    QCOMPARE(List().item(1)->text(), QString("H.265 MKV 10-bit Archive (*.mkv)"));
+    QCOMPARE(List().currentRow(), 1);
+    QTest::keyClick(List().FilterField(), Qt::Key_Return);
+    QVERIFY(!List().IsOpen());
+    QVERIFY(!List().FilterField()->isVisible());
+    QCOMPARE(FormatBox()->text(), QString("H.265 MKV 10-bit Archive (*.mkv)"));
+    QCOMPARE(SettingsIni().ReadString("settings", "FormatCode", ""), std::string("3100"));
+    // Closing gave the rows back as they were.
+    QCOMPARE(List().count(), app::kFormatCategoryCount + 5);
+    QCOMPARE(List().FilterField()->text(), QString());
+
+    List().Open(false);
+    QTest::keyClicks(&List(), "opus");
+    QTest::keyClick(List().FilterField(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&List()));
+    QTest::keyClick(&List(), Qt::Key_Escape);
     QVERIFY(!List().IsOpen());
   }
 

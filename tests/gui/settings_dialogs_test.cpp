@@ -102,6 +102,10 @@ class TSettingsDialogsTest : public QObject {
   }
 
   void outputSettingsOpensFromBothCommandsAndWritesOnlyOnOk() {
+    // A settings file of an earlier version, on the device catalogue's entry
+    // a new user started with then.
+    Ini().WriteString("settings", "FormatCode", "1");
+    Ini().WriteString("settings", "FormatName", "Apple iPod Video MPEG-4 Movie (*.mp4)");
     app::TFormatDropDown& mainList = window_->FormatList();
     mainList.Toggle(mainList.Rows().FindCategoryRow(4));  // "Sony PSP" expanded, not saved
     const std::string before = ReadAll(seams_.Settings->SettingsFile());
@@ -229,6 +233,66 @@ class TSettingsDialogsTest : public QObject {
     QCOMPARE(window_->findChild<QLineEdit*>("edt1")->text(),
              QString("MP3 MPEG Layer-3 Audio (*.mp3)"));
     QCOMPARE(Ini().ReadString("lstformat", "27", ""), std::string("0"));
+  }
+
+  // Today's everyday entry shows its rate control: constant quality with
+  // x264's CRF range in the bit rate's place and the speed preset in the
+  // zoom's; the average bit rate mode shows the bit rate again. Ok writes
+  // the mode, the value and the speed.
+  void outputSettingsShowTheRateControlOfTodaysEntries() {
+    QCOMPARE(Ini().ReadString("settings", "FormatCode", ""), std::string("2800"));
+    WithModal<app::TfrmSettings>(
+        window_.get(), [this] { window_->SettingsClick(); },
+        [&](app::TfrmSettings* dialog) {
+          QSpinBox* quality = dialog->QualityBox();
+          QComboBox* speed = dialog->SpeedBox();
+          QComboBox* mode = dialog->RateModeBox();
+          QComboBox* bitRate = dialog->Combo(app::TSettingsBox::VideoBitRate);
+          QVERIFY(quality->isVisible());
+          QVERIFY(!bitRate->isVisible());
+          QCOMPARE(quality->minimum(), 0);
+          QCOMPARE(quality->maximum(), 51);
+          QCOMPARE(quality->value(), 21);
+          QVERIFY(speed->isVisible());
+          QVERIFY(!dialog->Combo(app::TSettingsBox::Zoom)->isVisible());
+          QCOMPARE(speed->currentText(), QString("medium"));
+          QCOMPARE(mode->currentText(), QString("Quality"));
+
+          quality->setValue(26);
+          speed->setCurrentIndex(speed->findText("slow"));
+          emit speed->activated(speed->currentIndex());
+          mode->setCurrentIndex(1);
+          emit mode->activated(1);
+          QVERIFY(!quality->isVisible());
+          QVERIFY(bitRate->isVisible());
+          mode->setCurrentIndex(0);
+          emit mode->activated(0);
+          QVERIFY(quality->isVisible());
+          QCOMPARE(quality->value(), 26);
+          dialog->findChild<QPushButton*>("btnOk")->click();
+        });
+    QCOMPARE(Ini().ReadString("formatInfo2800", "paraQualityMode", ""), std::string("quality"));
+    QCOMPARE(Ini().ReadString("formatInfo2800", "paraQuality", ""), std::string("26"));
+    QCOMPARE(Ini().ReadString("formatInfo2800", "paraSpeed", ""), std::string("slow"));
+
+    // Default gives the preset's back; a device entry shows none of it.
+    WithModal<app::TfrmSettings>(
+        window_.get(), [this] { window_->SettingsClick(); },
+        [&](app::TfrmSettings* dialog) {
+          QCOMPARE(dialog->QualityBox()->value(), 26);
+          dialog->findChild<QPushButton*>("btnDefault")->click();
+          QCOMPARE(dialog->QualityBox()->value(), 21);
+          QCOMPARE(dialog->SpeedBox()->currentText(), QString("medium"));
+          dialog->OpenList();
+          const int ipod = dialog->Model().List().FindCategoryRow(0);
+          dialog->PressRow(ipod, 5);
+          dialog->PressRow(ipod + 1, 40);
+          QVERIFY(!dialog->RateModeBox()->isVisible());
+          QVERIFY(!dialog->QualityBox()->isVisible());
+          QVERIFY(dialog->Combo(app::TSettingsBox::VideoBitRate)->isVisible());
+          QVERIFY(dialog->Combo(app::TSettingsBox::Zoom)->isVisible());
+          dialog->findChild<QPushButton*>("btnCancel")->click();
+        });
   }
 
   void preferencesShowTheSettingsAndWriteOnlyOnOk() {

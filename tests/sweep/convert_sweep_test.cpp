@@ -1,5 +1,5 @@
 // The format sweep: a 3-second 640 x 480 clip with stereo audio goes through
-// `vvc-cli convert` once for every catalogue entry, with the shipped preset
+// `vvc-cli convert` once for every entry of the device catalogue, with the shipped preset
 // and settings files, and ffprobe checks each output: the container of its
 // extension, the entry's default video and audio codecs, the frame size the
 // option builder chose, the sample rate and the channels. Entries the
@@ -168,9 +168,12 @@ TEST_P(FormatSweep, ConvertsTheClipAsTheEntrySays) {
   }
 }
 
+// The device catalogue; today's entries (categories 28 and up) have a table
+// of their own with three sources (modern_formats_test.cpp).
 std::vector<int> CatalogueCodes() {
   std::vector<int> codes;
-  for (const app::TFormatEntry& entry : app::FormatEntries()) codes.push_back(entry.Code);
+  for (const app::TFormatEntry& entry : app::FormatEntries())
+    if (entry.Category < 28) codes.push_back(entry.Code);
   return codes;
 }
 

@@ -150,6 +150,20 @@ void MainWindowDropDown(TShotContext& context) {
   list.Close();
 }
 
+// The drop-down opened on today's formats: their categories lead the list,
+// the everyday one expanded.
+void MainWindowDropDownToday(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  app::TFormatDropDown& list = window.FormatList();
+  const int everyday = list.Rows().FindCategoryRow(28);
+  list.Toggle(everyday);
+  list.Open(false);
+  list.setCurrentRow(everyday + 1);
+  context.Save(&window, "main-window-drop-down-today");
+  list.Close();
+}
+
 void AboutBox(TShotContext& context) {
   app::TfrmMain window;
   ShowMain(window, context);
@@ -183,18 +197,38 @@ void ShowDialog(QDialog* dialog, TShotContext& context, const QString& name) {
   context.Save(dialog, name);
 }
 
-void OutputSettings(TShotContext& context) {
-  app::TfrmMain window;
-  ShowMain(window, context);
+// The output settings dialog of the window, filled from its files.
+app::TfrmSettings* SettingsDialog(app::TfrmMain& window) {
   auto* dialog = new app::TfrmSettings(&window, window.GlobalObject()->SettingsFileName(),
                                        window.GlobalObject()->FormatFileName(), nullptr);
   dialog->Prepare();
+  return dialog;
+}
+
+void OutputSettings(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  auto* dialog = SettingsDialog(window);
   ShowDialog(dialog, context, "output-settings");
   const int category = dialog->Model().List().FindCategoryRow(4);  // "Sony PSP"
   dialog->OpenList();
   dialog->PressRow(category, 5);
   TShotContext::Settle(100);
   context.Save(dialog, "output-settings-list");
+  dialog->close();
+}
+
+// The dialog on the everyday H.264 entry: constant quality with x264's CRF
+// range and speed presets.
+void OutputSettingsConstantQuality(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  auto* dialog = SettingsDialog(window);
+  dialog->OpenList();
+  const int category = dialog->Model().List().FindCategoryRow(28);
+  if (dialog->Model().List().Rows()[category].Info.Collapsed) dialog->PressRow(category, 5);
+  dialog->PressRow(category + 1, 40);
+  ShowDialog(dialog, context, "output-settings-constant-quality");
   dialog->close();
 }
 
@@ -356,6 +390,7 @@ constexpr TScenario kScenarios[] = {
     {"main-window-empty", MainWindowEmpty},
     {"main-window-rows", MainWindowWithRows},
     {"main-window-drop-down", MainWindowDropDown},
+    {"main-window-drop-down-today", MainWindowDropDownToday},
     {"main-window-preview", MainWindowPreview},
     {"main-window-large", MainWindowLarge},
     {"main-window-skipped", MainWindowSkipped},
@@ -365,6 +400,7 @@ constexpr TScenario kScenarios[] = {
     {"main-window-scaled", MainWindowScaled},
     {"about-box", AboutBox},
     {"output-settings", OutputSettings},
+    {"output-settings-constant-quality", OutputSettingsConstantQuality},
     {"preferences", Preferences},
     {"file-information", FileInformation},
     {"folder-picker", FolderPicker},
