@@ -8,6 +8,7 @@
 #include "app/output_naming.h"
 #include "app/settings_keys.h"
 #include "app/zoom_rules.h"
+#include "platform/file_kind.h"
 #include "platform/message_box.h"
 
 namespace app {
@@ -70,13 +71,16 @@ void ApplyPrioritySetting(const platform::IniFile& settings, media::TMediaConver
 
 std::string FormatUnavailableText(const platform::IniFile& presets, int code) {
   const TPresetDefaults preset = ReadEntryDefaults(presets, code);
-  if (!preset.Present) return "";
+  const std::string unavailable =
+      "format " + std::to_string(code) + " \"" + FormatEntryName(code) + "\" is unavailable: ";
+  // Without its preset section (a junk or empty preset file) the entry
+  // would convert with absent values only.
+  if (!preset.Present) return unavailable + "no section " + FormatSectionName(code);
   const TEntryAvailability availability = CheckEntryAvailability(preset.Defaults);
   if (availability.Available) return "";
   std::string missing;
   for (const auto& name : availability.Missing) missing += (missing.empty() ? "" : ", ") + name;
-  return "format " + std::to_string(code) + " \"" + FormatEntryName(code) +
-         "\" is unavailable: missing " + missing;
+  return unavailable + "missing " + missing;
 }
 
 TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
@@ -115,6 +119,13 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     media::TInputOptions input;
     media::ResetInputOptions(input);
     input.FileName = record.FileName;
+    // A named pipe, device or socket would block the open (or never end):
+    // stat() tells without opening it.
+    const std::string notRegular = platform::NotRegularFileText(record.FileName);
+    if (!notRegular.empty()) {
+      plan.Skipped.push_back({row, record.FileName, notRegular});
+      continue;
+    }
     bool opened = false;
     try {
       opened = probe.LoadFile(record.FileName);

@@ -1,12 +1,12 @@
 #include "app/job_adder.h"
 
 #include <exception>
-#include <filesystem>
 
 #include "app/format_sections.h"
 #include "app/output_naming.h"
 #include "app/settings_keys.h"
 #include "media/probe/probe_records.h"
+#include "platform/file_kind.h"
 
 namespace app {
 
@@ -22,16 +22,20 @@ TJobAdder::TJobAdder(platform::IniFile& settings, const platform::IniFile& forma
     : settings_(settings), add_(ReadAddSettings(settings, formats)) {}
 
 std::optional<TNewJob> TJobAdder::Probe(int selectionIndex, const std::string& file) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) return std::nullopt;
+  skipReason_ = platform::NotRegularFileText(file);
+  if (!skipReason_.empty()) return std::nullopt;
   bool opened = false;
   try {
     opened = probe_.LoadFile(file);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A library the probe needs is missing: nothing can be added.
+    skipReason_ = e.what();
     return std::nullopt;
   }
-  if (!opened) return std::nullopt;
+  if (!opened) {
+    skipReason_ = probe_.LastErrMsg().empty() ? "Cannot open " + file : probe_.LastErrMsg();
+    return std::nullopt;
+  }
   media::TFileStreamInfo info;
   probe_.GetFileStreamInfo(info);
   probe_.CloseFile();

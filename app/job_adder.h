@@ -34,15 +34,20 @@ class TJobAdder {
   // Starts one Add: reads the settings every file of it shares.
   TJobAdder(platform::IniFile& settings, const platform::IniFile& formats);
 
-  // The new row for a file, or none when it is a folder or the probe
-  // cannot open it (skipped without a message). Duplicates are the
-  // caller's test (it owns the rows).
+  // The new row for a file, or none when it is not a regular file (a
+  // folder, a named pipe, a device or a socket: refused with stat() before
+  // anything opens it, so a pipe never blocks the caller) or the probe
+  // cannot open it. Duplicates are the caller's test (it owns the rows).
   std::optional<TNewJob> Probe(int selectionIndex, const std::string& file);
+  // Why the last Probe gave no row ("NAME: not a regular file (a named
+  // pipe)", or the probe's error); "" after a row was made.
+  const std::string& SkipReason() const { return skipReason_; }
 
  private:
   platform::IniFile& settings_;
   TAddSettings add_;
   media::TAVProbe probe_;
+  std::string skipReason_;
 };
 
 }  // namespace app
