@@ -171,12 +171,14 @@ bool HoldsOpen(pid_t pid, const std::string& path) {
   return false;
 }
 
-TEST_F(SpecialInputs, PlayOfANamedPipeWithoutWriterStopsOnSigterm) {
-  const std::string pipe = Fifo("nobody.ts");
-  const std::string log = folder_ + "/play.log";
-  std::vector<std::string> argv = {kCli, "play", "--headless", "--", pipe};
+// Runs vvc-cli with `args`, sends SIGTERM once it holds `pipe` open (it
+// waits for the pipe's writer then) and returns its exit code with its
+// output in `said`; -1 when it was still running long after the signal.
+int SignalledWhileWaitingForPipe(std::vector<std::string> args, const std::string& pipe,
+                                 const std::string& log, std::string& said) {
+  args.insert(args.begin(), kCli);
   std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
+  for (auto& a : args) raw.push_back(a.data());
   raw.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -186,11 +188,9 @@ TEST_F(SpecialInputs, PlayOfANamedPipeWithoutWriterStopsOnSigterm) {
     execv(raw[0], raw.data());
     _exit(127);
   }
-  // Signalled while it waits for the pipe's writer (it holds the pipe open
-  // without blocking once it waits).
   for (int round = 0; round < 600 && !HoldsOpen(pid, pipe); ++round)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(HoldsOpen(pid, pipe)) << "play never waited on the pipe";
+  EXPECT_TRUE(HoldsOpen(pid, pipe)) << "never waited on the pipe";
   kill(pid, SIGTERM);
   int status = 0;
   pid_t ended = 0;
@@ -198,15 +198,32 @@ TEST_F(SpecialInputs, PlayOfANamedPipeWithoutWriterStopsOnSigterm) {
     ended = waitpid(pid, &status, WNOHANG);
     if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  said = ReadBytes(log);
   if (ended == 0) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    FAIL() << "play ignored SIGTERM while opening a named pipe";
+    return -1;
   }
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  const std::string said = ReadBytes(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(SpecialInputs, PlayAndTranscodeOfANamedPipeWithoutWriterStopOnSigterm) {
+  const std::string pipe = Fifo("nobody.ts");
+  std::string said;
+  EXPECT_EQ(SignalledWhileWaitingForPipe({"play", "--headless", "--", pipe}, pipe,
+                                         folder_ + "/play.log", said),
+            130)
+      << said;
   EXPECT_NE(said.find("vvc-cli: play: stopped while opening " + pipe), std::string::npos) << said;
+
+  const std::string outputs = folder_ + "/transcoded";
+  fs::create_directories(outputs);
+  EXPECT_EQ(SignalledWhileWaitingForPipe({"transcode", "-i", pipe, "-o", outputs + "/o.mkv"}, pipe,
+                                         folder_ + "/transcode.log", said),
+            1)
+      << said;
+  EXPECT_NE(said.find(pipe + ": Interrupted system call"), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_empty(outputs));
 }
 
 // `mp4` with every byte of its media data zeroed: the container opens and
