@@ -187,6 +187,9 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       converter.RemoveTask(taskIndex);
       continue;
     }
+    // Checked now; the task opens its files again when it starts, so the
+    // queue holds no open file.
+    converter.DeferTaskFiles(taskIndex);
     zooms.push_back(record.Zoom);
     plan.TaskRows.push_back(row);
     plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output});

@@ -5,6 +5,10 @@
 // window and the command line both start their batches through this, on
 // the one job list class.
 //
+// Each task is set up with its files to check them, then holds them closed
+// until it starts (the converter's DeferTaskFiles), so the queue of a
+// large batch holds no open file and little memory.
+//
 // A job whose source is not a regular file (refused before anything opens
 // it), or cannot be opened, or whose task or output file the
 // converter refuses, is left out with its error (its row: failed, with the
