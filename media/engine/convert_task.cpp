@@ -162,6 +162,10 @@ void TConvertTask::DeferFiles(std::unique_ptr<TDeferredFiles> files) {
   for (auto& probe : probes_) probe.reset();
   Store().Free();
   deferred_ = std::move(files);
+  // What the libraries allocated to examine the file (several hundred
+  // kilobytes, freed now) goes back to the system: left to the allocator it
+  // stays resident and adds up over a set-up of thousands of files.
+  malloc_trim(0);
 }
 
 void TConvertTask::ReopenDeferredFiles() {
