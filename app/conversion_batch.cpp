@@ -15,6 +15,7 @@
 #include "app/zoom_rules.h"
 #include "media/engine/encoder_option_check.h"
 #include "media/engine/work_file_lock.h"
+#include "platform/file_kind.h"
 #include "platform/message_box.h"
 
 namespace app {
@@ -132,13 +133,16 @@ void ApplyPrioritySetting(const platform::IniFile& settings, media::TMediaConver
 
 std::string FormatUnavailableText(const platform::IniFile& presets, int code) {
   const TPresetDefaults preset = ReadEntryDefaults(presets, code);
-  if (!preset.Present) return "";
+  const std::string unavailable =
+      "format " + std::to_string(code) + " \"" + FormatEntryName(code) + "\" is unavailable: ";
+  // Without its preset section (a junk or empty preset file) the entry
+  // would convert with absent values only.
+  if (!preset.Present) return unavailable + "no section " + FormatSectionName(code);
   const TEntryAvailability availability = CheckEntryAvailability(preset.Defaults);
   if (availability.Available) return "";
   std::string missing;
   for (const auto& name : availability.Missing) missing += (missing.empty() ? "" : ", ") + name;
-  return "format " + std::to_string(code) + " \"" + FormatEntryName(code) +
-         "\" is unavailable: missing " + missing;
+  return unavailable + "missing " + missing;
 }
 
 TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
@@ -178,6 +182,13 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     media::TInputOptions input;
     media::ResetInputOptions(input);
     input.FileName = record.FileName;
+    // A named pipe, device or socket would block the open (or never end):
+    // stat() tells without opening it.
+    const std::string notRegular = platform::NotRegularFileText(record.FileName);
+    if (!notRegular.empty()) {
+      plan.Skipped.push_back({row, record.FileName, notRegular});
+      continue;
+    }
     bool opened = false;
     try {
       opened = probe.LoadFile(record.FileName);
@@ -243,6 +254,9 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       converter.RemoveTask(taskIndex);
       continue;
     }
+    // Checked now; the task opens its files again when it starts, so the
+    // queue holds no open file.
+    converter.DeferTaskFiles(taskIndex);
     zooms.push_back(record.Zoom);
     plan.TaskRows.push_back(row);
     plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output});

@@ -5,7 +5,12 @@
 // window and the command line both start their batches through this, on
 // the one job list class.
 //
-// A job whose source cannot be opened, or whose task or output file the
+// Each task is set up with its files to check them, then holds them closed
+// until it starts (the converter's DeferTaskFiles), so the queue of a
+// large batch holds no open file and little memory.
+//
+// A job whose source is not a regular file (refused before anything opens
+// it), or cannot be opened, or whose task or output file the
 // converter refuses, is left out with its error (its row: failed, with the
 // reason); the other jobs still become tasks (their rows: waiting, their
 // records given the format's zoom). A preset file that holds no number
@@ -72,10 +77,11 @@ struct TBatchPlan {
 // (0 idle, 1 normal, 2 lower, 3 lowest; any other value leaves it alone).
 void ApplyPrioritySetting(const platform::IniFile& settings, media::TMediaConverter& converter);
 
-// Refuses a format the loaded media libraries cannot make: "format 7
-// \"name\" is unavailable: missing encoder x, muxer y"; "" when it can be
-// made (or the preset file has no such entry). Asked before a batch is
-// prepared.
+// Refuses a format that cannot be made: "format 7 \"name\" is unavailable:
+// no section Name" when the preset file has no section for it (junk or
+// empty), "... unavailable: missing encoder x, muxer y" when the loaded
+// media libraries lack what it needs; "" when it can be made. Asked before
+// a batch is prepared, by the main window and the command line alike.
 std::string FormatUnavailableText(const platform::IniFile& presets, int code);
 
 // Start, up to the running of the batch: sets the priority; with no

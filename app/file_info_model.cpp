@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "media/engine/media_converter.h"
+#include "platform/file_kind.h"
 
 namespace app {
 namespace {
@@ -93,7 +94,7 @@ std::string AudioFormatFromInfoText(const std::string& infoText) {
 void TFileInfoModel::Show(media::TMediaConverter& converter, const std::string& fileName) {
   texts_.Name.clear();
   texts_.Duration.clear();
-  if (fileName.empty()) return;
+  if (fileName.empty() || !platform::NotRegularFileText(fileName).empty()) return;
 
   converter.ClearTasks();
   media::TInputOptions inputOptions;

@@ -9,6 +9,7 @@
 #include "app/settings_keys.h"
 #include "app/skipped_files.h"
 #include "media/probe/probe_records.h"
+#include "platform/file_kind.h"
 
 namespace app {
 
@@ -25,7 +26,7 @@ TJobAdder::TJobAdder(platform::IniFile& settings, const platform::IniFile& forma
 
 std::optional<TNewJob> TJobAdder::Probe(int selectionIndex, const std::string& file) {
   skipReason_.clear();
-  auto skip = [this](const char* reason) {
+  auto skip = [this](const std::string& reason) {
     skipReason_ = reason;
     return std::nullopt;
   };
@@ -33,6 +34,10 @@ std::optional<TNewJob> TJobAdder::Probe(int selectionIndex, const std::string& f
   const auto status = std::filesystem::status(file, ec);
   if (status.type() == std::filesystem::file_type::not_found) return skip(kSkipMissing);
   if (std::filesystem::is_directory(status)) return skip(kSkipNoMediaInFolder);
+  // A named pipe, a device or a socket is refused with stat() before
+  // anything opens it: opening a pipe would block the window.
+  const std::string kind = platform::NonRegularKind(file);
+  if (!kind.empty()) return skip("it is " + kind + ", not a regular file");
   if (!std::ifstream(file, std::ios::binary).is_open()) return skip(kSkipUnreadable);
   bool opened = false;
   try {

@@ -34,12 +34,14 @@ class TJobAdder {
   // Starts one Add: reads the settings every file of it shares.
   TJobAdder(platform::IniFile& settings, const platform::IniFile& formats);
 
-  // The new row for a file, or none when it is a folder, cannot be read or
-  // the probe cannot open it; SkipReason() then says why. Duplicates are
-  // the caller's test (it owns the rows).
+  // The new row for a file, or none when it is missing, a folder, not a
+  // regular file (a named pipe, a device or a socket: refused with stat()
+  // before anything opens it, so a pipe never blocks the caller), cannot be
+  // read or the probe cannot open it; SkipReason() then says why.
+  // Duplicates are the caller's test (it owns the rows).
   std::optional<TNewJob> Probe(int selectionIndex, const std::string& file);
-  // Why the last Probe gave no row (one of the kSkip... texts); "" after
-  // one that gave a row.
+  // Why the last Probe gave no row (one of the kSkip... texts, or "it is a
+  // named pipe, not a regular file"); "" after one that gave a row.
   const std::string& SkipReason() const { return skipReason_; }
 
  private:

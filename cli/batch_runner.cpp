@@ -175,11 +175,15 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
     if (info.TaskIndex < 0) platform::CallInMainThread([] {});
   };
 
-  // Every task holds its input open until it has run (plus a few files of
-  // the program itself and of the running tasks).
+  // A task holds its input open until it has run unless its files are
+  // deferred to its start (plus a few files of the program itself and of
+  // the running tasks).
+  int holding = 0;
+  for (int i = 0; i < count; ++i)
+    if (converter.Task(i) != nullptr && converter.Task(i)->DeferredFiles() == nullptr) ++holding;
   const long openFileLimit = platform::RaiseOpenFileLimit();
-  if (openFileLimit > 0 && count + 64L > openFileLimit)
-    out << "note: " << count << " tasks keep their input files open and the limit of open files "
+  if (openFileLimit > 0 && holding + 64L > openFileLimit)
+    out << "note: " << holding << " tasks keep their input files open and the limit of open files "
         << "is " << openFileLimit << " (ulimit -n): tasks past it fail with \"Too many open "
         << "files\"\n";
   if (keys.Active() && terminal) out << "(p: pause, r: resume, Ctrl-C: stop)\n";

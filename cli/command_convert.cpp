@@ -1,10 +1,6 @@
 #include "cli/command_convert.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,11 +8,11 @@
 #include "app/batch_progress.h"
 #include "app/conversion_batch.h"
 #include "app/format_catalogue.h"
-#include "app/format_sections.h"
 #include "app/global_object.h"
 #include "app/job_list.h"
 #include "app/number_text.h"
 #include "app/quality_mode.h"
+#include "app/settings_file_check.h"
 #include "app/settings_keys.h"
 #include "cli/batch_runner.h"
 #include "cli/interrupt.h"
@@ -141,21 +137,6 @@ void AddOptions(CLI::App& command, TConvertArgs& parsed) {
   command.add_option("FILE", parsed.files, "files to convert")->type_name("");
 }
 
-// Why the settings file cannot serve (a folder, unreadable, or text
-// without any section); "" when it can or when it does not exist.
-std::string UnreadableSettingsText(const std::string& fileName) {
-  std::error_code error;
-  if (!std::filesystem::exists(fileName, error)) return "";
-  const std::string problem = "cannot read the settings file " + fileName + ": ";
-  if (std::filesystem::is_directory(fileName, error)) return problem + "it is a folder";
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) return problem + std::strerror(errno);
-  if (std::filesystem::file_size(fileName, error) > 0 &&
-      platform::IniFile(fileName).ReadSections().empty())
-    return problem + "it holds no settings";
-  return "";
-}
-
 }  // namespace
 
 int RunConvertCommand(const TConvertArgs& parsed) {
@@ -167,7 +148,7 @@ int RunConvertCommand(const TConvertArgs& parsed) {
   }
   if (!LoadMediaLibraries(media::ConverterLibraries, parsed.libraryDir)) return 1;
   auto global = app::TGlobalObject::CreateAtStart();
-  const std::string unreadable = UnreadableSettingsText(global->SettingsFileName());
+  const std::string unreadable = app::UnreadableSettingsText(global->SettingsFileName());
   if (!unreadable.empty()) {
     std::cerr << "vvc-cli: convert: " << unreadable << "\n";
     return 1;
@@ -186,13 +167,6 @@ int RunConvertCommand(const TConvertArgs& parsed) {
   const int code = parsed.formatCode ? *parsed.formatCode
                                      : app::settings::ReadInteger(options.Settings,
                                                                   app::settings::Key::FormatCode);
-  // As `formats` marks it: without its preset section the entry would
-  // convert with absent values only.
-  if (!app::ReadEntryDefaults(options.Presets, code).Present) {
-    std::cerr << "vvc-cli: convert: format " << code << " \"" << app::FormatEntryName(code)
-              << "\" is unavailable: no section " << app::FormatSectionName(code) << "\n";
-    return 1;
-  }
   const std::string unavailable = app::FormatUnavailableText(options.Presets, code);
   if (!unavailable.empty()) {
     std::cerr << "vvc-cli: convert: " << unavailable << "\n";

@@ -9,6 +9,7 @@
 
 #include "cli/media_libraries.h"
 #include "media/probe/av_probe.h"
+#include "platform/file_kind.h"
 
 namespace cli {
 namespace {
@@ -113,6 +114,12 @@ int RunInfo(const InfoArgs& args) {
   bool shownAny = false;
   nlohmann::ordered_json records = nlohmann::ordered_json::array();
   for (size_t n = 0; n < files.size(); ++n) {
+    // A named pipe or device would block the open; stat() tells first.
+    if (const std::string refused = platform::NotRegularFileText(files[n]); !refused.empty()) {
+      std::cerr << "vvc-cli: info: " << refused << "\n";
+      failed = true;
+      continue;
+    }
     if (!probe.LoadFile(files[n])) {
       std::cerr << probe.LastErrMsg() << "\n";
       failed = true;

@@ -145,7 +145,14 @@ int RunPlay(const PlayOptions& o) {
     std::printf("position %.3f\n", pts / 1e6);
     std::fflush(stdout);
   });
+  // A named pipe waits for its writer while it opens: Ctrl-C and SIGTERM
+  // end that wait as they end playing.
+  player.SetInterruptCheck(Interrupted);
   if (!player.Open(file, o.headless ? &memory : nullptr)) {
+    if (Interrupted()) {
+      std::cerr << "vvc-cli: play: stopped while opening " << file << "\n";
+      return 130;
+    }
     std::cerr << "vvc-cli: " << player.LastErrMsg() << "\n";
     return 1;
   }
@@ -154,9 +161,13 @@ int RunPlay(const PlayOptions& o) {
   lastPrint = began;
   const double seekAt = o.playFor > 0 ? std::min(1.0, o.playFor / 2) : 1.0;
   bool sought = !o.seekTo.has_value();
+  bool playedOut = false;  // to the end, or for all of --for
   while (!ended && !stopped && !Interrupted()) {
     const double elapsed = Seconds(Clock::now() - began);
-    if (o.playFor > 0 && elapsed >= o.playFor) break;
+    if (o.playFor > 0 && elapsed >= o.playFor) {
+      playedOut = true;
+      break;
+    }
     if (!sought && elapsed >= seekAt) {
       sought = true;
       player.Seek(0, true, static_cast<int64_t>(*o.seekTo * 1e6));
@@ -177,10 +188,18 @@ int RunPlay(const PlayOptions& o) {
     }
   }
   const int shown = player.FramesShown(), dropped = player.FramesDropped();
+  const int sound = player.AudioFramesDecoded();
   const int64_t position = player.Position();
   player.Stop(true);
   std::printf("shown %d dropped %d position %.3f\n", shown, dropped, position / 1e6);
   if (Interrupted()) return 130;
+  // Played out without one picture or one block of sound decoded: the file
+  // could not be played, whatever the states said.
+  if ((ended || playedOut) && shown == 0 && dropped == 0 && sound == 0) {
+    std::cerr << "vvc-cli: play: " << file
+              << ": nothing could be decoded (no picture shown, no sound played)\n";
+    return 1;
+  }
   return rc;
 }
 

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   }
   if (command.RunsTasks) {
     cli::InstallInterruptHandlers();
-    // Each task of a batch keeps its input open until it has run.
+    // Each task of a transcode batch keeps its input open until it has run.
     platform::RaiseOpenFileLimit();
   }
   return command.Run();

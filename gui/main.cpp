@@ -20,8 +20,9 @@
 #include "platform/open_file_limit.h"
 
 int main(int argc, char** argv) {
-  // Each task of a batch keeps its input open until it has run, so a batch
-  // of many files needs more than the usual soft limit of open files.
+  // Queued tasks of a batch hold no file open (each opens its files when
+  // it starts); the limit is still raised so that the running tasks, the
+  // players and the windows never meet the usual soft limit.
   platform::RaiseOpenFileLimit();
   app::TVeyApplication application(argc, argv);
   QApplication::setApplicationName("veyvideoconverter");

@@ -19,6 +19,7 @@
 #include "app/folder_rules.h"
 #include "app/job_adder.h"
 #include "app/job_list_rules.h"
+#include "app/settings_file_check.h"
 #include "app/settings_keys.h"
 #include "app/skipped_files.h"
 #include "gui/about_box.h"
@@ -89,7 +90,11 @@ QLabel* Caption(QWidget* parent, const char* text, int x, int y) {
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
   setObjectName("frmMain");
   // Creation: the global object, the application title, the player's
-  // libraries (a failure is logged and the program runs on).
+  // libraries (a failure is logged and the program runs on). A settings
+  // file that holds no settings is kept aside and replaced; the user is
+  // told once the window exists.
+  const std::string settingsReset =
+      SetAsideDamagedSettingsFile(platform::ResourcesFolder(), platform::SettingsFolder());
   globalObject_ = TGlobalObject::CreateAtStart();
   setWindowTitle(QString::fromStdString(globalObject_->ProductTitle()));
   QApplication::setApplicationDisplayName(QString::fromStdString(globalObject_->ProductTitle()));
@@ -115,6 +120,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
   resize(minimumSize());
   RestorePlace();
   LayOut();
+  if (!settingsReset.empty()) {
+    Log(settingsReset);
+    platform::ShowMessage("Warning", settingsReset, platform::MsgIcon::Warning,
+                          platform::MsgButtons::Ok);
+  }
 }
 
 TfrmMain::~TfrmMain() {

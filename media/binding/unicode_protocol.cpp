@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,14 +50,44 @@ bool RepresentableInLocale(const std::string& name) {
 // One file opened by our I/O context.
 struct UnicodeFile {
   int fd = -1;
+  // A named pipe is read without blocking: every wait for it is a poll
+  // that asks the caller's interrupt callback in between.
+  bool pipe = false;
+  AVIOInterruptCB interrupt{};
 };
+
+// How often a wait for a named pipe asks the interrupt callback.
+constexpr int kPipePollMilliseconds = 100;
+
+bool InterruptRequested(const AVIOInterruptCB& interrupt) {
+  return interrupt.callback != nullptr && interrupt.callback(interrupt.opaque) != 0;
+}
+
+// Waits until the pipe has something to say (data, or its writer gone);
+// 0, AVERROR_EXIT when the interrupt callback asked to stop, or the error.
+// A signal ends the wait like it ends a blocking open or read when there
+// is no callback to ask.
+int WaitForPipe(const UnicodeFile& file) {
+  for (;;) {
+    if (InterruptRequested(file.interrupt)) return AVERROR_EXIT;
+    pollfd wait{file.fd, POLLIN, 0};
+    const int ready = poll(&wait, 1, kPipePollMilliseconds);
+    if (ready > 0) return 0;
+    if (ready < 0 && (errno != EINTR || file.interrupt.callback == nullptr)) return AVERROR(errno);
+  }
+}
 
 int ReadPacket(void* opaque, uint8_t* buffer, int size) {
   auto* file = static_cast<UnicodeFile*>(opaque);
   ssize_t n;
-  do {
+  for (;;) {
+    if (file->pipe) {
+      const int waited = WaitForPipe(*file);
+      if (waited < 0) return waited;
+    }
     n = read(file->fd, buffer, static_cast<size_t>(size));
-  } while (n < 0 && errno == EINTR);
+    if (n >= 0 || (errno != EINTR && errno != EAGAIN)) break;
+  }
   if (n < 0) return AVERROR(errno);
   if (n == 0) return AVERROR_EOF;
   return static_cast<int>(n);
@@ -76,6 +107,7 @@ int WritePacket(void* opaque, uint8_t* buffer, int size) {
 
 int64_t Seek(void* opaque, int64_t offset, int whence) {
   auto* file = static_cast<UnicodeFile*>(opaque);
+  if (file->pipe) return AVERROR(ESPIPE);
   if (whence & AVSEEK_SIZE) {
     struct stat st {};
     if (fstat(file->fd, &st) != 0) return AVERROR(errno);
@@ -84,6 +116,25 @@ int64_t Seek(void* opaque, int64_t offset, int whence) {
   off_t pos = lseek(file->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
   if (pos < 0) return AVERROR(errno);
   return static_cast<int64_t>(pos);
+}
+
+// Our I/O context over an open descriptor (taken over: closed when the
+// context cannot be made, else by CloseUnicodeIo).
+int WrapDescriptor(AVIOContext** io, UnicodeFile* file, bool writable) {
+  auto* buffer = static_cast<unsigned char*>(lib::av_malloc(kIoBufferSize));
+  AVIOContext* ctx = buffer ? lib::avio_alloc_context(buffer, kIoBufferSize, writable ? 1 : 0, file,
+                                                      writable ? nullptr : ReadPacket,
+                                                      writable ? WritePacket : nullptr, Seek)
+                            : nullptr;
+  if (ctx == nullptr) {
+    lib::av_free(buffer);
+    close(file->fd);
+    delete file;
+    return AVERROR(ENOMEM);
+  }
+  if (!writable) ctx->seekable = AVIO_SEEKABLE_NORMAL;
+  *io = ctx;
+  return 0;
 }
 
 // Opens the file named after the prefix. Read-write and write-only opens
@@ -95,22 +146,27 @@ int OpenUnicodeIo(AVIOContext** io, const std::string& libraryName, int flags) {
                                                                     : O_RDONLY;
   int fd = open(path.c_str(), mode | O_CLOEXEC, 0644);
   if (fd < 0) return AVERROR(errno);
-  auto* buffer = static_cast<unsigned char*>(lib::av_malloc(kIoBufferSize));
-  auto* file = new UnicodeFile{fd};
-  bool writable = (flags & AVIO_FLAG_WRITE) != 0;
-  AVIOContext* ctx = buffer ? lib::avio_alloc_context(buffer, kIoBufferSize, writable ? 1 : 0, file,
-                                                      writable ? nullptr : ReadPacket,
-                                                      writable ? WritePacket : nullptr, Seek)
-                            : nullptr;
-  if (ctx == nullptr) {
-    lib::av_free(buffer);
+  return WrapDescriptor(io, new UnicodeFile{fd}, (flags & AVIO_FLAG_WRITE) != 0);
+}
+
+// A named pipe opened for reading without waiting for its writer (an open
+// that waits cannot be interrupted), then waited for with `interrupt`
+// asked in between; its reads wait the same way.
+int OpenPipeIo(AVIOContext** io, const std::string& path, const AVIOInterruptCB& interrupt) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return AVERROR(errno);
+  auto* file = new UnicodeFile{fd, true, interrupt};
+  // Until a writer comes, poll reports nothing (Linux keeps a reader that
+  // came first from seeing the hang-up of a writer that never was).
+  const int waited = WaitForPipe(*file);
+  if (waited < 0) {
     close(fd);
     delete file;
-    return AVERROR(ENOMEM);
+    return waited;
   }
-  if (!writable) ctx->seekable = AVIO_SEEKABLE_NORMAL;
-  *io = ctx;
-  return 0;
+  const int rc = WrapDescriptor(io, file, false);
+  if (rc == 0) (*io)->seekable = 0;
+  return rc;
 }
 
 int CloseUnicodeIo(AVIOContext** io) {
@@ -130,6 +186,37 @@ int CloseUnicodeIo(AVIOContext** io) {
 
 bool HasUnicodePrefix(const std::string& name) {
   return name.size() > kPrefixLength && name.compare(0, kPrefixLength, kUnicodePrefix) == 0;
+}
+
+bool IsNamedPipe(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// A named pipe read through our I/O context, so that the wait for its
+// writer and for its data asks the context's interrupt callback.
+int OpenPipeInput(AVFormatContext** context, const std::string& libraryName,
+                  const AVInputFormat* format, AVDictionary** options) {
+  AVFormatContext* ctx = *context ? *context : lib::avformat_alloc_context();
+  if (ctx == nullptr) return AVERROR(ENOMEM);
+  AVIOContext* io = nullptr;
+  const int opened = OpenPipeIo(&io, FromLibraryFileName(libraryName), ctx->interrupt_callback);
+  if (opened < 0) {
+    // As a failed avformat_open_input does: the context is freed.
+    lib::avformat_free_context(ctx);
+    *context = nullptr;
+    return opened;
+  }
+  ctx->pb = io;
+  ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+  const int rc = lib::avformat_open_input(&ctx, libraryName.c_str(), format, options);
+  if (rc < 0) {
+    CloseUnicodeIo(&io);
+    *context = nullptr;
+    return rc;
+  }
+  *context = ctx;
+  return 0;
 }
 
 }  // namespace
@@ -160,6 +247,8 @@ std::string FromLibraryFileName(const std::string& name) {
 
 int OpenLibraryInput(AVFormatContext** context, const std::string& libraryName,
                      const AVInputFormat* format, AVDictionary** options) {
+  if (IsNamedPipe(FromLibraryFileName(libraryName)))
+    return OpenPipeInput(context, libraryName, format, options);
   if (!HasUnicodePrefix(libraryName))
     return lib::avformat_open_input(context, libraryName.c_str(), format, options);
   AVIOContext* io = nullptr;

@@ -42,7 +42,10 @@ std::string ToLibraryFileName(const std::string& name);
 std::string FromLibraryFileName(const std::string& name);
 
 // Opens an input like avformat_open_input; names with the prefix are read
-// through our own I/O context. Close it with CloseLibraryInput only.
+// through our own I/O context. So is a named pipe, opened without waiting
+// for its writer: the wait for the writer and for data asks the context's
+// interrupt callback every 100 ms (with none, only a signal ends it, as it
+// ends a blocking open). Close it with CloseLibraryInput only.
 int OpenLibraryInput(AVFormatContext** context, const std::string& libraryName,
                      const AVInputFormat* format, AVDictionary** options);
 void CloseLibraryInput(AVFormatContext** context);

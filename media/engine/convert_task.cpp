@@ -1,8 +1,11 @@
 #include "media/engine/convert_task.h"
 
+#include <malloc.h>
+
 #include <chrono>
 
 #include "media/binding/engine_log.h"
+#include "media/engine/engine_exception.h"
 #include "media/engine/media_converter.h"
 #include "media/engine/option_state.h"
 #include "media/engine/transcode_records.h"
@@ -88,11 +91,12 @@ void TConvertTask::Start(bool threaded, platform::ThreadPriority priority) {
     running_ = true;
     if (threaded) threadEnded_.Reset();
   }
-  // A task without files cannot run: it ends at once with the reason.
+  // A task without files cannot run: it ends at once with the reason. A
+  // task with deferred files opens them when it runs.
   const char* missing = nullptr;
-  if (OutputFileCount() == 0)
+  if (!deferred_ && OutputFileCount() == 0)
     missing = "At least one output file must be specified";
-  else if (InputFileCount() == 0)
+  else if (!deferred_ && InputFileCount() == 0)
     missing = "At least one input file must be specified";
   if (missing != nullptr) {
     FreeFiles();
@@ -130,9 +134,11 @@ void TConvertTask::Run() {
       return owner_->NextOutputName(owner_->IndexOfTask(this), takenName);
     };
   }
+  const bool reopened = deferred_ != nullptr;
   // Each step in its own guard: an error is recorded and the next step
   // still runs, so files are always closed and the end always reported.
   try {
+    if (reopened) ReopenDeferredFiles();
     Transcode();
   } catch (const std::exception& e) {
     Fail(e.what());
@@ -141,10 +147,40 @@ void TConvertTask::Run() {
   }
   try {
     FreeFiles();
+    // A task of a long queue gives its option sets back as it ends, as it
+    // held none while it waited, and the memory its thread freed goes back
+    // to the system: worker threads come and go, and the free memory they
+    // leave in the allocator's per-thread pools would otherwise add up
+    // over thousands of tasks.
+    if (reopened) {
+      Store().Free();
+      malloc_trim(0);
+    }
   } catch (const std::exception& e) {
     Fail(e.what());
   }
   EndOfTask();
+}
+
+void TConvertTask::DeferFiles(std::unique_ptr<TDeferredFiles> files) {
+  FreeFiles();
+  for (auto& probe : probes_) probe.reset();
+  Store().Free();
+  deferred_ = std::move(files);
+  // What the libraries allocated to examine the file (several hundred
+  // kilobytes, freed now) goes back to the system: left to the allocator it
+  // stays resident and adds up over a set-up of thousands of files.
+  malloc_trim(0);
+}
+
+void TConvertTask::ReopenDeferredFiles() {
+  const std::unique_ptr<TDeferredFiles> files = std::move(deferred_);
+  // As a task the converter makes afresh, then set up from the same
+  // records; a failure (the input gone or changed since) fails the task.
+  Reset();
+  if (!Store().Create(State().SwsFlags)) throw EngineException("Out of memory");
+  std::string error;
+  if (!owner_->SetUpDeferredFiles(*this, *files, error)) throw EngineException(error);
 }
 
 void TConvertTask::FreeFiles() {
@@ -205,6 +241,20 @@ void TConvertTask::PauseTask() {
 
 void TConvertTask::ResumeTask() {
   if (Paused()) SetPaused(false);
+}
+
+bool TConvertTask::JoinEndedThread() {
+  if (OnOwnThread()) return false;
+  std::thread worker;
+  {
+    std::lock_guard<std::mutex> lock(threadMutex_);
+    if (!thread_.joinable()) return !running_;
+    // Set as the thread's last step: what is left of it returns at once.
+    if (!threadEnded_.IsSet()) return false;
+    worker = std::move(thread_);
+  }
+  worker.join();
+  return true;
 }
 
 void TConvertTask::JoinThreads() {

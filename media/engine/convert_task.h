@@ -3,8 +3,10 @@
 // thread that runs it) and the list that owns the tasks.
 //
 // A task runs at most once: Start refuses while it runs and once it has
-// terminated. Its end (finished, stopped, failed or never run) always
-// reaches the component's DoTerminate exactly once.
+// terminated. A task may hold its files closed until it starts (deferred
+// files: set up once to check them, then closed; opened anew from the same
+// records on the task's own thread), so a long queue holds no file open. Its end (finished,
+// stopped, failed or never run) always reaches the component's DoTerminate exactly once.
 #pragma once
 
 #include <array>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "media/engine/converter_options.h"
+#include "media/engine/file_identity.h"
 #include "media/engine/transcoder.h"
 #include "media/probe/av_probe.h"
 #include "platform/event.h"
@@ -24,6 +27,13 @@
 namespace media {
 
 class TCustomMediaConverter;
+
+// What a task takes from its converter when it is set up.
+struct TTaskFlags {
+  int Verbose = 1;
+  bool Preview = false;
+  bool PreviewBitmap = false;
+};
 
 // One task: the engine, the probe of each input, the private copies of
 // the option records, and the thread that runs it.
@@ -49,9 +59,31 @@ class TConvertTask : public TCustomTranscoder {
   // has ended; a waiting main thread keeps serving marshalled calls. A
   // thread never waits for itself.
   void StopTask(bool wait);
+  // Joins the worker thread of a task that has ended, so its stack is
+  // given back now rather than when the task goes. True when the task has
+  // no thread left to join (joined now or before, or never had one);
+  // false while its thread still runs (or from that thread itself).
+  bool JoinEndedThread();
   // Pause and resume the worker thread (a task run inline has none).
   void PauseTask();
   void ResumeTask();
+
+  // The records a task with deferred files is set up from again when it
+  // starts: its one input and one output, as they were first set up.
+  struct TDeferredFiles {
+    std::string InputName;
+    TFileIdentity InputIdentity;
+    TInputOptions Input;
+    std::string OutputName;
+    TFileIdentity OutputIdentity;
+    TOutputOptions Output;
+    int Verbose = 1;
+  };
+  // Closes the task's files and frees its option sets, keeping `files` to
+  // set them up from when the task starts.
+  void DeferFiles(std::unique_ptr<TDeferredFiles> files);
+  // Null unless the task's files are deferred and it has not started.
+  const TDeferredFiles* DeferredFiles() const { return deferred_.get(); }
 
   bool Running() const { return running_.load(); }
   bool Terminated() const { return terminated_.load(); }
@@ -68,6 +100,7 @@ class TConvertTask : public TCustomTranscoder {
 
  private:
   void Run();
+  void ReopenDeferredFiles();
   void Fail(const std::string& message);
   void FreeFiles();
   void EndOfTask();
@@ -77,6 +110,7 @@ class TConvertTask : public TCustomTranscoder {
   std::array<std::unique_ptr<TAVProbe>, kMaxFiles> probes_;
   std::array<std::unique_ptr<TInputOptions>, kMaxFiles> inputOptions_;
   std::array<std::unique_ptr<TOutputOptions>, kMaxFiles> outputOptions_;
+  std::unique_ptr<TDeferredFiles> deferred_;  // read by the task's own run once it starts
   std::atomic<bool> running_{false};
   std::atomic<bool> terminated_{false};
   bool exception_ = false;  // written by the task's own run, read after its end

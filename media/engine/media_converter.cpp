@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "media/binding/library_loader.h"
 #include "media/engine/engine_exception.h"
@@ -86,19 +88,30 @@ class TStreamDefaults {
 
 std::string TCustomMediaConverter::FileConflict(const std::string& fileName, bool output) const {
   const TFileIdentity identity = IdentifyFile(fileName);
+  using TNamedFile = std::pair<const TFileIdentity*, const std::string*>;
   for (TConvertTask* task : tasks_.Snapshot()) {
-    TTranscodeFiles& files = task->Files();
+    // The files of the task: open, or kept as records until it starts.
+    std::vector<TNamedFile> inputs, outputs;
+    if (const TConvertTask::TDeferredFiles* deferred = task->DeferredFiles()) {
+      inputs.emplace_back(&deferred->InputIdentity, &deferred->InputName);
+      outputs.emplace_back(&deferred->OutputIdentity, &deferred->OutputName);
+    } else {
+      for (const auto& input : task->Files().Inputs)
+        inputs.emplace_back(&input.Identity, &input.FileName);
+      for (const auto& other : task->Files().Outputs)
+        outputs.emplace_back(&other.Identity, &other.FileName);
+    }
     if (output)
-      for (const auto& input : files.Inputs)
-        if (SameFile(identity, input.Identity))
-          return "Output file " + fileName + " is the same file as the input " + input.FileName +
+      for (const auto& [inputIdentity, inputName] : inputs)
+        if (SameFile(identity, *inputIdentity))
+          return "Output file " + fileName + " is the same file as the input " + *inputName +
                  "; choose another output name";
-    for (const auto& other : files.Outputs)
-      if (SameFile(identity, other.Identity))
-        return output ? "Output file " + fileName + " is already the output " + other.FileName +
-                            " of this batch; choose another output name"
-                      : "Input file " + fileName + " is the output " + other.FileName +
-                            " of this batch";
+    for (const auto& [otherIdentity, otherName] : outputs)
+      if (SameFile(identity, *otherIdentity))
+        return output
+                   ? "Output file " + fileName + " is already the output " + *otherName +
+                         " of this batch; choose another output name"
+                   : "Input file " + fileName + " is the output " + *otherName + " of this batch";
   }
   return {};
 }
@@ -141,11 +154,11 @@ int TCustomMediaConverter::AddTask(const std::string& fileName, TInputOptions* i
       throw EngineException("LibAVCodec not loaded.");
     task = std::make_unique<TConvertTask>(this);
     task->Reset();
-    task->State().Verbose = verbose_;
+    bool preview = false, previewBitmap = false;
     {
       std::lock_guard<std::mutex> lock(PreviewFlagsLock());
-      task->PreviewBitmap = previewBitmap_.load();
-      task->Preview = preview_.load();
+      previewBitmap = previewBitmap_.load();
+      preview = preview_.load();
     }
     // A file of this batch is never read while it is written.
     const std::string conflict = FileConflict(fileName, false);
@@ -153,30 +166,41 @@ int TCustomMediaConverter::AddTask(const std::string& fileName, TInputOptions* i
       lastErrMsg_ = conflict;
       return -1;
     }
-    TConvertTask* raw = task.get();
-    task->OnPreviewBitmap = [this, raw](const TPreviewInfo& info) { DoPreviewBitmap(*raw, info); };
-    const int fileIndex = task->InputFileCount();
-    if (inputOptions != nullptr) {
-      if (inputOptions->FileName.empty()) inputOptions->FileName = fileName;
-      task->StoreInputOptions(fileIndex, *inputOptions);
-      for (const auto& line : ParseOptionLines(inputOptions->ExtOptions))
-        if (!SkippedForInput(line.Key)) task->ApplyOption(line.Key, line.Value);
-      for (const auto& [name, value] : InputRecordOptions(*inputOptions))
-        task->ApplyOption(name, value);
-    }
-    if (!task->OpenInput(fileName)) {
-      lastErrMsg_ = task->ErrorText();
+    if (!SetUpInput(*task, fileName, inputOptions, {verbose_, preview, previewBitmap}, lastErrMsg_))
       return -1;
-    }
-    // The input's probe describes the opened container without reopening it.
-    TTranscodeFiles& files = task->Files();
-    task->InputProbe(fileIndex)->AttachFormatContext(files.Inputs.back().Context.get());
-    task->OnProgress = [this, raw](TProgressInfo& info) { DoProgress(*raw, info); };
     return tasks_.Add(std::move(task));
   } catch (const std::exception& e) {
     lastErrMsg_ = e.what();
     return -1;
   }
+}
+
+bool TCustomMediaConverter::SetUpInput(TConvertTask& task, const std::string& fileName,
+                                       TInputOptions* inputOptions, const TTaskFlags& flags,
+                                       std::string& error) {
+  task.State().Verbose = flags.Verbose;
+  task.PreviewBitmap = flags.PreviewBitmap;
+  task.Preview = flags.Preview;
+  TConvertTask* raw = &task;
+  task.OnPreviewBitmap = [this, raw](const TPreviewInfo& info) { DoPreviewBitmap(*raw, info); };
+  const int fileIndex = task.InputFileCount();
+  if (inputOptions != nullptr) {
+    if (inputOptions->FileName.empty()) inputOptions->FileName = fileName;
+    task.StoreInputOptions(fileIndex, *inputOptions);
+    for (const auto& line : ParseOptionLines(inputOptions->ExtOptions))
+      if (!SkippedForInput(line.Key)) task.ApplyOption(line.Key, line.Value);
+    for (const auto& [name, value] : InputRecordOptions(*inputOptions))
+      task.ApplyOption(name, value);
+  }
+  if (!task.OpenInput(fileName)) {
+    error = task.ErrorText();
+    return false;
+  }
+  // The input's probe describes the opened container without reopening it.
+  TTranscodeFiles& files = task.Files();
+  task.InputProbe(fileIndex)->AttachFormatContext(files.Inputs.back().Context.get());
+  task.OnProgress = [this, raw](TProgressInfo& info) { DoProgress(*raw, info); };
+  return true;
 }
 
 bool TCustomMediaConverter::SetOutputFile(int taskIndex, const std::string& fileName,
@@ -199,17 +223,23 @@ bool TCustomMediaConverter::SetOutputFile(int taskIndex, const std::string& file
     lastErrMsg_ = conflict;
     return false;
   }
+  return SetUpOutput(*task, fileName, outputOptions, lastErrMsg_);
+}
+
+bool TCustomMediaConverter::SetUpOutput(TConvertTask& task, const std::string& fileName,
+                                        TOutputOptions* outputOptions, std::string& error) {
+  const int fileIndex = task.OutputFileCount();
   try {
     if (outputOptions == nullptr) {
-      task->StoreOutputOptions(fileIndex, nullptr);
-      if (task->OpenOutput(fileName, false) < 0) {
-        lastErrMsg_ = task->ErrorText();
+      task.StoreOutputOptions(fileIndex, nullptr);
+      if (task.OpenOutput(fileName, false) < 0) {
+        error = task.ErrorText();
         return false;
       }
       return true;
     }
     if (outputOptions->FileName.empty()) outputOptions->FileName = fileName;
-    task->StoreOutputOptions(fileIndex, outputOptions);
+    task.StoreOutputOptions(fileIndex, outputOptions);
     const TOutputOptions& o = *outputOptions;
 
     TStreamDefaults defaults;
@@ -229,31 +259,32 @@ bool TCustomMediaConverter::SetOutputFile(int taskIndex, const std::string& file
       defaults.Queue(key, line.Value);
     }
 
-    TOptionContext context{task->State(), task->Store(), task, task};
+    TOptionContext context{task.State(), task.Store(), &task, &task};
     ApplyTargetFields(context, o.Target, o.TargetNorm, o.TargetDefaultNorm);
 
     for (const char* key : {"acodec", "vcodec", "scodec"}) {
       const std::string value = defaults.Default(key);
-      if (!value.empty()) task->ApplyOption(key, value);
+      if (!value.empty()) task.ApplyOption(key, value);
     }
     for (const char* key : {"apre", "vpre", "spre"}) {
       const std::string value = defaults.Default(key);
-      if (!value.empty()) task->ApplyOption(key, value);
+      if (!value.empty()) task.ApplyOption(key, value);
     }
     for (const auto& line : lines)
-      if (!SkippedForOutput(line.Key)) task->ApplyOption(line.Key, line.Value);
-    for (const auto& [name, value] : OutputRecordOptions(o, lines)) task->ApplyOption(name, value);
-    if (o.RecordingTime != kNoTimestamp) task->SetTotalDuration(o.RecordingTime);
-    if (!defaults.Default("s").empty()) task->ApplyOption("s", defaults.Default("s"));
-    if (!defaults.Default("vf").empty()) task->ApplyOption("vfilters", defaults.Default("vf"));
+      if (!SkippedForOutput(line.Key)) task.ApplyOption(line.Key, line.Value);
+    for (const auto& [name, value] : OutputRecordOptions(o, lines)) task.ApplyOption(name, value);
+    if (o.RecordingTime != kNoTimestamp) task.SetTotalDuration(o.RecordingTime);
+    if (!defaults.Default("s").empty()) task.ApplyOption("s", defaults.Default("s"));
+    if (!defaults.Default("vf").empty()) task.ApplyOption("vfilters", defaults.Default("vf"));
     if (o.CustomHook) {
-      task->CustomHook = true;
-      task->OnCustomHook = [this, task](THookInfo& info) { DoCustomHook(*task, info); };
+      task.CustomHook = true;
+      TConvertTask* raw = &task;
+      task.OnCustomHook = [this, raw](THookInfo& info) { DoCustomHook(*raw, info); };
     }
 
-    if (task->OpenOutput(fileName, o.Join) < 0) {
-      lastErrMsg_ = task->ErrorText();
-      task->StoreOutputOptions(fileIndex, nullptr);
+    if (task.OpenOutput(fileName, o.Join) < 0) {
+      error = task.ErrorText();
+      task.StoreOutputOptions(fileIndex, nullptr);
       return false;
     }
 
@@ -271,16 +302,47 @@ bool TCustomMediaConverter::SetOutputFile(int taskIndex, const std::string& file
         continue;
       for (const char* key : keys) {
         const std::string value = defaults.Take(key);
-        if (!value.empty()) task->ApplyOption(std::string(key) == "vf" ? "vfilters" : key, value);
+        if (!value.empty()) task.ApplyOption(std::string(key) == "vf" ? "vfilters" : key, value);
       }
-      task->ApplyOption(line.Key, line.Value);
+      task.ApplyOption(line.Key, line.Value);
     }
     return true;
   } catch (const std::exception& e) {
-    lastErrMsg_ = e.what();
-    if (task->OutputFileCount() == fileIndex) task->StoreOutputOptions(fileIndex, nullptr);
+    error = e.what();
+    if (task.OutputFileCount() == fileIndex) task.StoreOutputOptions(fileIndex, nullptr);
     return false;
   }
+}
+
+bool TCustomMediaConverter::DeferTaskFiles(int taskIndex) {
+  CheckNotWorking("DeferTaskFiles");
+  TConvertTask* task = tasks_.Get(taskIndex);
+  if (task == nullptr || task->DeferredFiles() != nullptr || task->InputFileCount() != 1 ||
+      task->OutputFileCount() != 1 || task->InputOptions(0) == nullptr ||
+      task->OutputOptions(0) == nullptr)
+    return false;
+  const TTranscodeFiles& open = task->Files();
+  auto files = std::make_unique<TConvertTask::TDeferredFiles>();
+  files->InputName = open.Inputs[0].FileName;
+  files->InputIdentity = open.Inputs[0].Identity;
+  files->Input = *task->InputOptions(0);
+  files->OutputName = open.Outputs[0].FileName;
+  files->OutputIdentity = open.Outputs[0].Identity;
+  files->Output = *task->OutputOptions(0);
+  files->Verbose = task->State().Verbose;
+  task->DeferFiles(std::move(files));
+  return true;
+}
+
+bool TCustomMediaConverter::SetUpDeferredFiles(TConvertTask& task,
+                                               const TConvertTask::TDeferredFiles& files,
+                                               std::string& error) {
+  TInputOptions input = files.Input;
+  TOutputOptions output = files.Output;
+  // The preview switches as they are now (they may change while tasks wait).
+  const TTaskFlags flags{files.Verbose, task.Preview.load(), task.PreviewBitmap.load()};
+  return SetUpInput(task, files.InputName, &input, flags, error) &&
+         SetUpOutput(task, files.OutputName, &output, error);
 }
 
 void TCustomMediaConverter::ClearTasks() {
@@ -308,6 +370,7 @@ void TCustomMediaConverter::StartTask(int threadCount) {
     std::lock_guard<std::mutex> lock(scheduleMutex_);
     finishedCount_ = 0;
     nextIndex_ = 0;
+    joinedUpTo_ = 0;
     toStart_ = tasks_.Count();
     allTerminated_ = false;
     multiThread_ = threadCount > 0;
@@ -334,7 +397,25 @@ void TCustomMediaConverter::StartTask(int threadCount) {
   }
 }
 
+void TCustomMediaConverter::JoinEndedThreads() {
+  std::lock_guard<std::mutex> lock(joinMutex_);
+  for (;;) {
+    TConvertTask* task = nullptr;
+    {
+      std::lock_guard<std::mutex> schedule(scheduleMutex_);
+      if (joinedUpTo_ >= nextIndex_) return;
+      task = tasks_.Get(joinedUpTo_);
+    }
+    if (task != nullptr && !task->JoinEndedThread()) return;
+    ++joinedUpTo_;
+  }
+}
+
 void TCustomMediaConverter::StartNextTask() {
+  // The threads of the tasks that have ended are joined as the batch goes:
+  // each keeps its stack until then, which a batch of thousands of files
+  // would otherwise add up.
+  JoinEndedThreads();
   TConvertTask* task = nullptr;
   int index = 0;
   {
@@ -446,16 +527,31 @@ void TCustomMediaConverter::FireTerminate(const TTerminateInfo& info) {
   // all-done report waits for the reports sent before it, so it is always
   // the last one a handler sees.
   std::lock_guard<std::mutex> lock(deliveryMutex_);
+  // Deliveries whose handler has returned are joined now: each would keep
+  // its thread's stack until the tasks are cleared, which a batch of
+  // thousands of files would add up.
+  std::erase_if(deliveries_, [](TDelivery& delivery) {
+    if (!delivery.Done->load()) return false;
+    delivery.Thread.join();
+    return true;
+  });
+  auto done = std::make_shared<std::atomic<bool>>(false);
   if (info.TaskIndex >= 0) {
-    deliveries_.emplace_back([this, info] { onTerminate_(this, info); });
+    deliveries_.push_back({std::thread([this, info, done] {
+                             onTerminate_(this, info);
+                             done->store(true);
+                           }),
+                           done});
     return;
   }
-  auto earlier = std::make_shared<std::vector<std::thread>>(std::move(deliveries_));
+  auto earlier = std::make_shared<std::vector<TDelivery>>(std::move(deliveries_));
   deliveries_.clear();
-  deliveries_.emplace_back([this, info, earlier] {
-    for (auto& thread : *earlier) thread.join();
-    onTerminate_(this, info);
-  });
+  deliveries_.push_back({std::thread([this, info, earlier, done] {
+                           for (auto& delivery : *earlier) delivery.Thread.join();
+                           onTerminate_(this, info);
+                           done->store(true);
+                         }),
+                         done});
 }
 
 void TCustomMediaConverter::DoTerminate(TConvertTask& task) {
@@ -502,12 +598,13 @@ void TCustomMediaConverter::DoTerminate(TConvertTask& task) {
 }
 
 void TCustomMediaConverter::JoinDeliveries() {
-  std::vector<std::thread> threads;
+  std::vector<TDelivery> deliveries;
   {
     std::lock_guard<std::mutex> lock(deliveryMutex_);
-    threads.swap(deliveries_);
+    deliveries.swap(deliveries_);
   }
-  for (auto& thread : threads) {
+  for (TDelivery& delivery : deliveries) {
+    std::thread& thread = delivery.Thread;
     if (thread.get_id() == std::this_thread::get_id())
       thread.detach();  // a handler clearing the tasks: its own thread ends next
     else

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,6 +46,14 @@ class TCustomMediaConverter : public TMediaComponent {
   bool LoadLibraries(const std::string& libraryPath);
   int AddTask(const std::string& fileName, TInputOptions* inputOptions);
   bool SetOutputFile(int taskIndex, const std::string& fileName, TOutputOptions* outputOptions);
+  // Closes the files of task `taskIndex` (one input and one output, set up
+  // from option records) until it starts: the task then opens them anew
+  // from the same records on its own thread, and fails with the reason
+  // when that no longer works. The set-up has checked them; a queued task
+  // now holds no open file and little memory, so a batch of thousands of
+  // files needs neither thousands of descriptors nor a megabyte per file.
+  // False (and the task unchanged) for any other task.
+  bool DeferTaskFiles(int taskIndex);
   void ClearTasks();
   void RemoveTask(int taskIndex);
   void StartTask(int threadCount);
@@ -74,6 +83,10 @@ class TCustomMediaConverter : public TMediaComponent {
   virtual void DoPreviewBitmap(TConvertTask& task, const TPreviewInfo& info);
   virtual void DoProgress(TConvertTask& task, const TProgressInfo& info);
   virtual void DoTerminate(TConvertTask& task);
+  // Called by a task with deferred files on its own thread as it starts:
+  // sets its files up again from `files`; false with the reason in `error`.
+  bool SetUpDeferredFiles(TConvertTask& task, const TConvertTask::TDeferredFiles& files,
+                          std::string& error);
 
   // True while the calling thread is inside a progress or preview handler
   // that a worker of `task` waits for (so waiting for that task here would
@@ -102,7 +115,15 @@ class TCustomMediaConverter : public TMediaComponent {
   // input) is the same file as an input or output of a task in the list;
   // "" otherwise.
   std::string FileConflict(const std::string& fileName, bool output) const;
+  // The input's part of AddTask and the output's part of SetOutputFile, on
+  // a new task or one whose deferred files are set up again; false with
+  // the reason in `error`.
+  bool SetUpInput(TConvertTask& task, const std::string& fileName, TInputOptions* inputOptions,
+                  const TTaskFlags& flags, std::string& error);
+  bool SetUpOutput(TConvertTask& task, const std::string& fileName, TOutputOptions* outputOptions,
+                   std::string& error);
   void StartNextTask();
+  void JoinEndedThreads();
   void FireTerminate(const TTerminateInfo& info);
   void JoinDeliveries();
   template <typename F>
@@ -117,6 +138,10 @@ class TCustomMediaConverter : public TMediaComponent {
   int finishedCount_ = 0;
   int nextIndex_ = -1;
   int toStart_ = 0;
+  // Tasks before this index have had their ended thread joined; guarded
+  // by joinMutex_ (taken before scheduleMutex_).
+  std::mutex joinMutex_;
+  int joinedUpTo_ = 0;
   std::atomic<bool> allTerminated_{false};
   std::atomic<bool> multiThread_{false};
   std::atomic<bool> working_{false};
@@ -131,7 +156,11 @@ class TCustomMediaConverter : public TMediaComponent {
   // Terminate deliveries of multi-thread mode, joined when tasks are
   // cleared and when the component goes.
   std::mutex deliveryMutex_;
-  std::vector<std::thread> deliveries_;
+  struct TDelivery {
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Done;  // set when its handler has returned
+  };
+  std::vector<TDelivery> deliveries_;
 };
 
 // The published component: properties with their setters, and the events.

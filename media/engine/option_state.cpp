@@ -314,34 +314,68 @@ void Preset(TOptionContext& context, const std::string& name, const std::string&
   ApplyPreset(context, name, value);
 }
 
+// Limits of the rates and sizes an output may ask for, checked as the
+// option is read so that an absurd value is refused before any work: no
+// encoder or container takes more than 1000 pictures a second, bit rates
+// are at least 1 bit/s and stay in the int range that every encoder and
+// muxer can hold, and a picture side stays within what the scaler and the
+// encoders allocate (the limit an input's picture is held to as well).
+constexpr int kMaxFrameRate = 1000;                               // pictures per second
+constexpr int64_t kMaxBitRate = std::numeric_limits<int>::max();  // bits per second
+constexpr int kMaxFrameSide = 16384;                              // pixels
+
+// A decimal number with an optional SI prefix ("-5", "1e20", "800k").
+bool IsNumberWithPrefix(const std::string& value) {
+  const std::string trimmed = TrimText(value);
+  std::string_view text = trimmed;
+  if (!text.empty() && std::string_view("kKMGT").find(text.back()) != std::string_view::npos)
+    text.remove_suffix(1);
+  double number = 0;
+  return ReadWholeFloat(text, number);
+}
+
 void BitRate(TOptionContext& context, const std::string& name, const std::string& value) {
-  if (!context.Store.SetGenericOption(name, value)) return;
+  if (TrimText(value).empty()) return;
   const AVMediaType type = name[0] == 'a' ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
-  const AVCodecContext* options = context.Store.CodecOptions(type);
-  if (options && options->bit_rate < 1000) {
+  AVCodecContext* options = context.Store.CodecOptions(type);
+  if (options == nullptr) return;  // no option sets (never for a task)
+  const int64_t before = options->bit_rate;
+  const bool taken = context.Store.SetGenericOption(name, value);
+  // Text that is no number at all stays the store's to refuse (it logs
+  // it); a number out of range is refused here, naming the option.
+  if (!taken && !IsNumberWithPrefix(value)) return;
+  if (!taken || options->bit_rate < 1 || options->bit_rate > kMaxBitRate) {
+    options->bit_rate = before;
+    RaiseInvalidNumber(name, value, "a bit rate from 1 to 2147483647 bits/s");
+  }
+  if (options->bit_rate < 1000) {
     Log(context, llWarning,
         "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not "
         "kbits/s");
   }
 }
 
-void FrameRate(TOptionContext& context, const std::string&, const std::string& value) {
+void FrameRate(TOptionContext& context, const std::string& name, const std::string& value) {
   if (value.empty()) return;
   AVRational rate{0, 0};
   if (lib::av_parse_video_rate(&rate, value.c_str()) < 0) {
     throw EngineException("Incorrect frame rate");
   }
+  if (av_cmp_q(rate, AVRational{kMaxFrameRate, 1}) > 0)
+    RaiseInvalidNumber(name, value, "a frame rate of at most 1000 per second");
   context.State.FrameRate = rate;
   context.State.FrameRateGiven = true;
 }
 
-void FrameSize(TOptionContext& context, const std::string&, const std::string& value) {
+void FrameSize(TOptionContext& context, const std::string& name, const std::string& value) {
   if (value.empty()) return;
   int width = 0;
   int height = 0;
   if (lib::av_parse_video_size(&width, &height, value.c_str()) < 0) {
     throw EngineException("Incorrect frame size");
   }
+  if (width > kMaxFrameSide || height > kMaxFrameSide)
+    RaiseInvalidNumber(name, value, "a picture size of at most 16384x16384");
   context.State.FrameWidth = width;
   context.State.FrameHeight = height;
 }

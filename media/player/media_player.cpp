@@ -97,6 +97,11 @@ int TCustomPlayer::FramesShown() const {
   return playback ? playback->FramesShown() : 0;
 }
 
+int TCustomPlayer::AudioFramesDecoded() const {
+  auto playback = Current();
+  return playback ? playback->AudioFramesDecoded() : 0;
+}
+
 int TCustomPlayer::FramesDropped() const {
   auto playback = Current();
   return playback ? playback->FramesDropped() : 0;
@@ -212,6 +217,7 @@ bool TCustomPlayer::Open(const std::string& fileName, TVideoSurface* surface) {
   options.DisableVideo = disableVideo_;
   options.DisableDisplay = disableDisplay_;
   options.Surface = surface_;
+  options.Interrupted = interruptCheck_;
   auto playback =
       std::make_shared<TPlayback>(static_cast<TPlaybackHost&>(*this), controls_, options);
   if (!playback->Open()) {

@@ -82,6 +82,14 @@ class TCustomPlayer : public TMediaComponent, private TPlaybackHost {
   // window of SDL's own (true by default). A program with windows of its
   // own turns it off once at start, so hidden players never show one.
   static void AllowOwnWindows(bool allow);
+  // Asked (from the read thread) while the file is opened and read, every
+  // 100 ms while a named pipe waits for its writer or data: true gives up
+  // the open (Open returns false) or ends the reading. A command line
+  // passes its Ctrl-C / SIGTERM test, so a pipe without a writer never
+  // holds it. Takes effect at the next Open.
+  void SetInterruptCheck(std::function<bool()> interrupted) {
+    interruptCheck_ = std::move(interrupted);
+  }
   // Asks the play thread to close the file; with waitForEnd returns when
   // all threads of the file have ended (forcing the close itself after 10
   // rounds of 100 ms while the read thread is blocked in a read, or 20).
@@ -114,6 +122,9 @@ class TCustomPlayer : public TMediaComponent, private TPlaybackHost {
   // Pictures shown and dropped (late or skipped) since the last Open.
   int FramesShown() const;
   int FramesDropped() const;
+  // Blocks of sound decoded and converted for the sound output since the
+  // last Open (0 for a file whose sound never decoded).
+  int AudioFramesDecoded() const;
   // Stream information of the open file (valid from OnFileOpen to psStop;
   // read it on the main thread).
   TAVProbe& Probe() { return probe_; }
@@ -207,6 +218,7 @@ class TCustomPlayer : public TMediaComponent, private TPlaybackHost {
   bool disableAudio_ = false;
   bool disableVideo_ = false;
   bool disableDisplay_ = false;
+  std::function<bool()> interruptCheck_;
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   std::string fileName_;

@@ -117,6 +117,9 @@ struct TPlaybackOptions {
   bool DisableVideo = false;
   bool DisableDisplay = false;
   TVideoSurface* Surface = nullptr;  // drawn from the event loop only
+  // Asked by the libraries' interrupt callback besides the pipeline's own
+  // abort (may be empty).
+  std::function<bool()> Interrupted;
 };
 
 // The player's event-loop events the pipeline posts.
@@ -196,6 +199,7 @@ class TPlayback {
 
   int FramesShown() const { return framesShown_.load(); }
   int FramesDropped() const { return framesDropped_.load(); }
+  int AudioFramesDecoded() const { return audioFramesDecoded_.load(); }
 
  private:
   struct PictureSlot {
@@ -415,6 +419,7 @@ class TPlayback {
   double displayedPts_ = 0;
 
   std::atomic<int> framesShown_{0};
+  std::atomic<int> audioFramesDecoded_{0};  // decoded and converted for the sound output
   std::atomic<int> framesDropped_{0};
 };
 

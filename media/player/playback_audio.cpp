@@ -74,6 +74,7 @@ int TPlayback::DecodeAudio(double& pts) {
       const int bytes = ConvertAudio(audioFrame_.get());
       lib::av_frame_unref(audioFrame_.get());
       if (bytes <= 0) continue;
+      audioFramesDecoded_.fetch_add(1);
       if (stamp != AV_NOPTS_VALUE) pts = stamp * av_q2d(audioSt_->time_base);
       return bytes;
     }

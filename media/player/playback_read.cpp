@@ -37,7 +37,9 @@ bool IsInputDevice(const AVInputFormat* format) {
 }  // namespace
 
 int TPlayback::InterruptCallback(void* opaque) {
-  return static_cast<TPlayback*>(opaque)->abort_.load() ? 1 : 0;
+  const auto* playback = static_cast<TPlayback*>(opaque);
+  if (playback->abort_.load()) return 1;
+  return playback->options_.Interrupted && playback->options_.Interrupted() ? 1 : 0;
 }
 
 void TPlayback::FinishOpening(int state) {

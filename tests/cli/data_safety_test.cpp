@@ -101,6 +101,15 @@ class Background {
       ++count;
     return count;
   }
+  // Whether the program has `path` open (links followed).
+  bool HoldsOpen(const std::string& path) const {
+    std::error_code error;
+    const fs::path wanted = fs::canonical(path, error);
+    for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", error);
+         !error && it != fs::directory_iterator(); it.increment(error))
+      if (std::error_code unread; fs::read_symlink(it->path(), unread) == wanted) return true;
+    return false;
+  }
   void Signal(int number) const { kill(pid_, number); }
   // Waits until the program has created a temporary output file in
   // `folder` (false when it ended first).
@@ -385,10 +394,10 @@ TEST_F(DataSafety, CtrlCDuringTheSetUpOfALargeBatchLeavesNothing) {
     args.push_back(link);
   }
   Background cli(args, folder_ + "/log");
-  // Set-up opens the inputs one by one and keeps them open: stop once it
-  // is well under way.
-  while (cli.OpenFiles() > 0 && cli.OpenFiles() < 40)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Set-up opens the inputs one by one to check them (and closes each
+  // again): stop once it is under way, while it holds an input open.
+  while (cli.OpenFiles() > 0 && !cli.HoldsOpen(testsupport::Wav()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   cli.Signal(SIGINT);
   EXPECT_EQ(cli.Wait(), 130);
   EXPECT_TRUE(Entries(outputs).empty());

@@ -237,6 +237,27 @@ class TBatchRunTest : public QObject {
     QVERIFY(Progress() == nullptr);
   }
 
+  void aJunkOrEmptyPresetFileRefusesTheStartWithTheCommandLinesReason() {
+    for (const std::string junk : {std::string(), std::string("\x7f"
+                                                              "ELF\x01 no presets\n")}) {
+      // The preset file of the settings folder is used from the next start.
+      window_.reset();
+      std::ofstream(settings_->Folder() + "veyvideoformat.ini", std::ios::binary) << junk;
+      window_ = std::make_unique<app::TfrmMain>();
+      window_->show();
+      Add(Copies(guitest::VideoClip1500ms(), 1));
+      const size_t before = messages_->Shown().size();
+      window_->StartClick();
+      QCOMPARE(messages_->Shown().size(), before + 1);
+      const std::string text = messages_->Shown().back().text;
+      QVERIFY2(text.rfind("format 4 \"", 0) == 0 &&
+                   text.find("\" is unavailable: no section ") != std::string::npos,
+               text.c_str());
+      QVERIFY(Progress() == nullptr);
+      QVERIFY(fs::is_empty(out_));
+    }
+  }
+
   void trimOfFiveAndTenSecondsConvertsTenSecondsFromFive() {
     // No inhibitor is granted here: the hidden log says so.
     int releases = 0;

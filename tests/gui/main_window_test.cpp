@@ -2,6 +2,7 @@
 // jobs, the format drop-down, closing with the exit question, the context
 // menu's enabling rule, the exception display and the desktop requests.
 // Message answers and open-dialog choices are scripted through the seams.
+#include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -16,8 +17,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "app/format_catalogue.h"
@@ -183,6 +186,41 @@ class TMainWindowTest : public QObject {
     QVERIFY(JobView()->header()->isVisible());
     QCOMPARE(JobView()->header()->sectionSize(0), 140);
     QVERIFY(window_->findChild<QWidget*>("btnStart")->isEnabled());
+  }
+
+  void addRefusesWhatIsNotARegularFileWithoutOpeningIt() {
+    // A named pipe without a writer would hold the window in open() for
+    // good; the dialog's and the command line's paths both refuse it.
+    const std::string pipe = testsupport::TempFolder("gui_add_pipe") + "/pipe.mp4";
+    QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
+    AddThroughDialog({pipe, "/dev/zero", guitest::VideoClip1500ms()});
+    QCOMPARE(Jobs().RowCount(), 1);
+    QCOMPARE(Jobs().Record(0).FileName, guitest::VideoClip1500ms());
+    window_->AddPaths({pipe, guitest::VideoClip3s()});
+    QCOMPARE(Jobs().RowCount(), 2);
+    QCOMPARE(Jobs().Record(1).FileName, guitest::VideoClip3s());
+  }
+
+  void aSettingsFileOfJunkIsKeptAsBakAndTheUserIsTold() {
+    const std::string file = seams_.Settings->SettingsFile();
+    const std::string junk =
+        "\x7f"
+        "ELF\x01\x02 not settings\n";
+    window_.reset();
+    std::ofstream(file, std::ios::binary) << junk;
+    Restart();
+    QCOMPARE(seams_.Messages->Shown().size(), size_t{1});
+    QCOMPARE(seams_.Messages->Shown()[0].caption, std::string("Warning"));
+    QCOMPARE(seams_.Messages->Shown()[0].text, "The settings file " + file +
+                                                   " held no settings. It was kept as " + file +
+                                                   ".bak and the settings were reset.");
+    std::ifstream kept(file + ".bak", std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+             junk);
+    QVERIFY(!SettingsIni().ReadSections().empty());
+    // The next start has nothing to say.
+    Restart();
+    QCOMPARE(seams_.Messages->Shown().size(), size_t{1});
   }
 
   void addSkipsDuplicatesFoldersAndCancel() {

@@ -403,6 +403,73 @@ TEST_F(ConverterTest, FailuresLeaveTheirTextAndNoTask) {
   EXPECT_EQ(converter.LastErrMsg(), "max output files 20 reached");
 }
 
+// The descriptors this process has open.
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+TEST_F(ConverterTest, DeferredFilesOpenWhenTheTaskStartsAndTheBatchStillKnowsThem) {
+  const std::string gone = Out("gone.mp4");
+  std::filesystem::copy_file(testsupport::Mp4H264Aac(), gone);
+  auto add = [this](const std::string& input, const std::string& output) {
+    media::TInputOptions in;
+    media::ResetInputOptions(in);
+    const int index = converter.AddTask(input, &in);
+    EXPECT_GE(index, 0) << converter.LastErrMsg();
+    media::TOutputOptions out;
+    media::ResetOutputOptions(out);
+    out.ExtOptions = "vcodec=mpeg4";
+    EXPECT_TRUE(converter.SetOutputFile(index, output, &out)) << converter.LastErrMsg();
+    return index;
+  };
+  const size_t before = OpenDescriptors();
+  const int kept = add(testsupport::Mp4H264Aac(), Out("kept.mkv"));
+  const int lost = add(gone, Out("lost.mkv"));
+  EXPECT_EQ(OpenDescriptors(), before + 2) << "each set-up task holds its input";
+  ASSERT_TRUE(converter.DeferTaskFiles(kept));
+  ASSERT_TRUE(converter.DeferTaskFiles(lost));
+  EXPECT_EQ(OpenDescriptors(), before) << "a deferred task holds no file";
+  EXPECT_FALSE(converter.DeferTaskFiles(kept)) << "deferred once";
+  const int plain = converter.AddTask(testsupport::Wav(), nullptr);
+  ASSERT_GE(plain, 0);
+  ASSERT_TRUE(converter.SetOutputFile(plain, Out("plain.mkv"), nullptr));
+  EXPECT_FALSE(converter.DeferTaskFiles(plain)) << "no records to set it up from";
+
+  // Its files still count as the batch's.
+  EXPECT_EQ(converter.AddTask(Out("kept.mkv"), nullptr), -1);
+  EXPECT_NE(converter.LastErrMsg().find("is the output " + Out("kept.mkv")), std::string::npos)
+      << converter.LastErrMsg();
+  const int other = converter.AddTask(testsupport::Wav(), nullptr);
+  ASSERT_GE(other, 0);
+  EXPECT_FALSE(converter.SetOutputFile(other, gone, nullptr));
+  EXPECT_NE(converter.LastErrMsg().find("is the same file as the input " + gone), std::string::npos)
+      << converter.LastErrMsg();
+  converter.RemoveTask(other);
+  converter.RemoveTask(plain);
+  {
+    // The removed tasks have reported their end; only the batch's count.
+    std::lock_guard<std::mutex> lock(mutex);
+    terminates.clear();
+  }
+
+  // An input gone before its task starts fails that task with the reason.
+  std::filesystem::remove(gone);
+  converter.StartTask(1);
+  ASSERT_TRUE(WaitForBatch());
+  ASSERT_EQ(terminates.size(), 3u);
+  EXPECT_TRUE(terminates[0].Finished) << terminates[0].Message;
+  EXPECT_FALSE(terminates[1].Finished);
+  EXPECT_TRUE(terminates[1].Exception);
+  EXPECT_NE(terminates[1].Message.find("No such file or directory"), std::string::npos)
+      << terminates[1].Message;
+  EXPECT_EQ(FfprobeEntries(Out("kept.mkv"), "stream=codec_name,width,height", "v:0"),
+            "codec_name=mpeg4\nwidth=320\nheight=240\n");
+  EXPECT_FALSE(std::filesystem::exists(Out("lost.mkv")));
+}
+
 TEST_F(ConverterTest, PropertiesAndProbes) {
   converter.SetProgressInterval(50);
   EXPECT_EQ(converter.ProgressInterval(), 100);

@@ -73,6 +73,33 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"pass_three", "pass", "3", "pass number can be only 1 or 2"},
         ErrorCase{"rate", "r", "fast", "Incorrect frame rate"},
         ErrorCase{"rate_zero", "r", "0", "Incorrect frame rate"},
+        ErrorCase{"rate_absurd", "r", "1000000000",
+                  "Invalid value \"1000000000\" for option \"r\": a frame rate of at most 1000 "
+                  "per second is expected"},
+        ErrorCase{"rate_just_above", "r", "1001",
+                  "Invalid value \"1001\" for option \"r\": a frame rate of at most 1000 "
+                  "per second is expected"},
+        ErrorCase{"size_absurd", "s", "16385x100",
+                  "Invalid value \"16385x100\" for option \"s\": a picture size of at most "
+                  "16384x16384 is expected"},
+        ErrorCase{"bit_rate_negative", "b", "-5",
+                  "Invalid value \"-5\" for option \"b\": a bit rate from 1 to 2147483647 "
+                  "bits/s is expected"},
+        ErrorCase{"bit_rate_zero", "b", "0",
+                  "Invalid value \"0\" for option \"b\": a bit rate from 1 to 2147483647 "
+                  "bits/s is expected"},
+        ErrorCase{"bit_rate_past_int64", "b", "99999999999999999999",
+                  "Invalid value \"99999999999999999999\" for option \"b\": a bit rate from 1 "
+                  "to 2147483647 bits/s is expected"},
+        ErrorCase{"bit_rate_past_int", "b", "2147483648",
+                  "Invalid value \"2147483648\" for option \"b\": a bit rate from 1 to "
+                  "2147483647 bits/s is expected"},
+        ErrorCase{"video_bit_rate_negative", "vb", "-5",
+                  "Invalid value \"-5\" for option \"vb\": a bit rate from 1 to 2147483647 "
+                  "bits/s is expected"},
+        ErrorCase{"audio_bit_rate_negative", "ab", "-5",
+                  "Invalid value \"-5\" for option \"ab\": a bit rate from 1 to 2147483647 "
+                  "bits/s is expected"},
         ErrorCase{"size", "s", "12x", "Incorrect frame size"},
         ErrorCase{"aspect_zero", "aspect", "0", "Incorrect aspect ratio specification."},
         ErrorCase{"aspect_zero_height", "aspect", "4:0", "Incorrect aspect ratio specification."},
@@ -411,6 +438,29 @@ TEST_F(OptionTest, LowBitRateIsWarnedAbout) {
   logged.clear();
   Apply("vb", "not a number");  // rejected by the store: no warning
   EXPECT_FALSE(Logged(media::llWarning, warning));
+}
+
+TEST_F(OptionTest, RatesAndSizesAtTheirLimitsAreTaken) {
+  Apply("r", "1000");
+  EXPECT_EQ(state.FrameRate.num, 1000);
+  EXPECT_EQ(state.FrameRate.den, 1);
+  Apply("s", "16384x16384");
+  EXPECT_EQ(state.FrameWidth, 16384);
+  Apply("b", "2147483647");
+  EXPECT_EQ(VideoOptions()->bit_rate, 2147483647);
+  Apply("b", "1");
+  EXPECT_EQ(VideoOptions()->bit_rate, 1);
+  Apply("ab", "2147483k");
+  EXPECT_EQ(AudioOptions()->bit_rate, 2147483000);
+}
+
+TEST_F(OptionTest, RefusedBitRateKeepsTheEarlierOne) {
+  Apply("b", "64000");
+  Apply("ab", "96000");
+  EXPECT_NE(ErrorOf("b", "-5"), "");
+  EXPECT_NE(ErrorOf("ab", "99999999999999999999"), "");
+  EXPECT_EQ(VideoOptions()->bit_rate, 64000);
+  EXPECT_EQ(AudioOptions()->bit_rate, 96000);
 }
 
 TEST_F(OptionTest, LogOnlyOptionsLogTheirTexts) {

@@ -1,0 +1,23 @@
+#include "platform/file_kind.h"
+
+#include <sys/stat.h>
+
+namespace platform {
+
+std::string NonRegularKind(const std::string& fileName) {
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  if (S_ISFIFO(st.st_mode)) return "a named pipe";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  return "an unknown kind of file";
+}
+
+std::string NotRegularFileText(const std::string& fileName) {
+  const std::string kind = NonRegularKind(fileName);
+  return kind.empty() ? "" : fileName + ": not a regular file (" + kind + ")";
+}
+
+}  // namespace platform
