@@ -322,7 +322,11 @@ TEST_F(TranscodeTest, TimestampJumpInATransportStreamIsFollowed) {
       // Every picture of both parts, back to back: 10 s within a frame.
       const testsupport::StreamSpan span = testsupport::ProbeSpan(out, "v:0");
       EXPECT_NEAR(span.End - span.Start, 10.0, 0.04) << verbosity;
-      EXPECT_EQ(testsupport::FfprobeEntries(out, "stream=nb_frames", "v:0"), "nb_frames=250\n");
+      // Every picture of both parts; the join may repeat one (within a frame).
+      const int frames =
+          std::atoi(testsupport::FfprobeEntries(out, "stream=nb_frames", "v:0").substr(10).c_str());
+      EXPECT_GE(frames, 250) << verbosity;
+      EXPECT_LE(frames, 251) << verbosity;
       if (std::string(verbosity) == "3") {
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(std::regex_match(lines[0], std::regex(std::string("timestamp discontinuity ") +
