@@ -11,15 +11,18 @@ TBatchSummary SummarizeBatch(const TJobList& jobs, const std::vector<int>& rows)
       case TJobStatus::Done:
         ++summary.Done;
         break;
-      case TJobStatus::Failed: {
-        ++summary.Failed;
+      case TJobStatus::Failed:
+      case TJobStatus::Incomplete: {
+        const bool failed = job.Status == TJobStatus::Failed;
+        ++(failed ? summary.Failed : summary.Incomplete);
         const std::string& path = job.Record.FileName;
         const auto slash = path.find_last_of('/');
         // The engine's texts often start with the path: the name says it.
         std::string reason = job.FailReason;
         if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
         summary.Failures.push_back((slash == std::string::npos ? path : path.substr(slash + 1)) +
-                                   ": " + (reason.empty() ? "no reason was given" : reason));
+                                   (failed ? ": " : ": incomplete: ") +
+                                   (reason.empty() ? "no reason was given" : reason));
         break;
       }
       case TJobStatus::Waiting:
@@ -41,13 +44,14 @@ std::string BatchSummaryText(const TBatchSummary& summary, size_t maxLines) {
   };
   part(summary.Done, "done");
   part(summary.Failed, "failed");
+  part(summary.Incomplete, "incomplete");
   part(summary.Stopped, "stopped");
   std::string text =
       "Conversion finished: " + (counts.empty() ? std::string("nothing converted") : counts) + ".";
   for (size_t i = 0; i < summary.Failures.size() && i < maxLines; ++i)
     text += "\n" + summary.Failures[i];
   if (summary.Failures.size() > maxLines)
-    text += "\n... and " + std::to_string(summary.Failures.size() - maxLines) + " more failed";
+    text += "\n... and " + std::to_string(summary.Failures.size() - maxLines) + " more";
   return text;
 }
 

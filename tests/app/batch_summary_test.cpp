@@ -1,6 +1,7 @@
 // The end of a batch in words: the counts of the batch's rows, the
-// failures with their reasons (without the path the engine puts first),
-// rows never reached counted as stopped, and the cut after a few lines.
+// failures and incomplete rows with their reasons (without the path the
+// engine puts first), rows never reached counted as stopped, and the cut
+// after a few lines.
 #include <gtest/gtest.h>
 
 #include "app/batch_summary.h"
@@ -35,8 +36,15 @@ TEST(BatchSummary, CountsTheBatchRowsAndGivesEachFailureItsReason) {
   EXPECT_EQ(app::BatchSummaryText(summary, 1),
             "Conversion finished: 1 done, 2 failed, 2 stopped.\n"
             "b.mkv: Invalid data found when processing input\n"
-            "... and 1 more failed");
+            "... and 1 more");
   EXPECT_EQ(app::BatchSummaryText(app::SummarizeBatch(jobs, {5})), "Conversion finished: 1 done.");
+  // An input that ended early: counted apart, with where it ended.
+  jobs.SetIncomplete(5, "the input ended at 13.4 s of 60.0 s");
+  const app::TBatchSummary short5 = app::SummarizeBatch(jobs, {0, 5});
+  EXPECT_EQ(short5.Incomplete, 1);
+  EXPECT_EQ(app::BatchSummaryText(short5),
+            "Conversion finished: 1 done, 1 incomplete.\n"
+            "f.mp4: incomplete: the input ended at 13.4 s of 60.0 s");
   EXPECT_EQ(app::BatchSummaryText(app::SummarizeBatch(jobs, {})),
             "Conversion finished: nothing converted.");
 }
