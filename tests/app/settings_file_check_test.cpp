@@ -68,7 +68,9 @@ TEST_F(SettingsFileCheck, GoodEmptyMissingAndFolderAreLeftAlone) {
     EXPECT_EQ(app::SetAsideDamagedSettingsFile(resources_, settings_), "");
     EXPECT_FALSE(fs::exists(file_ + ".bak"));
     EXPECT_EQ(fs::exists(file_), existed);
-    if (fs::is_regular_file(file_)) EXPECT_EQ(ReadText(file_), before);
+    if (fs::is_regular_file(file_)) {
+      EXPECT_EQ(ReadText(file_), before);
+    }
   }
 }
 
