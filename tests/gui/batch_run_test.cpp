@@ -238,8 +238,8 @@ class TBatchRunTest : public QObject {
   }
 
   void aJunkOrEmptyPresetFileRefusesTheStartWithTheCommandLinesReason() {
-    for (const std::string junk : {std::string(), std::string("\x7f"
-                                                              "ELF\x01 no presets\n")}) {
+    for (const std::string& junk : {std::string(), std::string("\x7f"
+                                                               "ELF\x01 no presets\n")}) {
       // The preset file of the settings folder is used from the next start.
       window_.reset();
       std::ofstream(settings_->Folder() + "veyvideoformat.ini", std::ios::binary) << junk;
