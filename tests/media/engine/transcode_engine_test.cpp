@@ -384,10 +384,11 @@ TEST_F(TranscodeTest, OutputFolderMissingFailsWithTheLibraryText) {
 }
 
 TEST_F(TranscodeTest, EncoderRefusingParametersNamesTheStream) {
-  // MPEG-4 part 2 cannot code a time base finer than 1/65535.
+  // MPEG-4 part 2 cannot code a time base finer than 1/65535: 999.99 fps
+  // needs 100/99999 (a rate the option itself accepts).
   const std::string out = Out("refused.avi");
   const std::string error =
-      Run({{testsupport::Clip5sAv()}, "", out, "vcodec=mpeg4<CRLF>an=1<CRLF>r=100000"});
+      Run({{testsupport::Clip5sAv()}, "", out, "vcodec=mpeg4<CRLF>an=1<CRLF>r=999.99"});
   EXPECT_EQ(error.rfind("Error while opening encoder for output stream #0.0 (Video) - maybe "
                         "incorrect parameters such as bit_rate, rate, width or height.",
                         0),
