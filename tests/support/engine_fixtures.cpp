@@ -164,6 +164,18 @@ double MeanVolume(const std::string& file, double from, double to) {
   return at == std::string::npos ? 1000.0 : std::atof(err.c_str() + at + 13);
 }
 
+double IntegratedLoudness(const std::string& file) {
+  std::string err;
+  RunProgram({"ffmpeg", "-v", "info", "-nostats", "-i", file, "-map", "0:a:0", "-af", "ebur128",
+              "-f", "null", "-"},
+             nullptr, &err);
+  // The summary at the end: "Integrated loudness:\n    I:         -16.1 LUFS".
+  const auto summary = err.rfind("Integrated loudness:");
+  if (summary == std::string::npos) return 1000.0;
+  const auto at = err.find("I:", summary);
+  return at == std::string::npos ? 1000.0 : std::atof(err.c_str() + at + 2);
+}
+
 std::string GreyPicture(const std::string& file, double seconds) {
   // Decoded from the start (the seek is on the output side): the tool's
   // own input seek is not exact in every container.
