@@ -129,6 +129,9 @@ void TBatchRun::Start() {
   if (context_.Log)
     for (const TSkippedJob& skipped : plan_.Skipped)
       context_.Log(skipped.SourceFile + ": " + skipped.Error);
+  if (context_.Log)
+    for (const TPreparedTask& task : plan_.Tasks)
+      if (!task.Build.Notice.empty()) context_.Log(task.SourceFile + ": " + task.Build.Notice);
   if (plan_.Tasks.empty()) {
     if (context_.BatchEnded) context_.BatchEnded();
     return;

@@ -340,6 +340,8 @@ TEST(PresetFiles, UserSectionsHoldTheItemsAtThePresetPositions) {
     const auto quality = app::QualityUserKeys();
     for (UserKey key : app::UserKeys()) {
       if (std::find(quality.begin(), quality.end(), key) != quality.end()) continue;
+      // Loudness is off until the user chooses it.
+      if (key == UserKey::paraLoudness) continue;
       if (!h264Names.count(app::KeyInfo(key).Name)) {
         EXPECT_TRUE(u.Has(key)) << "missing " << app::KeyInfo(key).Name;
       }
