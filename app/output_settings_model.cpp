@@ -303,6 +303,9 @@ bool TOutputSettingsModel::LeaveFrameSize() {
     return RefuseText(TSettingsBox::VideoSize, kFrameSizeInvalidText);
   }
   if (width % 2 == 0 && height % 2 == 0 && width != 0 && height != 0) return true;
+  // An entry that keeps the picture's shape also takes a width alone (any
+  // height).
+  if (keepsShape_ && height == 0 && width > 0 && width % 2 == 0) return true;
   auto even = [](int32_t value) {
     const int32_t result = value / 2 * 2;
     return result == 0 ? 2 : result;
