@@ -9,6 +9,7 @@
 #include "app/exception_text.h"
 #include "app/job_list.h"
 #include "app/output_naming.h"
+#include "app/output_setting_items.h"
 #include "app/settings_keys.h"
 #include "app/trim_range.h"
 #include "gui/desktop_actions.h"
@@ -47,10 +48,10 @@ TBatchState TBatchRun::State() const {
   return session_ ? session_->Snapshot() : TBatchState{};
 }
 
-void TBatchRun::AttachHandlers(bool hook) {
+void TBatchRun::AttachHandlers(bool hook, bool preview) {
   media::TMediaConverter& converter = *context_.Converter;
   converter.SetTriggerEventInMainThread(true);
-  converter.SetPreviewBitmap(true);
+  converter.SetPreviewBitmap(preview);
   converter.OnProgress = [this](media::TCustomMediaConverter*, media::PProgressInfo info) {
     Progress(*info);
   };
@@ -148,7 +149,12 @@ void TBatchRun::Start() {
   previewFresh_ = false;
   bool hook = false;
   for (const TPreparedTask& task : plan_.Tasks) hook = hook || task.Output.CustomHook;
-  AttachHandlers(hook);
+  // An entry that copies the video stream decodes no picture to preview
+  // (the engine refuses a preview of a copied stream).
+  bool copied = false;
+  for (const TPreparedTask& task : plan_.Tasks)
+    copied = copied || task.Output.VideoCodec == kStreamCopyWord;
+  AttachHandlers(hook, !copied);
 
   sleepHeld_ = HoldSleep();
   if (!sleepHeld_ && context_.Log) {

@@ -12,6 +12,7 @@
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/media_fixtures.h"
+#include "tests/support/real_libraries.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -222,6 +223,30 @@ TEST_F(ConvertCommand, SameStreamsInMpFourConvertTextSubtitles) {
   EXPECT_EQ(cues, sourceCues);
   EXPECT_EQ(testsupport::FfprobeEntries(file, "stream=codec_name", "v:0"),
             testsupport::FfprobeEntries(clip, "stream=codec_name", "v:0"));
+}
+
+// A picture subtitle (DVB) cannot become mov_text: the MP4 copy leaves it
+// out and the task's line says so.
+TEST_F(ConvertCommand, SameStreamsInMpFourNameAPictureSubtitleLeftOut) {
+  testsupport::LoadRealLibraries();
+  const std::string dvb = root_ + "/dvb.mkv";
+  testsupport::WriteDvbSource(dvb, 500, 1000);
+  const std::string source = root_ + "/with_dvb.mkv";
+  ASSERT_EQ(
+      testsupport::RunProgram({"ffmpeg", "-v", "error", "-y", "-i", testsupport::Mpeg4Aac640x480(),
+                               "-i", dvb, "-map", "0", "-map", "1", "-c", "copy", source}),
+      0);
+  ASSERT_EQ(testsupport::FfprobeEntries(source, "stream=codec_name", "s:0"),
+            "codec_name=dvb_subtitle\n");
+  std::string out, err;
+  ASSERT_EQ(Run({"--format", "3201", "--output-dir", out_, source}, &out, &err), 0) << out << err;
+  EXPECT_NE(out.find("  note: subtitles left out: dvb_subtitle subtitles are pictures, and a .mp4 "
+                     "file holds text subtitles only\n"),
+            std::string::npos)
+      << out;
+  const std::string file = out_ + "/with_dvb_(new).mp4";
+  EXPECT_EQ(testsupport::FfprobeEntries(file, "stream=codec_type", ""),
+            "codec_type=video\ncodec_type=audio\n");
 }
 
 TEST_F(ConvertCommand, RefusesUnusableArguments) {
