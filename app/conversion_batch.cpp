@@ -162,7 +162,8 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
   TBatchTasksGuard tasks(converter);
 
   platform::IniFile settings = options.Settings;
-  const TBuildContext context{options.Settings, options.Presets, options.Ask, options.Rate};
+  const TBuildContext context{options.Settings, options.Presets, options.Ask, options.Rate,
+                              options.Loudness};
   media::TAVProbe& probe = converter.Probe();
   // Rows change only when the preparation is complete, so a cancelled or
   // failed one leaves every row as it was.

@@ -44,6 +44,8 @@ struct TBatchOptions {
   std::optional<std::string> OutputFolder;
   // Replaces parts of the entry's rate control (not stored).
   TRateChoice Rate{};
+  // Replaces the user's loudness normalisation (not stored).
+  std::optional<int> Loudness{};
 };
 
 // A job that became task `TaskIndex`.

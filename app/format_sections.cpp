@@ -89,6 +89,7 @@ constexpr UserKey kUserKeys[] = {
     UserKey::paraCoder,       UserKey::paraSampleRate, UserKey::paraAudioBitRate,
     UserKey::paraChannel,     UserKey::paraVolume,     UserKey::paraAudioEncoder,
     UserKey::paraQualityMode, UserKey::paraQuality,    UserKey::paraSpeed,
+    UserKey::paraLoudness,
 };
 
 constexpr UserKey kQualityUserKeys[] = {UserKey::paraQualityMode, UserKey::paraQuality,
@@ -107,6 +108,7 @@ constexpr TFormatKeyInfo kUserKeyInfo[] = {
     {"paraCoder", ""},          {"paraSampleRate", "44100"}, {"paraAudioBitRate", "128"},
     {"paraChannel", "2"},       {"paraVolume", "3"},         {"paraAudioEncoder", ""},
     {"paraQualityMode", ""},    {"paraQuality", ""},         {"paraSpeed", ""},
+    {"paraLoudness", ""},
 };
 
 static_assert(std::size(kPresetKeys) == std::size(kPresetKeyInfo));

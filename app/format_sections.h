@@ -116,6 +116,9 @@ enum class UserKey {
   paraQualityMode,
   paraQuality,
   paraSpeed,
+  // The loudness normalisation of an entry with sound (loudness_target.h);
+  // absent: off.
+  paraLoudness,
 };
 
 struct TFormatKeyInfo {
@@ -179,7 +182,7 @@ struct TPresetSection {
 };
 TPresetSection ReadPresetSection(const platform::IniFile& presets, int code);
 
-inline constexpr size_t kUserKeyCount = static_cast<size_t>(UserKey::paraSpeed) + 1;
+inline constexpr size_t kUserKeyCount = static_cast<size_t>(UserKey::paraLoudness) + 1;
 // The user keys the dialog writes only for entries with a rate control.
 std::span<const UserKey> QualityUserKeys();
 

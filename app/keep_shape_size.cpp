@@ -16,6 +16,8 @@ TFrameSize KeepShapeSize(int width, int height, double pixelAspect, int boxWidth
     // The box stands the way the picture stands.
     if ((shownHeight > shownWidth) != (boxHeight > boxWidth)) std::swap(boxWidth, boxHeight);
     scale = std::min({1.0, boxWidth / shownWidth, boxHeight / shownHeight});
+  } else if (boxWidth > 0) {
+    scale = std::min(1.0, boxWidth / shownWidth);
   }
   // Even sides, rounded down so the frame never leaves the box, at least 2.
   auto even = [](double side) { return std::max(2, static_cast<int>(std::floor(side / 2)) * 2); };

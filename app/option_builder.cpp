@@ -14,6 +14,7 @@
 #include "app/output_setting_items.h"
 #include "app/quality_mode.h"
 #include "app/zoom_rules.h"
+#include "media/binding/entry_table.h"
 #include "media/probe/av_probe.h"
 #include "platform/message_box.h"
 
@@ -131,6 +132,14 @@ TSourceProperties ReadSourceProperties(media::TCustomAVProbe& probe) {
     probe.GetAudioStreamInfo(probe.FirstAudioStream(), audio);
     source.SampleRate = audio.SampleRate;
     source.AudioBitRate = audio.BitRate;
+  }
+  const AVFormatContext* context = probe.FormatContext();
+  const int subtitle = probe.FirstSubtitleStream();
+  if (context != nullptr && subtitle >= 0 && subtitle < static_cast<int>(context->nb_streams)) {
+    const AVCodecID id = context->streams[subtitle]->codecpar->codec_id;
+    source.SubtitleCodec = lib::avcodec_get_name(id);
+    const AVCodecDescriptor* descriptor = lib::avcodec_descriptor_get(id);
+    source.SubtitleIsText = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_TEXT_SUB);
   }
   return source;
 }
@@ -328,6 +337,16 @@ bool IsTrueText(const std::string& text) {
   return Lower(TrimBlanks(text)) == "true";
 }
 
+// The loudness normalisation: the run's target, else the user's.
+void ApplyLoudness(const TBuildContext& context, int code, media::TOutputOptions& output) {
+  const std::string word = ReadUserText(context.Settings, code, UserKey::paraLoudness);
+  const std::optional<int> target = context.Loudness ? context.Loudness : LoudnessFromWord(word);
+  if (!target)
+    throw EConvertError(FormatSectionName(code) + ": paraLoudness \"" + word +
+                        "\" is not off, -16 or -23");
+  if (*target != kLoudnessOff) AppendOptionLines(output, LoudnessOptionLine(*target));
+}
+
 // The entry's own option lines: "|" separates them in the preset file.
 std::string PresetOptionLines(const platform::IniFile& presets, int code, PresetKey key) {
   std::string lines = TrimBlanks(ReadPresetText(presets, code, key));
@@ -337,8 +356,9 @@ std::string PresetOptionLines(const platform::IniFile& presets, int code, Preset
 
 // An entry that copies every stream as it is: no decoding, no scaling, no
 // rate; only the container changes. Matroska carries any subtitle stream as
-// it is; other containers get none (MP4 holds text subtitles only as
-// mov_text, which a copy cannot make).
+// it is; MP4 holds text subtitles only as mov_text, so text subtitles are
+// converted to it and picture subtitles (DVD, Blu-ray) are left out with a
+// notice.
 TBuildResult BuildStreamCopy(const std::string& fileExt, const TSourceProperties& source,
                              media::TOutputOptions& output) {
   TBuildResult result;
@@ -353,8 +373,14 @@ TBuildResult BuildStreamCopy(const std::string& fileExt, const TSourceProperties
   output.AudioCodec = kStreamCopyWord;
   if (Lower(fileExt) == "mkv") {
     output.SubtitleCodec = kStreamCopyWord;
+  } else if (source.SubtitleIsText) {
+    output.SubtitleCodec = "mov_text";
   } else {
     output.DisableSubtitle = true;
+    if (!source.SubtitleCodec.empty())
+      result.Notice = "subtitles left out: " + source.SubtitleCodec +
+                      " subtitles are pictures, and a ." + Lower(fileExt) +
+                      " file holds text subtitles only";
   }
   // A crop cannot apply to pictures that are not decoded.
   for (int32_t* crop : {&output.CropTop, &output.CropBottom, &output.CropLeft, &output.CropRight})
@@ -453,8 +479,12 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
   }
 
   // An entry of today's formats that only changes the container.
-  if (IsTrueText(ReadPresetText(presets, code, PresetKey::paraStreamCopy)))
+  if (IsTrueText(ReadPresetText(presets, code, PresetKey::paraStreamCopy))) {
+    if (context.Loudness.value_or(kLoudnessOff) != kLoudnessOff)
+      throw EConvertError(FormatSectionName(code) +
+                          ": the sound is copied as it is, its loudness cannot be changed");
     return BuildStreamCopy(ReadPresetText(presets, code, PresetKey::FileExt), source, output);
+  }
 
   // 2. Audio-only or video output. A user section without the encoder key
   // (no section at all, or a settings file that could not be parsed) takes
@@ -477,6 +507,7 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     ApplySampleRate(settings, presets, code, source, output);
     ApplyAudioBitRate(settings, presets, code, source, output);
     ApplyVolume(settings, code, output);
+    ApplyLoudness(context, code, output);
     input.ExtOptions = "vn=1";
     output.DisableVideo = true;
     output.DisableSubtitle = true;
@@ -633,7 +664,8 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
   int32_t count = 0;
   if (channels != kAsSource && IsIntegerText(channels, &count)) output.AudioChannels = count;
 
-  ApplyVolume(settings, code, output);                         // V13
+  ApplyVolume(settings, code, output);  // V13
+  if (!output.DisableAudio) ApplyLoudness(context, code, output);
   ApplySampleRate(settings, presets, code, source, output);    // V14
   ApplyAudioBitRate(settings, presets, code, source, output);  // V15
   return result;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/edit_record.h"
+#include "app/loudness_target.h"
 #include "app/number_text.h"
 #include "app/quality_mode.h"
 #include "media/engine/converter_options.h"
@@ -56,6 +57,10 @@ struct TSourceProperties {
   double PixelAspect = 0;
   int32_t FrameRateNum = -1;  // first video stream
   int32_t FrameRateDen = -1;
+  // The first subtitle stream's codec ("" when none) and whether it is text
+  // (not pictures).
+  std::string SubtitleCodec;
+  bool SubtitleIsText = false;
 };
 
 // Reads them from a probe that has opened the source.
@@ -77,6 +82,9 @@ struct TBuildContext {
   // Replaces parts of the entry's rate control for this run; only entries
   // with a rate control of their own take it (others raise EConvertError).
   TRateChoice Rate{};
+  // Replaces the user's loudness normalisation (loudness_target.h) for this
+  // run; an entry that copies its sound raises EConvertError for a target.
+  std::optional<int> Loudness{};
 };
 
 // What the builder decided, for those who show or check it.
@@ -85,11 +93,15 @@ struct TBuildResult {
   bool VideoOutput = false;  // a video stream is written
   int TargetWidth = 0;       // the frame size of the video output (W x H)
   int TargetHeight = 0;
+  // What the output leaves out of the source and why, for the user ("" when
+  // nothing): said in the batch's log before the task runs.
+  std::string Notice;
 };
 
 // Fills the two option records of one job for format `formatCode`:
 // disc target, codecs, bit rates, frame rate, frame size with the job's zoom
-// and crop, audio parameters, and for audio-only formats the switches that
+// and crop, audio parameters with the loudness normalisation, and for
+// audio-only formats the switches that
 // drop video and subtitles. Entries of today's formats add their rate
 // control (a quality value out of the encoder's range or a speed preset it
 // does not have raises EConvertError), pixel format and option lines, and

@@ -8,6 +8,7 @@
 #include "app/ascii_text.h"
 #include "app/format_sections.h"
 #include "app/global_object.h"
+#include "app/loudness_target.h"
 #include "app/number_text.h"
 #include "app/output_setting_items.h"
 #include "app/settings_keys.h"
@@ -201,6 +202,27 @@ void TOutputSettingsModel::LoadFormatLists(TPositionRule rule) {
   }
   if (Box(TSettingsBox::AudioBitRate).Items.empty()) At(TSettingsBox::AudioBitRate).Enabled = false;
   LoadRateControl(false);
+  LoadLoudness(false);
+}
+
+void TOutputSettingsModel::LoadLoudness(bool fromPresetOnly) {
+  platform::IniFile::ReadScope presetScope(presets_);
+  platform::IniFile::ReadScope settingsScope(settings_);
+  const std::string section = SectionName();
+  // Sound that is copied as it is cannot be normalised.
+  loudnessOffered_ =
+      Box(TSettingsBox::AudioEncoder).Enabled && !Box(TSettingsBox::AudioEncoder).Items.empty() &&
+      Lower(TrimBlanks(presets_.ReadString(section, "paraStreamCopy", ""))) != "true";
+  loudness_ = kLoudnessOff;
+  if (loudnessOffered_ && !fromPresetOnly)
+    loudness_ =
+        LoudnessFromWord(settings_.ReadString(section, "paraLoudness", "")).value_or(kLoudnessOff);
+}
+
+void TOutputSettingsModel::SetLoudness(int target) {
+  const auto targets = LoudnessTargets();
+  if (loudnessOffered_ && std::find(targets.begin(), targets.end(), target) != targets.end())
+    loudness_ = target;
 }
 
 void TOutputSettingsModel::LoadRateControl(bool fromPresetOnly) {
@@ -281,6 +303,9 @@ bool TOutputSettingsModel::LeaveFrameSize() {
     return RefuseText(TSettingsBox::VideoSize, kFrameSizeInvalidText);
   }
   if (width % 2 == 0 && height % 2 == 0 && width != 0 && height != 0) return true;
+  // An entry that keeps the picture's shape also takes a width alone (any
+  // height).
+  if (keepsShape_ && height == 0 && width > 0 && width % 2 == 0) return true;
   auto even = [](int32_t value) {
     const int32_t result = value / 2 * 2;
     return result == 0 ? 2 : result;
@@ -321,6 +346,7 @@ void TOutputSettingsModel::Default() {
   // is stored.
   ApplyZoomWord(presets_.ReadString(section, "paraZoom", kZoomLetterbox));
   LoadRateControl(true);
+  LoadLoudness(true);
 }
 
 std::string TOutputSettingsModel::SelectedItem(TSettingsBox box) const {
@@ -378,6 +404,12 @@ void TOutputSettingsModel::Ok() {
     write("paraQuality", std::to_string(rate_.Quality));
     write("paraSpeed", rate_.Speed);
   }
+
+  // Off is written only over a stored target: a section that never chose
+  // one keeps no key.
+  if (loudnessOffered_ && (loudness_ != kLoudnessOff ||
+                           !TrimBlanks(settings_.ReadString(section, "paraLoudness", "")).empty()))
+    write("paraLoudness", LoudnessWord(loudness_));
 
   list_.SaveCollapsed(settings_);
   settings::WriteText(settings_, settings::Key::FormatName, chosenName_);

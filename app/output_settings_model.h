@@ -124,6 +124,13 @@ class TOutputSettingsModel {
   // One of the encoder's speed presets; others are ignored.
   void SetSpeed(const std::string& speed);
 
+  // The loudness normalisation (loudness_target.h), offered for entries
+  // that encode sound; off unless the user's section chose a target.
+  bool LoudnessOffered() const { return loudnessOffered_; }
+  int Loudness() const { return loudness_; }
+  // One of LoudnessTargets(); others are ignored.
+  void SetLoudness(int target);
+
   // The user picks an item (-1 clears the choice).
   void SelectItem(TSettingsBox box, int index);
   // The user edited the text of an editable box: it becomes a typed value.
@@ -140,12 +147,12 @@ class TOutputSettingsModel {
   bool Leave(TSettingsBox box);
 
   // The preset file's default positions for the chosen entry, and its zoom
-  // (Letterbox when it names none); the preset's rate control. Writes
-  // nothing.
+  // (Letterbox when it names none); the preset's rate control; loudness
+  // off. Writes nothing.
   void Default();
 
   // Writes the user section of the chosen entry (with its rate control
-  // where it has one), the dialog list's
+  // and loudness where it has them), the dialog list's
   // collapsed state and the chosen format into the settings file. The
   // caller then rebuilds the main window's catalogue and closes.
   void Ok();
@@ -162,6 +169,7 @@ class TOutputSettingsModel {
   std::string SelectedItem(TSettingsBox box) const;
   bool RefuseText(TSettingsBox box, const char* message);
   void LoadRateControl(bool fromPresetOnly);
+  void LoadLoudness(bool fromPresetOnly);
   bool LeaveFrameSize();
 
   platform::IniFile settings_;
@@ -173,6 +181,8 @@ class TOutputSettingsModel {
   std::array<TSettingsBoxState, kSettingsBoxCount> boxes_;
   bool keepsShape_ = false;
   TRateControlState rate_;
+  bool loudnessOffered_ = false;
+  int loudness_ = 0;  // LUFS; 0 = off
 };
 
 }  // namespace app

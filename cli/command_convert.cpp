@@ -5,11 +5,13 @@
 #include <memory>
 #include <optional>
 
+#include "app/ascii_text.h"
 #include "app/batch_progress.h"
 #include "app/conversion_batch.h"
 #include "app/format_catalogue.h"
 #include "app/global_object.h"
 #include "app/job_list.h"
+#include "app/loudness_target.h"
 #include "app/number_text.h"
 #include "app/quality_mode.h"
 #include "app/settings_file_check.h"
@@ -32,6 +34,7 @@ struct TConvertArgs {
   int crop[4] = {0, 0, 0, 0};  // top, left, bottom, right
   int parallel = 1;
   app::TRateChoice rate;
+  std::optional<int> loudness;
   std::string libraryDir;
   std::vector<std::string> files;
 };
@@ -133,6 +136,14 @@ void AddOptions(CLI::App& command, TConvertArgs& parsed) {
                      throw CLI::ValidationError("--video-bitrate takes kbit/s above 0");
                    parsed.rate.VideoKbit = kbit;
                  });
+  AddValueOption(command, "--loudness", "LUFS",
+                 "EBU R128 loudness normalisation of the sound: -16 or -23 (LUFS) or off; "
+                 "default: the format's setting",
+                 [&parsed](const std::string& value) {
+                   parsed.loudness = app::LoudnessFromWord(value);
+                   if (!parsed.loudness || app::TrimBlanks(value).empty())
+                     throw CLI::ValidationError("--loudness takes -16, -23 or off");
+                 });
   AddLibraryFolderOption(command, parsed.libraryDir);
   command.add_option("FILE", parsed.files, "files to convert")->type_name("");
 }
@@ -161,7 +172,8 @@ int RunConvertCommand(const TConvertArgs& parsed) {
                              },
                              parsed.formatCode,
                              std::nullopt,
-                             parsed.rate};
+                             parsed.rate,
+                             parsed.loudness};
 
   // The format must be one the loaded libraries can produce.
   const int code = parsed.formatCode ? *parsed.formatCode
@@ -224,6 +236,7 @@ int RunConvertCommand(const TConvertArgs& parsed) {
     std::printf("%s %s -> %s (%s)\n",
                 app::TaskCounterText(task.TaskIndex, static_cast<int>(plan.Tasks.size())).c_str(),
                 task.SourceFile.c_str(), task.OutputFile.c_str(), picture.c_str());
+    if (!task.Build.Notice.empty()) std::printf("  note: %s\n", task.Build.Notice.c_str());
   }
   std::fflush(stdout);
 
@@ -254,6 +267,7 @@ Command AddConvertCommand(CLI::App& app) {
       app, "convert",
       "[--format CODE] [--output-dir DIR] [--trim START[,LENGTH]] [--crop TOP,LEFT,BOTTOM,RIGHT] "
       "[--quality-mode MODE] [--quality VALUE] [--speed PRESET] [--video-bitrate KBIT] "
+      "[--loudness LUFS] "
       "[--parallel N] [--] FILE...",
       "convert files to a catalogue format",
       "As the main window's Start does: the format and the output folder come from the settings "

@@ -9,6 +9,7 @@
 #include "app/exception_text.h"
 #include "app/job_list.h"
 #include "app/output_naming.h"
+#include "app/output_setting_items.h"
 #include "app/settings_keys.h"
 #include "app/trim_range.h"
 #include "gui/desktop_actions.h"
@@ -47,10 +48,10 @@ TBatchState TBatchRun::State() const {
   return session_ ? session_->Snapshot() : TBatchState{};
 }
 
-void TBatchRun::AttachHandlers(bool hook) {
+void TBatchRun::AttachHandlers(bool hook, bool preview) {
   media::TMediaConverter& converter = *context_.Converter;
   converter.SetTriggerEventInMainThread(true);
-  converter.SetPreviewBitmap(true);
+  converter.SetPreviewBitmap(preview);
   converter.OnProgress = [this](media::TCustomMediaConverter*, media::PProgressInfo info) {
     Progress(*info);
   };
@@ -129,6 +130,9 @@ void TBatchRun::Start() {
   if (context_.Log)
     for (const TSkippedJob& skipped : plan_.Skipped)
       context_.Log(skipped.SourceFile + ": " + skipped.Error);
+  if (context_.Log)
+    for (const TPreparedTask& task : plan_.Tasks)
+      if (!task.Build.Notice.empty()) context_.Log(task.SourceFile + ": " + task.Build.Notice);
   if (plan_.Tasks.empty()) {
     if (context_.BatchEnded) context_.BatchEnded();
     return;
@@ -145,7 +149,12 @@ void TBatchRun::Start() {
   previewFresh_ = false;
   bool hook = false;
   for (const TPreparedTask& task : plan_.Tasks) hook = hook || task.Output.CustomHook;
-  AttachHandlers(hook);
+  // An entry that copies the video stream decodes no picture to preview
+  // (the engine refuses a preview of a copied stream).
+  bool copied = false;
+  for (const TPreparedTask& task : plan_.Tasks)
+    copied = copied || task.Output.VideoCodec == kStreamCopyWord;
+  AttachHandlers(hook, !copied);
 
   sleepHeld_ = HoldSleep();
   if (!sleepHeld_ && context_.Log) {

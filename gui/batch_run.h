@@ -76,7 +76,9 @@ class TBatchRun : public QObject {
   // unless the user chose to keep them.
   void RemovePartialOutputs();
   void Snapshot();
-  void AttachHandlers(bool hook);
+  // hook: the custom hook is wanted; preview: the pictures are decoded (a
+  // copied video stream has none to show).
+  void AttachHandlers(bool hook, bool preview);
   void DetachHandlers();
 
   TContext context_;

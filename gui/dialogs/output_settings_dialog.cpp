@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include "app/list_row_style.h"
+#include "app/loudness_target.h"
 #include "gui/format_row_delegate.h"
 
 namespace app {
@@ -251,6 +252,28 @@ void TfrmSettings::CreateBoxes() {
   // The free place right of the video bit rate takes the rate control's
   // mode.
   CreateRateControls(video, QRect(columnLeft[1], 24 + 2 * 34, boxWidth[1], 24), labelWidth[1]);
+  // And the one right of the audio bit rate the loudness normalisation.
+  loudnessLabel_ = new QLabel("Loudness:", audio);
+  loudnessLabel_->setGeometry(columnLeft[1], 24 + 2 * 34 + 2, labelWidth[1], 22);
+  loudnessBox_ = new TElidingComboBox(audio);
+  loudnessBox_->setObjectName("cmbLoudness");
+  loudnessBox_->setGeometry(columnLeft[1] + labelWidth[1], 24 + 2 * 34, boxWidth[1], 24);
+  loudnessBox_->setToolTip("EBU R128 loudness normalisation of the sound");
+  for (const int target : LoudnessTargets())
+    loudnessBox_->addItem(QString::fromStdString(LoudnessCaption(target)), target);
+  loudnessLabel_->setBuddy(loudnessBox_);
+  connect(loudnessBox_, &QComboBox::activated, this, [this](int index) {
+    if (!refreshing_) model_.SetLoudness(loudnessBox_->itemData(index).toInt());
+  });
+}
+
+void TfrmSettings::RefreshLoudness() {
+  const bool wasRefreshing = refreshing_;
+  refreshing_ = true;
+  loudnessLabel_->setEnabled(model_.LoudnessOffered());
+  loudnessBox_->setEnabled(model_.LoudnessOffered());
+  loudnessBox_->setCurrentIndex(loudnessBox_->findData(model_.Loudness()));
+  refreshing_ = wasRefreshing;
 }
 
 void TfrmSettings::CreateRateControls(QWidget* video, QRect modePlace, int labelWidth) {
@@ -365,6 +388,7 @@ void TfrmSettings::Refresh() {
     box->setEnabled(state.Enabled);
   }
   RefreshRateControls();
+  RefreshLoudness();
   refreshing_ = false;
 }
 

@@ -49,6 +49,7 @@ class TfrmSettings : public QDialog {
   QComboBox* RateModeBox() const { return modeBox_; }
   QSpinBox* QualityBox() const { return qualityBox_; }
   QComboBox* SpeedBox() const { return speedBox_; }
+  QComboBox* LoudnessBox() const { return loudnessBox_; }
 
   // The format drop-down: opened below the format box, or closed.
   void OpenList();
@@ -67,6 +68,7 @@ class TfrmSettings : public QDialog {
   void CreateRateControls(QWidget* video, QRect modePlace, int labelWidth);
   void Refresh();
   void RefreshRateControls();
+  void RefreshLoudness();
   void RefreshList();
   int BoxOf(const QObject* object) const;
   bool IsListPart(const QObject* object) const;
@@ -85,6 +87,8 @@ class TfrmSettings : public QDialog {
   QComboBox* modeBox_ = nullptr;
   QSpinBox* qualityBox_ = nullptr;
   QComboBox* speedBox_ = nullptr;
+  QLabel* loudnessLabel_ = nullptr;
+  QComboBox* loudnessBox_ = nullptr;
 };
 
 }  // namespace app

@@ -18,6 +18,23 @@ int CreateVideoEnds(AVFilterGraph* graph, int width, int height, int format, AVR
                                            nullptr, nullptr, graph);
 }
 
+int CreateAudioEnds(AVFilterGraph* graph, int sampleRate, int format, const AVChannelLayout& layout,
+                    AVFilterContext** source, AVFilterContext** sink) {
+  char layoutText[128] = {};
+  if (lib::av_channel_layout_describe(&layout, layoutText, sizeof layoutText) < 0)
+    return AVERROR(EINVAL);
+  const char* formatName = lib::av_get_sample_fmt_name(static_cast<AVSampleFormat>(format));
+  if (formatName == nullptr) return AVERROR(EINVAL);
+  const std::string args = "time_base=1/" + std::to_string(AV_TIME_BASE) +
+                           ":sample_rate=" + std::to_string(sampleRate) +
+                           ":sample_fmt=" + formatName + ":channel_layout=" + layoutText;
+  const int result = lib::avfilter_graph_create_filter(source, lib::avfilter_get_by_name("abuffer"),
+                                                       "src", args.c_str(), nullptr, graph);
+  if (result < 0) return result;
+  return lib::avfilter_graph_create_filter(sink, lib::avfilter_get_by_name("abuffersink"), "out",
+                                           nullptr, nullptr, graph);
+}
+
 int LinkFilterChain(AVFilterGraph* graph, AVFilterContext* source, AVFilterContext* sink,
                     const std::string& chain) {
   AVFilterInOut* outputs = lib::avfilter_inout_alloc();

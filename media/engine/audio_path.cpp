@@ -3,12 +3,14 @@
 // filter, 2^10 phases, no linear interpolation, cutoff 0.8), kept in step
 // with the input's time line per `async` (drop, insert silence, or stretch
 // through swr_set_compensation), collected in a sample FIFO and encoded in
-// frames of the encoder's frame size.
+// frames of the encoder's frame size. With loudness normalisation the
+// blocks pass its filter graph first (audio_loudness.h).
 #include <algorithm>
 #include <cmath>
 
 #include "media/binding/engine_log.h"
 #include "media/binding/resampler.h"
+#include "media/engine/audio_loudness.h"
 #include "media/engine/engine_exception.h"
 #include "media/engine/transcode_records.h"
 #include "media/engine/transcoder.h"
@@ -81,10 +83,11 @@ void WriteToFifo(TOutputStream& ost, uint8_t** data, int count) {
     throw EngineException("av_fifo_realloc2() failed");
 }
 
-}  // namespace
-
-bool AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
-              const AVFrame* frame, int64_t framePts) {
+// Brings one decoded (or normalised) block to the encoder's form, keeps it
+// in step with the input's time line and encodes what fills frames. False
+// when none of its samples were kept.
+bool QueueAudio(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
+                const AVFrame* frame, int64_t framePts) {
   const TOptionState& state = task.State();
   AVCodecContext* enc = ost.EncoderContext.get();
   MakeResampler(task, ost, frame);
@@ -176,8 +179,30 @@ bool AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& i
   return converted > start || dropSamples == 0;
 }
 
+}  // namespace
+
+bool AudioOut(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& ist,
+              const AVFrame* frame, int64_t framePts) {
+  const int lufs = task.State().LoudnessTarget;
+  if (lufs == 0) return QueueAudio(task, ost, ist, frame, framePts);
+  // The graph holds the first seconds back while it measures; what it
+  // holds counts as kept.
+  bool kept = true;
+  NormaliseLoudness(ost, lufs, frame, framePts, [&](const AVFrame* block, int64_t pts) {
+    kept = QueueAudio(task, ost, ist, block, pts) && kept;
+  });
+  return kept;
+}
+
 void FlushAudio(TCustomTranscoder& task, TOutputStream& ost) {
   AVCodecContext* enc = ost.EncoderContext.get();
+  // What the loudness graph still holds.
+  if (ost.Audio.LoudnessGraph && !ost.Sources.empty()) {
+    const TInputStream& ist = task.Files().InputStreams[ost.Sources.back()];
+    NormaliseLoudness(
+        ost, task.State().LoudnessTarget, nullptr, 0,
+        [&](const AVFrame* block, int64_t pts) { QueueAudio(task, ost, ist, block, pts); });
+  }
   // What the resampler still holds.
   if (ost.Audio.Resampler) {
     const int channels = enc->ch_layout.nb_channels;

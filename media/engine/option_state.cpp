@@ -676,6 +676,7 @@ constexpr TOptionDef kOptions[] = {
     {"acodec", Codec<AVMEDIA_TYPE_AUDIO>},
     {"atag", CodecTag<&TOptionState::AudioCodecTag>},
     {"vol", Int<&TOptionState::AudioVolume>},
+    {"loudnorm", Int<&TOptionState::LoudnessTarget>},
     {"newaudio", NewStream<AVMEDIA_TYPE_AUDIO>},
     {"alang", Text<&TOptionState::AudioLanguage>},
     {"sample_fmt", SampleFormat},

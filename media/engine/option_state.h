@@ -115,6 +115,7 @@ struct TOptionState {
   AVSampleFormat AudioSampleFmt = AV_SAMPLE_FMT_NONE;  // sample_fmt; none = not set
   float AudioQScale = -99999.0f;                       // aq; -99999 = not set
   int AudioVolume = 256;                               // vol; 256 = unchanged
+  int LoudnessTarget = 0;  // loudnorm: integrated loudness in LUFS; 0 = not normalised
 
   // --- Streams: disable switches, codecs, tags, languages -------------------
   // A codec name is empty when none was given; "copy" switches stream copy

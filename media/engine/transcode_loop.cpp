@@ -151,6 +151,8 @@ void SetUpCopy(TCustomTranscoder& task, TOutputStream& ost, const TInputStream& 
   }
   if (ost.Type == AVMEDIA_TYPE_AUDIO && task.State().AudioVolume != 256)
     throw EngineException("-acodec copy and -vol are incompatible (frames are not decoded)");
+  if (ost.Type == AVMEDIA_TYPE_AUDIO && task.State().LoudnessTarget != 0)
+    throw EngineException("-acodec copy and -loudnorm are incompatible (frames are not decoded)");
   AVCodecParameters* par = ost.Stream->codecpar;
   const AVRational sar = ost.Stream->sample_aspect_ratio;
   lib::avcodec_parameters_copy(par, ist.Stream->codecpar);

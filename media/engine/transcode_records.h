@@ -120,6 +120,11 @@ struct TAudioState {
   AVSampleFormat InFormat = AV_SAMPLE_FMT_NONE;
   AVChannelLayout InLayout{};
   double SkippedSamples = 0;  // a time stamp jump not filled with silence
+  // The loudness normalisation's graph (audio_loudness.h), built on the
+  // first block when the option is set.
+  FilterGraphPtr LoudnessGraph;
+  AVFilterContext* LoudnessIn = nullptr;
+  AVFilterContext* LoudnessOut = nullptr;
 };
 
 struct TOutputFile;

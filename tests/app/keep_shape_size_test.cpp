@@ -27,6 +27,11 @@ TEST(KeepShapeSize, FitsTheBoxWithThePicturesShape) {
       {1280, 720, 0.0, 0, 0, {1280, 720}},       // unknown pixel shape: square
       {4, 2000, 1.0, 640, 640, {2, 640}},        // never below 2
       {0, 720, 1.0, 1920, 1080, {0, 0}},         // no picture
+      // A width alone: the width is bounded, never turned; any height.
+      {1280, 720, 1.0, 480, 0, {480, 270}},
+      {1080, 1920, 1.0, 480, 0, {480, 854}},  // 853.3: the nearer even side
+      {720, 576, 64.0 / 45, 480, 0, {480, 270}},
+      {320, 240, 1.0, 480, 0, {320, 240}},  // never scaled up
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height) + " in " +

@@ -2,6 +2,7 @@
 // format's sections and a job's edits into option records.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,7 @@ class BuilderTest : public ::testing::Test {
                                  questions_.push_back(caption + ": " + text);
                                  return answer_;
                                },
-                               runChoice_};
+                               runChoice_, runLoudness_};
     output_ = TOutputOptions();
     input_ = TInputOptions();
     if (app::HasCrop(record_)) {
@@ -128,6 +129,7 @@ class BuilderTest : public ::testing::Test {
   std::vector<std::string> questions_;
   bool answer_ = true;
   app::TRateChoice runChoice_;
+  std::optional<int> runLoudness_;
 };
 
 constexpr const char* kVideoUser =
@@ -809,6 +811,88 @@ TEST_F(BuilderTest, SameStreamsInANewContainerCopyEveryStream) {
   Build();
   EXPECT_TRUE(output_.DisableSubtitle);
   EXPECT_EQ(output_.SubtitleCodec, "");
+}
+
+// MP4 holds text subtitles only as mov_text: a copy into it converts text
+// subtitles and leaves picture ones out, saying so; Matroska copies both.
+TEST_F(BuilderTest, SameStreamsInMpFourConvertTextSubtitlesAndNamePictureOnesLeftOut) {
+  const struct {
+    const char* ext;
+    const char* codec;  // the source's first subtitle stream ("" none)
+    bool text;
+    const char* subtitleCodec;  // the output's ("" none)
+    const char* notice;         // part of the notice ("" none)
+  } rows[] = {
+      {"mp4", "", false, "", ""},
+      {"mp4", "subrip", true, "mov_text", ""},
+      {"mp4", "ass", true, "mov_text", ""},
+      {"mp4", "hdmv_pgs_subtitle", false, "",
+       "subtitles left out: hdmv_pgs_subtitle subtitles are pictures"},
+      {"mp4", "dvd_subtitle", false, "", "dvd_subtitle subtitles are pictures, and a .mp4 file"},
+      {"mkv", "dvd_subtitle", false, "copy", ""},
+      {"mkv", "subrip", true, "copy", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.ext) + " " + row.codec);
+    Sections("", (std::string("FileExt=") + row.ext + "\nparaStreamCopy=true\n").c_str());
+    source_.SubtitleCodec = row.codec;
+    source_.SubtitleIsText = row.text;
+    const app::TBuildResult result = Build();
+    EXPECT_EQ(output_.SubtitleCodec, row.subtitleCodec);
+    EXPECT_EQ(output_.DisableSubtitle, *row.subtitleCodec == '\0');
+    if (*row.notice) {
+      EXPECT_NE(result.Notice.find(row.notice), std::string::npos) << result.Notice;
+    } else {
+      EXPECT_EQ(result.Notice, "");
+    }
+  }
+}
+
+// The user's target (or the run's, over it) becomes the engine's loudnorm
+// line wherever sound is encoded; off, absent, no sound or copied sound
+// give none.
+TEST_F(BuilderTest, LoudnessNormalisationIsAnOptionLineWhereSoundIsEncoded) {
+  const std::string video = kVideoUser;
+  const std::string audioOnly =
+      "paraVideoEncoder=\nparaAudioEncoder=libmp3lame\nparaSampleRate=44100\n"
+      "paraAudioBitRate=192\n";
+  const char* videoPreset = "Format=mp4\nFileExt=mp4\n";
+  const char* copyPreset = "Format=matroska\nFileExt=mkv\nparaStreamCopy=true\n";
+  const struct {
+    std::string user;
+    const char* preset;
+    std::optional<int> run;
+    const char* line;  // "" = no loudnorm line
+  } rows[] = {
+      {video, videoPreset, {}, ""},  // off by default
+      {video + "paraLoudness=off\n", videoPreset, {}, ""},
+      {video + "paraLoudness=-16\n", videoPreset, {}, "loudnorm=-16"},
+      {video + "paraLoudness= -23 \n", videoPreset, {}, "loudnorm=-23"},
+      {video + "paraLoudness=-16\n", videoPreset, -23, "loudnorm=-23"},
+      {video + "paraLoudness=-16\n", videoPreset, 0, ""},
+      {audioOnly + "paraLoudness=-23\n", "Format=mp3\nFileExt=mp3\n", {}, "loudnorm=-23"},
+      {audioOnly, "Format=mp3\nFileExt=mp3\n", -16, "loudnorm=-16"},
+      {video + "paraAudioEncoder=\nparaLoudness=-16\n", videoPreset, {}, ""},  // no sound
+      {"paraLoudness=-16\n", copyPreset, {}, ""},  // copied sound: the setting does not apply
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.user + " run " + (row.run ? std::to_string(*row.run) : "none"));
+    Sections(row.user.c_str(), row.preset);
+    runLoudness_ = row.run;
+    Build();
+    const bool any = output_.ExtOptions.find("loudnorm") != std::string::npos;
+    EXPECT_EQ(any, *row.line != '\0') << output_.ExtOptions;
+    if (*row.line) {
+      EXPECT_NE(output_.ExtOptions.find(row.line), std::string::npos);
+    }
+  }
+  // A word that is no target, and a target for copied sound, end the build.
+  Sections((video + "paraLoudness=-20\n").c_str(), videoPreset);
+  runLoudness_.reset();
+  EXPECT_THROW(Build(), app::EConvertError);
+  Sections("", copyPreset);
+  runLoudness_ = -16;
+  EXPECT_THROW(Build(), app::EConvertError);
 }
 
 TEST_F(BuilderTest, AnimatedGifMakesItsPaletteFromTheClip) {

@@ -58,6 +58,12 @@ VideoSize=320x240,,640x480,
 VideoEncoder=MPEG-4
 AudioEncoder=MP2
 
+[formatInfo3002]
+VideoSize=640x0,480x0
+iVideoSize=1
+VideoEncoder=GIF
+paraFitWithin=true
+
 [formatInfo2700]
 VideoSize=null
 VideoEncoder=null
@@ -283,6 +289,10 @@ TEST_F(OutputSettingsTest, ChecksOnLeavingABox) {
       {"1", Box::AudioBitRate, "96.5", true, "", "96.5", -1},
       {"1", Box::AudioBitRate, "fast", false, title + "Audio BitRate is not a valid value!", "96",
        1},
+      // A width alone: only where the picture keeps its shape.
+      {"3002", Box::VideoSize, "320x0", true, "", "320x0", -1},
+      {"1", Box::VideoSize, "320x0", false,
+       "Input Error!|Frame Size must be a multiple of 2.\nThe correct value:320x2", "320x2", -1},
       // One item only: the text stays as typed.
       {"2700", Box::SampleRate, "x1", false, title + "Audio SampleRate is not a valid value!", "x1",
        -1},

@@ -77,6 +77,16 @@ bool IsFrameSize(const std::string& item) {
   return w && h && *w > 0 && *h > 0 && *w % 2 == 0 && *h % 2 == 0;
 }
 
+// "W x 0": a width alone, which only entries keeping the picture's shape
+// take (at most W wide, any height).
+bool IsWidthAlone(const std::string& item) {
+  const size_t x = item.find('x');
+  if (x == std::string::npos) return false;
+  auto w = Integer(item.substr(0, x));
+  auto h = Integer(item.substr(x + 1));
+  return w && h && *w > 0 && *w % 2 == 0 && *h == 0;
+}
+
 // The lists the option builder's range test reads: an optional leading
 // "as source", then numbers rising from the low to the high bound.
 void ExpectRangeList(const TPresetList& list, bool integers, const char* key) {
@@ -195,7 +205,8 @@ TEST(PresetFiles, PresetListsUseTheDialogsTextsAndTheBuildersShapes) {
       EXPECT_TRUE(p.FrameRate.Items().empty());
     } else {
       for (const auto& item : p.VideoSize.Items()) {
-        EXPECT_TRUE(item == kAsSource || IsFrameSize(item)) << "frame size '" << item << "'";
+        EXPECT_TRUE(item == kAsSource || IsFrameSize(item) || (p.FitWithin && IsWidthAlone(item)))
+            << "frame size '" << item << "'";
       }
       for (const auto& item : p.FrameRate.Items()) {
         EXPECT_TRUE(item == kAsSource || Number(item).value_or(0) > 0) << "rate '" << item << "'";
@@ -340,6 +351,8 @@ TEST(PresetFiles, UserSectionsHoldTheItemsAtThePresetPositions) {
     const auto quality = app::QualityUserKeys();
     for (UserKey key : app::UserKeys()) {
       if (std::find(quality.begin(), quality.end(), key) != quality.end()) continue;
+      // Loudness is off until the user chooses it.
+      if (key == UserKey::paraLoudness) continue;
       if (!h264Names.count(app::KeyInfo(key).Name)) {
         EXPECT_TRUE(u.Has(key)) << "missing " << app::KeyInfo(key).Name;
       }

@@ -12,6 +12,7 @@
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/media_fixtures.h"
+#include "tests/support/real_libraries.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -173,6 +174,81 @@ TEST_F(ConvertCommand, QualityModeOptionsSetTheRunsRateControl) {
   }
 }
 
+// --loudness normalises the sound of the run (a quiet tone reaches -16
+// LUFS as the ffmpeg tool's ebur128 measures it); off leaves it; a copy
+// entry refuses a target.
+TEST_F(ConvertCommand, LoudnessOptionNormalisesTheSound) {
+  const std::string tone = testsupport::Fixture(
+      "convert_quiet_tone.wav",
+      {"-f", "lavfi", "-i", "aevalsrc=0.025*sin(2*PI*440*t):s=48000", "-ac", "2", "-t", "6"});
+  const double before = testsupport::IntegratedLoudness(tone);
+  ASSERT_LT(before, -30.0);
+  const struct {
+    const char* loudness;
+    double expected;
+  } rows[] = {{"-16", -16}, {"off", before}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.loudness);
+    const std::string folder = out_ + "/loudness" + row.loudness;
+    std::string out, err;
+    ASSERT_EQ(Run({"--format", "3301", "--loudness", row.loudness, "--output-dir", folder, tone},
+                  &out, &err),
+              0)
+        << out << err;
+    const std::string file = folder + "/convert_quiet_tone_(new).flac";
+    EXPECT_NEAR(testsupport::IntegratedLoudness(file), row.expected, 1.5);
+  }
+  std::string out, err;
+  EXPECT_EQ(Run({"--format", "3200", "--loudness", "-23", "--output-dir", out_ + "/copy", tone},
+                &out, &err),
+            1);
+  EXPECT_NE(err.find("its loudness cannot be changed"), std::string::npos) << err;
+}
+
+// Same Streams, New Container MP4: the SRT stream becomes mov_text with
+// every cue; the video and sound packets are copied.
+TEST_F(ConvertCommand, SameStreamsInMpFourConvertTextSubtitles) {
+  const std::string clip = testsupport::MkvWithSubtitle();
+  std::string out, err;
+  ASSERT_EQ(Run({"--format", "3201", "--output-dir", out_, clip}, &out, &err), 0) << out << err;
+  EXPECT_EQ(out.find("note:"), std::string::npos) << out;
+  const std::string file = out_ + "/" + fs::path(clip).stem().string() + "_(new).mp4";
+  EXPECT_EQ(testsupport::FfprobeEntries(file, "stream=codec_name", "s:0"), "codec_name=mov_text\n");
+  std::string cues, sourceCues;
+  testsupport::RunProgram({"ffmpeg", "-v", "error", "-i", file, "-map", "0:s:0", "-f", "srt", "-"},
+                          &cues);
+  testsupport::RunProgram({"ffmpeg", "-v", "error", "-i", clip, "-map", "0:s:0", "-f", "srt", "-"},
+                          &sourceCues);
+  EXPECT_FALSE(sourceCues.empty());
+  EXPECT_EQ(cues, sourceCues);
+  EXPECT_EQ(testsupport::FfprobeEntries(file, "stream=codec_name", "v:0"),
+            testsupport::FfprobeEntries(clip, "stream=codec_name", "v:0"));
+}
+
+// A picture subtitle (DVB) cannot become mov_text: the MP4 copy leaves it
+// out and the task's line says so.
+TEST_F(ConvertCommand, SameStreamsInMpFourNameAPictureSubtitleLeftOut) {
+  testsupport::LoadRealLibraries();
+  const std::string dvb = root_ + "/dvb.mkv";
+  testsupport::WriteDvbSource(dvb, 500, 1000);
+  const std::string source = root_ + "/with_dvb.mkv";
+  ASSERT_EQ(
+      testsupport::RunProgram({"ffmpeg", "-v", "error", "-y", "-i", testsupport::Mpeg4Aac640x480(),
+                               "-i", dvb, "-map", "0", "-map", "1", "-c", "copy", source}),
+      0);
+  ASSERT_EQ(testsupport::FfprobeEntries(source, "stream=codec_name", "s:0"),
+            "codec_name=dvb_subtitle\n");
+  std::string out, err;
+  ASSERT_EQ(Run({"--format", "3201", "--output-dir", out_, source}, &out, &err), 0) << out << err;
+  EXPECT_NE(out.find("  note: subtitles left out: dvb_subtitle subtitles are pictures, and a .mp4 "
+                     "file holds text subtitles only\n"),
+            std::string::npos)
+      << out;
+  const std::string file = out_ + "/with_dvb_(new).mp4";
+  EXPECT_EQ(testsupport::FfprobeEntries(file, "stream=codec_type", ""),
+            "codec_type=video\ncodec_type=audio\n");
+}
+
 TEST_F(ConvertCommand, RefusesUnusableArguments) {
   struct Row {
     std::vector<std::string> args;
@@ -194,6 +270,7 @@ TEST_F(ConvertCommand, RefusesUnusableArguments) {
       {{"--quality-mode", "fast", "a.avi"}, "convert: --quality-mode takes quality or bitrate"},
       {{"--quality", "high", "a.avi"}, "convert: --quality takes a whole number"},
       {{"--video-bitrate", "0", "a.avi"}, "convert: --video-bitrate takes kbit/s above 0"},
+      {{"--loudness", "-20", "a.avi"}, "convert: --loudness takes -16, -23 or off"},
   };
   for (const Row& row : rows) {
     std::string joined;

@@ -32,6 +32,7 @@
 #include "tests/gui/support/gui_harness.h"
 #include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/real_libraries.h"
 
 namespace {
 
@@ -277,6 +278,28 @@ class TBatchRunTest : public QObject {
     const auto* log = window_->findChild<QPlainTextEdit*>("mmoLog");
     QVERIFY(log->toPlainText().contains("sleep"));
     QCOMPARE(releases, 0);
+  }
+
+  // A picture subtitle cannot go into an MP4 copy: the log says it was left
+  // out, and the task still copies the picture.
+  void aSubtitleLeftOutOfAnMpFourCopyIsSaidInTheLog() {
+    testsupport::LoadRealLibraries();
+    const std::string folder = testsupport::TempFolder("gui_batch_dvb");
+    testsupport::WriteDvbSource(folder + "/dvb.mkv", 300, 500);
+    const std::string source = folder + "/with_dvb.mkv";
+    QCOMPARE(testsupport::RunProgram({"ffmpeg", "-v", "error", "-y", "-i",
+                                      guitest::VideoClip1500ms(), "-i", folder + "/dvb.mkv", "-map",
+                                      "0", "-map", "1", "-c", "copy", source}),
+             0);
+    platform::IniFile(settings_->SettingsFile()).WriteString("settings", "FormatCode", "3201");
+    Add({source});
+    window_->StartClick();
+    const auto* log = window_->findChild<QPlainTextEdit*>("mmoLog");
+    QVERIFY2(Jobs().Text(0, app::jcProgress) == "100%", qPrintable(log->toPlainText()));
+    QCOMPARE(testsupport::FfprobeEntries(Output(0), "stream=codec_type", "s"), std::string());
+    QVERIFY2(log->toPlainText().contains(QString::fromStdString(
+                 source + ": subtitles left out: dvb_subtitle subtitles are pictures")),
+             qPrintable(log->toPlainText()));
   }
 
   void theHookRunsOnlyForAJobWithEffects() {

@@ -295,6 +295,42 @@ class TSettingsDialogsTest : public QObject {
         });
   }
 
+  // Loudness normalisation is off until chosen; Ok writes the choice, the
+  // dialog shows it again, Default turns it off, and an entry that copies
+  // its sound does not offer it.
+  void outputSettingsLoudnessIsOffUntilChosen() {
+    WithModal<app::TfrmSettings>(
+        window_.get(), [this] { window_->SettingsClick(); },
+        [&](app::TfrmSettings* dialog) {
+          QComboBox* loudness = dialog->LoudnessBox();
+          QCOMPARE(loudness->objectName(), QString("cmbLoudness"));
+          QVERIFY(loudness->isVisible());
+          QVERIFY(loudness->isEnabled());
+          QCOMPARE(loudness->currentText(), QString("Off"));
+          loudness->setCurrentIndex(loudness->findData(-16));
+          emit loudness->activated(loudness->currentIndex());
+          dialog->findChild<QPushButton*>("btnOk")->click();
+        });
+    QCOMPARE(Ini().ReadString("formatInfo2800", "paraLoudness", ""), std::string("-16"));
+
+    WithModal<app::TfrmSettings>(
+        window_.get(), [this] { window_->SettingsClick(); },
+        [&](app::TfrmSettings* dialog) {
+          QComboBox* loudness = dialog->LoudnessBox();
+          QCOMPARE(loudness->currentText(), QString("-16 LUFS"));
+          dialog->findChild<QPushButton*>("btnDefault")->click();
+          QCOMPARE(loudness->currentText(), QString("Off"));
+          dialog->OpenList();
+          const int copy = dialog->Model().List().FindCategoryRow(32);
+          dialog->PressRow(copy, 5);
+          dialog->PressRow(copy + 2, 40);  // Same Streams, New Container MP4
+          QCOMPARE(dialog->Model().ChosenCode(), std::string("3201"));
+          QVERIFY(!loudness->isEnabled());
+          dialog->findChild<QPushButton*>("btnCancel")->click();
+        });
+    QCOMPARE(Ini().ReadString("formatInfo2800", "paraLoudness", ""), std::string("-16"));
+  }
+
   void preferencesShowTheSettingsAndWriteOnlyOnOk() {
     const std::string snaps = folder_ + "/snaps";
     fs::create_directories(snaps);

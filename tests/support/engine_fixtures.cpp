@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
+#include <vector>
 
+#include "media/binding/entry_table.h"
 #include "media/engine/converter_options.h"
 #include "media/engine/engine_exception.h"
 #include "tests/support/fixtures.h"
@@ -162,6 +165,70 @@ double MeanVolume(const std::string& file, double from, double to) {
              nullptr, &err);
   const auto at = err.find("mean_volume: ");
   return at == std::string::npos ? 1000.0 : std::atof(err.c_str() + at + 13);
+}
+
+void WriteDvbSource(const std::string& path, int startMs, int lengthMs) {
+  AVFormatContext* format = nullptr;
+  ASSERT_GE(lib::avformat_alloc_output_context2(&format, nullptr, "matroska", path.c_str()), 0);
+  const AVCodec* codec = lib::avcodec_find_encoder(AV_CODEC_ID_DVB_SUBTITLE);
+  ASSERT_NE(codec, nullptr);
+  AVCodecContext* encoder = lib::avcodec_alloc_context3(codec);
+  encoder->time_base = AVRational{1, 1000};
+  encoder->width = 320;
+  encoder->height = 240;
+  ASSERT_GE(lib::avcodec_open2(encoder, codec, nullptr), 0);
+  AVStream* stream = lib::avformat_new_stream(format, nullptr);
+  lib::avcodec_parameters_from_context(stream->codecpar, encoder);
+  stream->time_base = AVRational{1, 1000};
+  ASSERT_GE(lib::avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
+  ASSERT_GE(lib::avformat_write_header(format, nullptr), 0);
+
+  std::vector<uint8_t> pixels(16 * 8, 1);
+  uint32_t palette[4] = {0x00000000, 0xffffffff, 0xff000000, 0xff808080};
+  AVSubtitleRect rect{};
+  rect.x = 10;
+  rect.y = 10;
+  rect.w = 16;
+  rect.h = 8;
+  rect.nb_colors = 4;
+  rect.type = SUBTITLE_BITMAP;
+  rect.data[0] = pixels.data();
+  rect.linesize[0] = 16;
+  rect.data[1] = reinterpret_cast<uint8_t*>(palette);
+  AVSubtitleRect* rects[1] = {&rect};
+  AVSubtitle subtitle{};
+  subtitle.num_rects = 1;
+  subtitle.rects = rects;
+  subtitle.end_display_time = static_cast<uint32_t>(lengthMs);
+  subtitle.pts = int64_t{startMs} * 1000;
+  std::vector<uint8_t> buffer(1 << 16);
+  const int size = lib::avcodec_encode_subtitle(encoder, buffer.data(),
+                                                static_cast<int>(buffer.size()), &subtitle);
+  ASSERT_GT(size, 0);
+  AVPacket* packet = lib::av_packet_alloc();
+  ASSERT_GE(lib::av_new_packet(packet, size), 0);
+  std::memcpy(packet->data, buffer.data(), static_cast<size_t>(size));
+  packet->pts = packet->dts = startMs;
+  packet->duration = lengthMs;
+  packet->stream_index = 0;
+  ASSERT_GE(lib::av_interleaved_write_frame(format, packet), 0);
+  lib::av_packet_free(&packet);
+  lib::av_write_trailer(format);
+  lib::avio_closep(&format->pb);
+  lib::avformat_free_context(format);
+  lib::avcodec_free_context(&encoder);
+}
+
+double IntegratedLoudness(const std::string& file) {
+  std::string err;
+  RunProgram({"ffmpeg", "-v", "info", "-nostats", "-i", file, "-map", "0:a:0", "-af", "ebur128",
+              "-f", "null", "-"},
+             nullptr, &err);
+  // The summary at the end: "Integrated loudness:\n    I:         -16.1 LUFS".
+  const auto summary = err.rfind("Integrated loudness:");
+  if (summary == std::string::npos) return 1000.0;
+  const auto at = err.find("I:", summary);
+  return at == std::string::npos ? 1000.0 : std::atof(err.c_str() + at + 2);
 }
 
 std::string GreyPicture(const std::string& file, double seconds) {

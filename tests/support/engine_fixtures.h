@@ -73,6 +73,16 @@ std::vector<double> ProbePacketTimes(const std::string& file, const std::string&
 // volumedetect; +1000 when it cannot be measured.
 double MeanVolume(const std::string& file, double from, double to);
 
+// A Matroska file with one DVB subtitle stream: one cue, a 16x8 block shown
+// from `startMs` for `lengthMs`. Written with the libraries' own DVB encoder
+// (the ffmpeg tool cannot make bitmap subtitles from nothing); the
+// libraries must be loaded.
+void WriteDvbSource(const std::string& path, int startMs, int lengthMs);
+
+// The integrated loudness (LUFS, EBU R128) of a file's first sound stream
+// as the ffmpeg tool's ebur128 filter measures it; 1000 when none.
+double IntegratedLoudness(const std::string& file);
+
 // A picture of `file` decoded by the ffmpeg tool as 8-bit grey at 320x240:
 // the first one, or with `seconds` >= 0 the one shown at that time.
 std::string GreyPicture(const std::string& file, double seconds = -1);

@@ -1,7 +1,7 @@
 // Today's formats through `vvc-cli convert` with the shipped preset and
 // settings files, from three sources: 1280 x 720 with square pixels,
-// 720 x 576 with 16:9 pixels (64:45) and 1080 x 1920 portrait carrying a
-// rotation flag. ffprobe checks every output against a table written here
+// 720 x 576 with 16:9 pixels (64:45) and 1080 x 1920 portrait (stored
+// 1920 x 1080 with a rotation flag). ffprobe checks every output against a table written here
 // (not read from the preset file): container, codec, profile and level,
 // pixel format, tag, frame size (inside the entry's box turned the way the
 // picture stands, never above the source, even, square pixels, the
@@ -41,7 +41,8 @@ struct TSource {
 const TSource kSources[] = {
     {"square_1280x720", 1280, 720, 16.0 / 9, "30/1", 48000, 2},
     {"anamorphic_720x576", 720, 576, 16.0 / 9, "25/1", 44100, 2},
-    {"portrait_1080x1920", 1080, 1920, 1080.0 / 1920, "30/1", 48000, 1},
+    // Stored 1920 x 1080 with a quarter turn: shown (and converted) upright.
+    {"portrait_rotated_1080x1920", 1080, 1920, 1080.0 / 1920, "30/1", 48000, 1},
 };
 
 // A one-second test picture with a tone, encoded fast with x264.
@@ -65,9 +66,8 @@ std::string SourceFile(const TSource& source) {
   if (stem == "anamorphic_720x576")
     return Clip(stem + ".mp4", "size=720x576:rate=25", 44100, 2, {"-vf", "setsar=64/45"});
   // The rotation flag is written by a copy (an encoding run of this
-  // ffmpeg drops it).
-  const std::string plain =
-      Clip("portrait_1080x1920_plain.mp4", "size=1080x1920:rate=30", 48000, 1);
+  // ffmpeg drops it); the picture is stored lying, 1920 x 1080.
+  const std::string plain = Clip("portrait_rotated_plain.mp4", "size=1920x1080:rate=30", 48000, 1);
   return testsupport::Fixture(stem + ".mp4",
                               {"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
 }
@@ -83,7 +83,7 @@ struct TExpected {
   int Level;            // ffprobe's level; 0 = not checked
   const char* PixelFormat;
   const char* Tag;          // "" = not checked
-  int BoxWidth, BoxHeight;  // 0 x 0: the source's size
+  int BoxWidth, BoxHeight;  // 0 x 0: the source's size; W x 0: at most W wide
   bool Slow;
   // Sound ("" = none).
   const char* Audio;
@@ -111,7 +111,7 @@ const TExpected kTable[] = {
      48000, 2},
     {3000, "webm", kMkv, "vp9", "Profile 0", 0, "yuv420p", "", 0, 0, true, "opus", 48000, 2},
     {3001, "mp4", kMp4, "h264", "High", 0, "yuv420p", "avc1", 0, 0, false, "aac", 48000, 2},
-    {3002, "gif", "gif", "gif", "", 0, "", "", 480, 480, false, "", 0, 0},
+    {3002, "gif", "gif", "gif", "", 0, "", "", 480, 0, false, "", 0, 0},  // at most 480 wide
     {3100, "mkv", kMkv, "hevc", "Main 10", 0, "yuv420p10le", "", 0, 0, true, "flac", 48000, 2},
     {3101, "mkv", kMkv, "ffv1", "", 0, "yuv420p", "", 0, 0, false, "flac", 48000, 2},
     {3102, "mov", kMp4, "prores", "Standard", 0, "yuv422p10le", "apcn", 0, 0, false, "pcm_s24le",
@@ -215,8 +215,10 @@ TEST_P(ModernFormats, EveryEntryFromThreeSourcesAsItsTableRowSays) {
     if (std::string(e.Video).empty()) {
       EXPECT_TRUE(video.empty());
     } else if (std::string(e.Video) == "copy") {
-      EXPECT_EQ(video.at("width"), std::to_string(source.Width));
-      EXPECT_EQ(video.at("height"), std::to_string(source.Height));
+      // The stored size (a copy keeps the rotation flag, not an upright picture).
+      const auto stored = Entries(SourceFile(source), "stream=width,height", "v:0");
+      EXPECT_EQ(video.at("width"), stored.at("width"));
+      EXPECT_EQ(video.at("height"), stored.at("height"));
       EXPECT_EQ(PacketHashes(file, "v:0"), PacketHashes(SourceFile(source), "v:0"));
       EXPECT_EQ(PacketHashes(file, "a:0"), PacketHashes(SourceFile(source), "a:0"));
     } else {
@@ -234,20 +236,25 @@ TEST_P(ModernFormats, EveryEntryFromThreeSourcesAsItsTableRowSays) {
         EXPECT_EQ(video.at("codec_tag_string"), e.Tag);
       }
       const int w = std::stoi(video.at("width")), h = std::stoi(video.at("height"));
-      // The box stands the way the picture stands.
+      // The box stands the way the picture stands; a width alone (height
+      // 0) bounds the width whichever way.
       int boxW = e.BoxWidth, boxH = e.BoxHeight;
-      if (boxW > 0 && (source.ShownAspect < 1) != (boxH > boxW)) std::swap(boxW, boxH);
+      if (boxW > 0 && boxH > 0 && (source.ShownAspect < 1) != (boxH > boxW)) std::swap(boxW, boxH);
       const int shownWidth = static_cast<int>(std::lround(source.Height * source.ShownAspect));
       EXPECT_EQ(w % 2, 0);
       EXPECT_EQ(h % 2, 0);
       EXPECT_LE(w, shownWidth) << "never scaled up";
       EXPECT_LE(h, source.Height) << "never scaled up";
-      if (boxW > 0) {
+      if (boxW > 0 && boxH > 0) {
         EXPECT_LE(w, boxW);
         EXPECT_LE(h, boxH);
         // Fills the box on one side (to an even pixel) unless the picture is smaller.
         EXPECT_TRUE(w >= std::min(boxW, shownWidth) - 2 || h >= std::min(boxH, source.Height) - 2)
             << w << "x" << h;
+      } else if (boxW > 0) {
+        // As wide as the width allows, as tall as the shape needs.
+        EXPECT_LE(w, boxW);
+        EXPECT_GE(w, std::min(boxW, shownWidth) - 2) << w << "x" << h;
       } else {
         EXPECT_GE(w, shownWidth - 2);
         EXPECT_GE(h, source.Height - 1);

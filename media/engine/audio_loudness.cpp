@@ -1,0 +1,77 @@
+#include "media/engine/audio_loudness.h"
+
+#include <string>
+
+#include "media/binding/filter_chain.h"
+#include "media/engine/engine_exception.h"
+#include "media/engine/transcode_records.h"
+
+namespace media {
+namespace {
+
+void BuildLoudnessGraph(TOutputStream& ost, int lufs, const AVFrame* frame) {
+  const AVCodecContext* enc = ost.EncoderContext.get();
+  TAudioState& audio = ost.Audio;
+  audio.LoudnessGraph.reset(lib::avfilter_graph_alloc());
+  if (!audio.LoudnessGraph) throw EngineException("Error opening the loudness filter");
+  AVFilterGraph* graph = audio.LoudnessGraph.get();
+  // A block without a channel order is taken in the usual order for its
+  // channel count.
+  AVChannelLayout layout{};
+  if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    lib::av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+  else
+    lib::av_channel_layout_copy(&layout, &frame->ch_layout);
+  int result = CreateAudioEnds(graph, frame->sample_rate, frame->format, layout, &audio.LoudnessIn,
+                               &audio.LoudnessOut);
+  lib::av_channel_layout_uninit(&layout);
+  char encoderLayout[128] = {};
+  if (result >= 0)
+    result = lib::av_channel_layout_describe(&enc->ch_layout, encoderLayout, sizeof encoderLayout);
+  if (result >= 0) {
+    // The channels are brought to the encoder's before the measurement, so
+    // that a down-mix does not change the loudness reached.
+    const std::string chain =
+        std::string("aformat=channel_layouts=") + encoderLayout +
+        ",loudnorm=I=" + std::to_string(lufs) +
+        ":TP=-1.5:LRA=11,aformat=sample_fmts=" + lib::av_get_sample_fmt_name(enc->sample_fmt) +
+        ":sample_rates=" + std::to_string(enc->sample_rate) + ":channel_layouts=" + encoderLayout;
+    result = LinkFilterChain(graph, audio.LoudnessIn, audio.LoudnessOut, chain);
+  }
+  if (result < 0) {
+    audio.LoudnessGraph.reset();
+    throw EngineException::Format("Error opening the loudness filter (%d LUFS)", lufs);
+  }
+}
+
+}  // namespace
+
+void NormaliseLoudness(TOutputStream& ost, int lufs, const AVFrame* frame, int64_t pts,
+                       const TLoudnessSink& sink) {
+  TAudioState& audio = ost.Audio;
+  if (!audio.LoudnessGraph) {
+    if (frame == nullptr) return;
+    BuildLoudnessGraph(ost, lufs, frame);
+  }
+  int result = 0;
+  if (frame != nullptr) {
+    FramePtr block(lib::av_frame_clone(frame));
+    if (!block) throw EngineException("Out of memory");
+    block->pts = pts;
+    result = lib::av_buffersrc_add_frame_flags(audio.LoudnessIn, block.get(), 0);
+  } else {
+    result = lib::av_buffersrc_add_frame_flags(audio.LoudnessIn, nullptr, 0);
+  }
+  if (result < 0) throw EngineException("Error while filtering the sound's loudness");
+  const AVRational timeBase = lib::av_buffersink_get_time_base(audio.LoudnessOut);
+  FramePtr out = NewFrame();
+  while (lib::av_buffersink_get_frame(audio.LoudnessOut, out.get()) >= 0) {
+    const int64_t outPts = out->pts == AV_NOPTS_VALUE
+                               ? pts
+                               : lib::av_rescale_q(out->pts, timeBase, AVRational{1, AV_TIME_BASE});
+    sink(out.get(), outPts);
+    lib::av_frame_unref(out.get());
+  }
+}
+
+}  // namespace media
