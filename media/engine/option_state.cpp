@@ -344,11 +344,13 @@ void BitRate(TOptionContext& context, const std::string& name, const std::string
   // Text that is no number at all stays the store's to refuse (it logs
   // it); a number out of range is refused here, naming the option.
   if (!taken && !IsNumberWithPrefix(value)) return;
-  if (!taken || options->bit_rate < 1 || options->bit_rate > kMaxBitRate) {
+  // 0 sets no target: the encoder's own rate control (VP9's constant
+  // quality asks for it).
+  if (!taken || options->bit_rate < 0 || options->bit_rate > kMaxBitRate) {
     options->bit_rate = before;
-    RaiseInvalidNumber(name, value, "a bit rate from 1 to 2147483647 bits/s");
+    RaiseInvalidNumber(name, value, "a bit rate from 0 (none) to 2147483647 bits/s");
   }
-  if (options->bit_rate < 1000) {
+  if (options->bit_rate > 0 && options->bit_rate < 1000) {
     Log(context, llWarning,
         "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not "
         "kbits/s");

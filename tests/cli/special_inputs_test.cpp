@@ -268,10 +268,12 @@ TEST_F(SpecialInputs, AbsurdRatesAndSizesAreRefusedBeforeAnyWorkNamingTheOption)
   } cases[] = {
       {"vcodec=mpeg4<CRLF>r=1000000000",
        "Invalid value \"1000000000\" for option \"r\": a frame rate of at most 1000 per second"},
-      {"vcodec=mpeg4<CRLF>b=-5", "Invalid value \"-5\" for option \"b\": a bit rate from 1"},
+      {"vcodec=mpeg4<CRLF>b=-5",
+       "Invalid value \"-5\" for option \"b\": a bit rate from 0 (none) to"},
       {"vcodec=mpeg4<CRLF>b=99999999999999999999",
-       "Invalid value \"99999999999999999999\" for option \"b\": a bit rate from 1"},
-      {"acodec=mp2<CRLF>ab=-5", "Invalid value \"-5\" for option \"ab\": a bit rate from 1"},
+       "Invalid value \"99999999999999999999\" for option \"b\": a bit rate from 0 (none) to"},
+      {"acodec=mp2<CRLF>ab=-5",
+       "Invalid value \"-5\" for option \"ab\": a bit rate from 0 (none) to"},
       {"vcodec=mpeg4<CRLF>s=100000x100000",
        "Invalid value \"100000x100000\" for option \"s\": a picture size of at most 16384x16384"},
   };

@@ -83,23 +83,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "Invalid value \"16385x100\" for option \"s\": a picture size of at most "
                   "16384x16384 is expected"},
         ErrorCase{"bit_rate_negative", "b", "-5",
-                  "Invalid value \"-5\" for option \"b\": a bit rate from 1 to 2147483647 "
-                  "bits/s is expected"},
-        ErrorCase{"bit_rate_zero", "b", "0",
-                  "Invalid value \"0\" for option \"b\": a bit rate from 1 to 2147483647 "
-                  "bits/s is expected"},
+                  "Invalid value \"-5\" for option \"b\": a bit rate from 0 (none) to "
+                  "2147483647 bits/s is expected"},
         ErrorCase{"bit_rate_past_int64", "b", "99999999999999999999",
-                  "Invalid value \"99999999999999999999\" for option \"b\": a bit rate from 1 "
-                  "to 2147483647 bits/s is expected"},
+                  "Invalid value \"99999999999999999999\" for option \"b\": a bit rate from 0 "
+                  "(none) to 2147483647 bits/s is expected"},
         ErrorCase{"bit_rate_past_int", "b", "2147483648",
-                  "Invalid value \"2147483648\" for option \"b\": a bit rate from 1 to "
+                  "Invalid value \"2147483648\" for option \"b\": a bit rate from 0 (none) to "
                   "2147483647 bits/s is expected"},
         ErrorCase{"video_bit_rate_negative", "vb", "-5",
-                  "Invalid value \"-5\" for option \"vb\": a bit rate from 1 to 2147483647 "
-                  "bits/s is expected"},
+                  "Invalid value \"-5\" for option \"vb\": a bit rate from 0 (none) to "
+                  "2147483647 bits/s is expected"},
         ErrorCase{"audio_bit_rate_negative", "ab", "-5",
-                  "Invalid value \"-5\" for option \"ab\": a bit rate from 1 to 2147483647 "
-                  "bits/s is expected"},
+                  "Invalid value \"-5\" for option \"ab\": a bit rate from 0 (none) to "
+                  "2147483647 bits/s is expected"},
         ErrorCase{"size", "s", "12x", "Incorrect frame size"},
         ErrorCase{"aspect_zero", "aspect", "0", "Incorrect aspect ratio specification."},
         ErrorCase{"aspect_zero_height", "aspect", "4:0", "Incorrect aspect ratio specification."},
@@ -450,6 +447,8 @@ TEST_F(OptionTest, RatesAndSizesAtTheirLimitsAreTaken) {
   EXPECT_EQ(VideoOptions()->bit_rate, 2147483647);
   Apply("b", "1");
   EXPECT_EQ(VideoOptions()->bit_rate, 1);
+  Apply("b", "0");  // no target: the encoder's constant quality
+  EXPECT_EQ(VideoOptions()->bit_rate, 0);
   Apply("ab", "2147483k");
   EXPECT_EQ(AudioOptions()->bit_rate, 2147483000);
 }
