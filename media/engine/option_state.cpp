@@ -152,8 +152,8 @@ void Text(TOptionContext& context, const std::string&, const std::string& value)
 int64_t ParseTime(const std::string& name, const std::string& value, bool duration) {
   int64_t microseconds = 0;
   if (lib::av_parse_time(&microseconds, value.c_str(), duration ? 1 : 0) < 0) {
-    throw EngineException::Format("Invalid %s specification for %s: %s",
-                                  duration ? "duration" : "date", name.c_str(), value.c_str());
+    throw EngineException::Format("Invalid %s for %s: %s", duration ? "duration" : "date",
+                                  name.c_str(), value.c_str());
   }
   return microseconds;
 }
@@ -395,7 +395,7 @@ void Aspect(TOptionContext& context, const std::string&, const std::string& valu
     ratio = 0;
   }
   // A negative ratio would give a negative sample aspect ratio later on.
-  if (!(ratio > 0)) throw EngineException("Incorrect aspect ratio specification.");
+  if (!(ratio > 0)) throw EngineException("Incorrect aspect ratio.");
   context.State.FrameAspectRatio = ratio;
 }
 

@@ -1,4 +1,4 @@
-// vvc-cli against broken and special files, as a new user meets them: a
+// vvc-cli against broken and unusual files, as a new user meets them: a
 // corpus made at test time from small clips by a seeded generator
 // (truncations, flipped header bits, zeroed blocks, FLV time stamps that
 // step back or jump ahead, a transport stream whose program gains a stream

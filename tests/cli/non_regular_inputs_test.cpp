@@ -42,10 +42,10 @@ std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class SpecialInputs : public ::testing::Test {
+class NonRegularInputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = testsupport::TempFolder("special_inputs");
+    folder_ = testsupport::TempFolder("non_regular_inputs");
     setenv("VVC_CONFIG_DIR", (folder_ + "/config").c_str(), 1);
     signal(SIGPIPE, SIG_IGN);  // a pipe's reader that gives up must not end the test
   }
@@ -71,40 +71,40 @@ class SpecialInputs : public ::testing::Test {
   int socket_ = -1;
 };
 
-TEST_F(SpecialInputs, InfoAndConvertRefuseWhatIsNotARegularFileWithoutOpeningIt) {
+TEST_F(NonRegularInputs, InfoAndConvertRefuseWhatIsNotARegularFileWithoutOpeningIt) {
   const struct {
     std::string path;
     std::string kind;
-  } specials[] = {
+  } nonRegular[] = {
       {Fifo("pipe.mp4"), "a named pipe"},
       {"/dev/zero", "a character device"},
       {Socket("socket.mp4"), "a socket"},
       {folder_, "a folder"},
   };
-  for (const auto& special : specials) {
-    SCOPED_TRACE(special.path);
-    const std::string refusal = special.path + ": not a regular file (" + special.kind + ")";
+  for (const auto& file : nonRegular) {
+    SCOPED_TRACE(file.path);
+    const std::string refusal = file.path + ": not a regular file (" + file.kind + ")";
     std::string out, err;
-    const int info = RunProgramWithin(kLimitSeconds, {kCli, "info", special.path}, &out, &err);
+    const int info = RunProgramWithin(kLimitSeconds, {kCli, "info", file.path}, &out, &err);
     ASSERT_NE(info, kTimedOut) << "info still waiting on the file";
     EXPECT_EQ(info, 1) << err;
     EXPECT_NE(err.find("vvc-cli: info: " + refusal), std::string::npos) << err;
   }
 
-  // One batch: the special files are skipped with the reason, the clip
+  // One batch: the non-regular files are skipped with the reason, the clip
   // beside them is converted.
   const std::string outputs = folder_ + "/out";
   std::vector<std::string> args = {kCli,           "convert", "--format", "2604",
                                    "--output-dir", outputs,   "--"};
-  for (const auto& special : specials) args.push_back(special.path);
+  for (const auto& file : nonRegular) args.push_back(file.path);
   args.push_back(testsupport::Wav());
   std::string out, err;
   const int code = RunProgramWithin(kLimitSeconds, args, &out, &err);
   ASSERT_NE(code, kTimedOut) << "convert still waiting on a file";
   EXPECT_EQ(code, 1) << out << err;
-  for (const auto& special : specials)
-    EXPECT_NE(err.find("vvc-cli: convert: skipped " + special.path + ": not a regular file (" +
-                       special.kind + ")"),
+  for (const auto& file : nonRegular)
+    EXPECT_NE(err.find("vvc-cli: convert: skipped " + file.path + ": not a regular file (" +
+                       file.kind + ")"),
               std::string::npos)
         << err;
   EXPECT_NE(out.find("4 of 5 files skipped"), std::string::npos) << out;
@@ -130,7 +130,7 @@ void WritePipe(const std::string& path, const std::string& bytes, const std::ato
   close(fd);
 }
 
-TEST_F(SpecialInputs, PlayAndTranscodeReadANamedPipeThatIsWrittenTo) {
+TEST_F(NonRegularInputs, PlayAndTranscodeReadANamedPipeThatIsWrittenTo) {
   const std::string bytes = ReadBytes(testsupport::MpegTs());
   const struct {
     const char* label;
@@ -207,7 +207,7 @@ int SignalledWhileWaitingForPipe(std::vector<std::string> args, const std::strin
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST_F(SpecialInputs, PlayAndTranscodeOfANamedPipeWithoutWriterStopOnSigterm) {
+TEST_F(NonRegularInputs, PlayAndTranscodeOfANamedPipeWithoutWriterStopOnSigterm) {
   const std::string pipe = Fifo("nobody.ts");
   std::string said;
   EXPECT_EQ(SignalledWhileWaitingForPipe({"play", "--headless", "--", pipe}, pipe,
@@ -243,7 +243,7 @@ std::string ZeroedMediaData(const std::string& mp4, const std::string& path) {
   return path;
 }
 
-TEST_F(SpecialInputs, PlayOfAFileOfWhichNothingDecodesFailsWithTheReason) {
+TEST_F(NonRegularInputs, PlayOfAFileOfWhichNothingDecodesFailsWithTheReason) {
   const std::string file = ZeroedMediaData(testsupport::Mp4H264Aac(), folder_ + "/zeroed.mp4");
   ASSERT_NE(ReadBytes(file), ReadBytes(testsupport::Mp4H264Aac()));
   for (const std::vector<std::string>& args :
@@ -261,7 +261,7 @@ TEST_F(SpecialInputs, PlayOfAFileOfWhichNothingDecodesFailsWithTheReason) {
   }
 }
 
-TEST_F(SpecialInputs, AbsurdRatesAndSizesAreRefusedBeforeAnyWorkNamingTheOption) {
+TEST_F(NonRegularInputs, AbsurdRatesAndSizesAreRefusedBeforeAnyWorkNamingTheOption) {
   const struct {
     std::string options;
     std::string text;
