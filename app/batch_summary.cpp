@@ -1,5 +1,7 @@
 #include "app/batch_summary.h"
 
+#include "app/output_naming.h"
+
 namespace app {
 
 TBatchSummary SummarizeBatch(const TJobList& jobs, const std::vector<int>& rows) {
@@ -16,12 +18,10 @@ TBatchSummary SummarizeBatch(const TJobList& jobs, const std::vector<int>& rows)
         const bool failed = job.Status == TJobStatus::Failed;
         ++(failed ? summary.Failed : summary.Incomplete);
         const std::string& path = job.Record.FileName;
-        const auto slash = path.find_last_of('/');
         // The engine's texts often start with the path: the name says it.
         std::string reason = job.FailReason;
         if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
-        summary.Failures.push_back((slash == std::string::npos ? path : path.substr(slash + 1)) +
-                                   (failed ? ": " : ": incomplete: ") +
+        summary.Failures.push_back(FileNamePart(path) + (failed ? ": " : ": incomplete: ") +
                                    (reason.empty() ? "no reason was given" : reason));
         break;
       }

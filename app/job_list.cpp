@@ -1,6 +1,7 @@
 #include "app/job_list.h"
 
 #include "app/clock_text.h"
+#include "app/output_naming.h"
 
 namespace app {
 
@@ -60,8 +61,7 @@ std::vector<int> TJobList::CheckedRows() const {
 void TJobList::SetOutputFile(int row, const std::string& path) {
   TJob& job = jobs_.at(row);
   job.Record.OutputFile = path;
-  const auto slash = path.find_last_of('/');
-  job.Destination = slash == std::string::npos ? path : path.substr(slash + 1);
+  job.Destination = FileNamePart(path);
   Changed(row, TJobListObserver::ptRecord);
 }
 
@@ -164,12 +164,12 @@ std::string TJobList::ToolTip(int row, TJobColumn column) const {
   if (row < 0 || row >= RowCount()) return {};
   const TJob& job = jobs_[row];
   if (column == jcDestination && !job.Record.OutputFile.empty()) return job.Record.OutputFile;
-  if (column == jcProgress &&
-      (job.Status == TJobStatus::Failed || job.Status == TJobStatus::Incomplete) &&
-      !job.FailReason.empty())
-    return job.FailReason;
-  if (column == jcProgress && job.Status == TJobStatus::Stopped && job.Percent >= 0)
-    return "Stopped at " + std::to_string(job.Percent) + "%";
+  if (column == jcProgress) {
+    std::string reason = ProgressToolTip(row);
+    if (!reason.empty()) return reason;
+    if (job.Status == TJobStatus::Stopped && job.Percent >= 0)
+      return "Stopped at " + std::to_string(job.Percent) + "%";
+  }
   return Text(row, column);
 }
 
