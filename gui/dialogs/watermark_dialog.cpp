@@ -40,7 +40,7 @@ namespace {
 
 constexpr const char* kHelpPage = "https://www.veyvideoconverter.org/help/watermarks";
 constexpr const char* kRangeCaption =
-    "Set the period of time when a watermark will be \r\nshow in the video";
+    "Set the period of time when a watermark will be \r\nshown in the video";
 // The range bar's track and thumbs: money green and the light blue of an
 // inactive caption's gradient.
 const QColor kMoneyGreen{192, 220, 192};

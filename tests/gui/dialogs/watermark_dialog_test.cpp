@@ -158,6 +158,12 @@ class TWaterMarkDialogTest : public QObject {
     WithDialog([&](dialogs::TfrmWaterMark* dialog) {
       QCOMPARE(dialog->size(), QSize(920, 606));
       QCOMPARE(dialog->windowTitle(), QString("Water Mark"));
+      // The time window's caption, spelt right.
+      QStringList labels;
+      for (const QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
+      QVERIFY2(
+          labels.contains("Set the period of time when a watermark will be shown in the video"),
+          qPrintable(labels.join(" | ")));
       for (const char* name : {"btnAddText",
                                "btnAddImage",
                                "btnDelete",
