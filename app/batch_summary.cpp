@@ -28,6 +28,7 @@ TBatchSummary SummarizeBatch(const TJobList& jobs, const std::vector<int>& rows)
       case TJobStatus::Waiting:
       case TJobStatus::Converting:
       case TJobStatus::Stopped:
+      case TJobStatus::Interrupted:
         ++summary.Stopped;
         break;
     }

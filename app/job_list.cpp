@@ -16,10 +16,15 @@ int TJobList::AddRow(TlvFilesRecord record, const std::string& destination) {
   job.Trimmed = std::to_string(record.DurationSeconds);
   job.Destination = destination;
   job.Record = std::move(record);
+  return AddJob(std::move(job));
+}
+
+int TJobList::AddJob(TJob job) {
   const int row = RowCount();
   if (observer_) observer_->JobAboutToBeAdded(row);
   jobs_.push_back(std::move(job));
   if (observer_) observer_->JobAdded(row);
+  Notify();
   return row;
 }
 
@@ -28,6 +33,7 @@ void TJobList::RemoveRow(int row) {
   if (observer_) observer_->JobAboutToBeRemoved(row);
   jobs_.erase(jobs_.begin() + row);
   if (observer_) observer_->JobRemoved(row);
+  Notify();
 }
 
 void TJobList::Clear() {
@@ -35,6 +41,7 @@ void TJobList::Clear() {
   if (observer_) observer_->JobsAboutToReset();
   jobs_.clear();
   if (observer_) observer_->JobsReset();
+  Notify();
 }
 
 void TJobList::SetRecord(int row, const TlvFilesRecord& record) {
@@ -145,6 +152,8 @@ std::string TJobList::Text(int row, TJobColumn column) const {
           return kFailedProgressText;
         case TJobStatus::Incomplete:
           return kIncompleteProgressText;
+        case TJobStatus::Interrupted:
+          return kInterruptedProgressText;
       }
       return {};
     case jcCount:
@@ -169,12 +178,15 @@ std::string TJobList::ToolTip(int row, TJobColumn column) const {
     if (!reason.empty()) return reason;
     if (job.Status == TJobStatus::Stopped && job.Percent >= 0)
       return "Stopped at " + std::to_string(job.Percent) + "%";
+    if (job.Status == TJobStatus::Interrupted)
+      return "Interrupted when the program ended; Start converts it again from the beginning";
   }
   return Text(row, column);
 }
 
 void TJobList::Changed(int row, TJobListObserver::TPart part) {
   if (observer_) observer_->JobChanged(row, part);
+  Notify();
 }
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,14 @@ namespace app {
 // Where a job stands. A new job waits; a batch queues it (still waiting),
 // moves it to converting with its percentage, and its end to done, failed
 // (with the reason), stopped, or incomplete (its input ended early; the
-// reason says where).
-enum class TJobStatus { Waiting, Converting, Done, Failed, Stopped, Incomplete };
+// reason says where). A job that was converting when the program ended
+// comes back interrupted, and converts again from its start.
+enum class TJobStatus { Waiting, Converting, Done, Failed, Stopped, Incomplete, Interrupted };
 
 // The job list's text of a job that failed, and of one that is incomplete.
 inline constexpr const char* kFailedProgressText = "failed";
 inline constexpr const char* kIncompleteProgressText = "incomplete";
+inline constexpr const char* kInterruptedProgressText = "interrupted";
 
 struct TJob {
   TlvFilesRecord Record;
@@ -38,6 +41,7 @@ struct TJob {
   bool Queued = false;     // waiting in a batch (not only added)
   int Percent = -1;        // the last progress reported; -1 none yet
   std::string FailReason;  // why a failed job failed, where an incomplete one's input ended
+  bool operator==(const TJob&) const = default;
 };
 
 // What an adapter is told of every change: before and after rows come or
@@ -65,6 +69,9 @@ class TJobList {
 
   // One observer at a time (nullptr: none); it must outlive its watching.
   void SetObserver(TJobListObserver* observer) { observer_ = observer; }
+  // Told after every change of any kind, besides the observer (the keeping
+  // of the saved list); empty: nobody.
+  void SetOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 
   int RowCount() const { return static_cast<int>(jobs_.size()); }
   bool Empty() const { return jobs_.empty(); }
@@ -76,6 +83,9 @@ class TJobList {
   // Appends a checked, waiting row: its Trimmed Length is the record's
   // length until the trim dialog sets one. Returns its index.
   int AddRow(TlvFilesRecord record, const std::string& destination);
+  // Appends a row as it was saved: record, columns, checked state and
+  // status as given. Returns its index.
+  int AddJob(TJob job);
   // Removes one row with its record (nothing outside the list).
   void RemoveRow(int row);
   // Removes every row.
@@ -114,8 +124,8 @@ class TJobList {
   // The text of a column of a row ("" outside the table): the Progress
   // column says "waiting" while queued in a batch, "N%" while converting,
   // "100%" when done, "failed" when failed, "stopped" when stopped,
-  // "incomplete" when incomplete, and nothing for a row no batch has taken
-  // yet; the Edits column what the editing dialogs changed (EditsText).
+  // "incomplete" when incomplete, "interrupted" when interrupted, and nothing for a row no batch
+  // has taken yet; the Edits column what the editing dialogs changed (EditsText).
   std::string Text(int row, TJobColumn column) const;
   // The Progress cell's tool tip: the reason of a failed or incomplete
   // row, else "".
@@ -127,9 +137,13 @@ class TJobList {
 
  private:
   void Changed(int row, TJobListObserver::TPart part);
+  void Notify() {
+    if (onChanged_) onChanged_();
+  }
 
   std::vector<TJob> jobs_;
   TJobListObserver* observer_ = nullptr;
+  std::function<void()> onChanged_;
 };
 
 }  // namespace app

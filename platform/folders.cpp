@@ -132,6 +132,14 @@ std::string SettingsFolder() {
   return folder;
 }
 
+std::string StateFolder() {
+  std::string state = Env("XDG_STATE_HOME");
+  if (state.empty() || state.front() != '/') state = HomeFolder() + "/.local/state";
+  const std::string folder = WithTrailingSlash(WithoutTrailingSlash(state) + "/veyvideoconverter");
+  CreateFolderWithParents(folder);
+  return folder;
+}
+
 std::string ResourcesFolder() {
   std::string program = ProgramFolder();
   std::string beside = program + "resources/";

@@ -18,6 +18,11 @@ std::string MediaLibraryFolder();
 // else ~/.config/veyvideoconverter/; created when missing.
 std::string SettingsFolder();
 
+// Where the program keeps what it saves as it runs (the job list):
+// $XDG_STATE_HOME/veyvideoconverter/ when XDG_STATE_HOME is an absolute
+// path, else ~/.local/state/veyvideoconverter/; created when missing.
+std::string StateFolder();
+
 // The shipped resources: <program folder>/resources/ when it exists, else
 // <program folder>/../share/veyvideoconverter/.
 std::string ResourcesFolder();

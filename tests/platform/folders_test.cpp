@@ -54,6 +54,29 @@ class FoldersTest : public ::testing::Test {
   std::list<ScopedEnv> env_;
 };
 
+TEST_F(FoldersTest, StateFolderFollowsTheEnvironmentAndIsCreated) {
+  struct Case {
+    const char* xdgStateHome;  // relative to root_ ("/" first: as given), or nullptr
+    const char* expected;      // relative to root_
+  };
+  const Case cases[] = {
+      {"state", "state/veyvideoconverter/"},
+      {"state/", "state/veyvideoconverter/"},
+      {nullptr, "home/.local/state/veyvideoconverter/"},
+      {"/relative/state", "home/.local/state/veyvideoconverter/"},  // relative: ignored
+  };
+  for (const Case& c : cases) {
+    std::string xdg;
+    if (c.xdgStateHome != nullptr)
+      xdg =
+          c.xdgStateHome[0] == '/' ? std::string(c.xdgStateHome + 1) : root_ + "/" + c.xdgStateHome;
+    ScopedEnv state("XDG_STATE_HOME", c.xdgStateHome ? xdg.c_str() : nullptr);
+    const std::string expected = root_ + "/" + c.expected;
+    EXPECT_EQ(platform::StateFolder(), expected) << xdg;
+    EXPECT_TRUE(fs::is_directory(expected)) << expected;
+  }
+}
+
 TEST_F(FoldersTest, SettingsFolderFollowsTheEnvironmentAndIsCreated) {
   struct Case {
     const char* vvcConfigDir;  // relative to root_, or nullptr
