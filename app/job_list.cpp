@@ -1,5 +1,7 @@
 #include "app/job_list.h"
 
+#include <algorithm>
+
 #include "app/clock_text.h"
 #include "app/output_naming.h"
 
@@ -20,9 +22,13 @@ int TJobList::AddRow(TlvFilesRecord record, const std::string& destination) {
 }
 
 int TJobList::AddJob(TJob job) {
-  const int row = RowCount();
+  return InsertJob(RowCount(), std::move(job));
+}
+
+int TJobList::InsertJob(int row, TJob job) {
+  row = std::clamp(row, 0, RowCount());
   if (observer_) observer_->JobAboutToBeAdded(row);
-  jobs_.push_back(std::move(job));
+  jobs_.insert(jobs_.begin() + row, std::move(job));
   if (observer_) observer_->JobAdded(row);
   Notify();
   return row;

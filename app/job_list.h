@@ -86,6 +86,9 @@ class TJobList {
   // Appends a row as it was saved: record, columns, checked state and
   // status as given. Returns its index.
   int AddJob(TJob job);
+  // The same at `row` (0 .. RowCount()), the rows from there on moving
+  // down one: a removed row put back where it was.
+  int InsertJob(int row, TJob job);
   // Removes one row with its record (nothing outside the list).
   void RemoveRow(int row);
   // Removes every row.

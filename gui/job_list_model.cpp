@@ -1,5 +1,7 @@
 #include "gui/job_list_model.h"
 
+#include <QColor>
+
 namespace app {
 namespace {
 
@@ -46,6 +48,12 @@ QVariant TJobListModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(ToAlignment(JobColumns()[column].Align));
+    case Qt::ForegroundRole:
+      // A done row the user left unchecked (as a restored list keeps them)
+      // is greyed until it is cleared or checked again.
+      if (jobs_.Job(index.row()).Status == TJobStatus::Done && !jobs_.Checked(index.row()))
+        return QColor(kDoneRowGrey);
+      return {};
     default:
       return {};
   }
@@ -124,14 +132,15 @@ void TJobListModel::JobChanged(int row, TPart part) {
       emit dataChanged(index(row, 0), index(row, jcCount - 1));
       return;
     case ptChecked:
-      emit dataChanged(index(row, jcSource), index(row, jcSource));
+      // The whole row: a done row greys or comes back with its check.
+      emit dataChanged(index(row, 0), index(row, jcCount - 1));
       emit CheckChanged();
       return;
     case ptTrimmed:
       emit dataChanged(index(row, jcTrimmedLength), index(row, jcTrimmedLength));
       return;
     case ptStatus:
-      emit dataChanged(index(row, jcProgress), index(row, jcProgress));
+      emit dataChanged(index(row, 0), index(row, jcCount - 1));
       return;
   }
 }

@@ -2,7 +2,8 @@
 // one job list (app/job_list.h), which it holds, and turns the list's change
 // reports into the model's signals. Every change goes through Jobs(); the
 // model itself changes nothing but the check box a user clicks. The columns
-// exist only while there are rows.
+// exist only while there are rows. A done row the user left unchecked is
+// greyed (ForegroundRole).
 #pragma once
 
 #include <QAbstractTableModel>
@@ -10,6 +11,9 @@
 #include "app/job_list.h"
 
 namespace app {
+
+// The text colour of a done row left unchecked.
+inline constexpr unsigned kDoneRowGrey = 0x8c8c8c;
 
 class TJobListModel : public QAbstractTableModel, private TJobListObserver {
   Q_OBJECT

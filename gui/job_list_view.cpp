@@ -89,7 +89,10 @@ class TJobRowDelegate : public QStyledItemDelegate {
       textRect.setLeft(textRect.left() + kJobCheckAreaWidth);
     }
     textRect.adjust(kJobCaptionInset, 0, -kJobCaptionInset, 0);
-    painter->setPen(option.palette.color(QPalette::Text));
+    // A finished row kept from an earlier run is greyed (the model says so).
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    painter->setPen(foreground.canConvert<QColor>() ? foreground.value<QColor>()
+                                                    : option.palette.color(QPalette::Text));
     const auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
     const QString text = CellText(option.fontMetrics, index, textRect.width());
     painter->drawText(textRect, int(align | Qt::AlignVCenter | Qt::TextSingleLine), text);

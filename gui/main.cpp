@@ -2,21 +2,28 @@
 // the splash and the event loop. Files named on the command line are added
 // to the job list as by Add.
 //
+// The job list is kept in the state folder (app/job_list_file.h) by the
+// one program that holds its lock; a program started while another holds
+// it runs with a list that is not saved, and says so.
+//
 // VVC_SCREENSHOT=<file.png> (used by `make run` without a display): about
 // three seconds after the start the main window is saved to that file and
 // the program ends.
 #include <QTimer>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/global_object.h"
+#include "app/job_list_keeper.h"
 #include "gui/gui_application.h"
 #include "gui/main_window.h"
 #include "gui/message_box_dialog.h"
 #include "gui/skin.h"
 #include "gui/splash_window.h"
 #include "media/player/media_player.h"
+#include "platform/message_box.h"
 #include "platform/open_file_limit.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +41,14 @@ int main(int argc, char** argv) {
   app::skin::Apply(application);
 
   app::TfrmMain mainWindow;
+  auto keeper = std::make_unique<app::TJobListKeeper>(app::DefaultJobListFile());
+  if (keeper->Own())
+    mainWindow.KeepJobList(std::move(keeper));
+  else
+    platform::ShowMessage("Warning",
+                          "Another Vey Video Converter owns the job list " + keeper->Path() +
+                              ". This window's list is not saved.",
+                          platform::MsgIcon::Warning, platform::MsgButtons::Ok);
   // The crop, trim and watermark dialogs are created here once they exist.
 
   app::TfrmSplash splash(&mainWindow);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -18,6 +19,7 @@
 #include "app/destination_names.h"
 #include "app/folder_rules.h"
 #include "app/job_adder.h"
+#include "app/job_list_keeper.h"
 #include "app/job_list_rules.h"
 #include "app/settings_file_check.h"
 #include "app/settings_keys.h"
@@ -103,6 +105,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
   CreateControls();
   CreateMenus();
   CreateShortcuts();
+  Jobs().SetOnChanged([this] { JobListChanged(); });
   batch_ = std::make_unique<TBatchRun>(
       TBatchRun::TContext{this, &converter_, &Jobs(), [this] { return SettingsFile(); },
                           [this] { return globalObject_->FormatFileName(); },
@@ -128,6 +131,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+  SaveJobList();
+  Jobs().SetOnChanged(nullptr);
   // The dialogs' players stop while every control of this window is still
   // there: their waits serve queued calls, log lines for this window among
   // them.
@@ -270,7 +275,14 @@ void TfrmMain::CreateMenus() {
   pmJob->setObjectName("pmJob");
   pmJob->addAction("&Add", this, &TfrmMain::AddClick);
   jobActions_.push_back(pmJob->addAction("&Remove", this, &TfrmMain::RemoveClick));
-  jobActions_.push_back(pmJob->addAction("&Clear", this, &TfrmMain::ClearClick));
+  // "C" belongs to Crop: Clear is reached by "L", never by the letter of an
+  // editing command.
+  jobActions_.push_back(pmJob->addAction("C&lear", this, &TfrmMain::ClearClick));
+  undoAction_ = pmJob->addAction("&Undo", this, &TfrmMain::UndoClick);
+  undoAction_->setObjectName("actUndo");
+  undoAction_->setShortcut(QKeySequence::Undo);
+  undoAction_->setShortcutContext(Qt::WindowShortcut);
+  addAction(undoAction_);  // Ctrl+Z works while the menu is closed
   pmJob->addSeparator();
   jobActions_.push_back(pmJob->addAction("&Crop", this, &TfrmMain::CropClick));
   jobActions_.push_back(pmJob->addAction("&Trim", this, &TfrmMain::TrimClick));
@@ -439,7 +451,51 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   converter_.OnTerminate = nullptr;
   converter_.Stop(true);
   player_.Stop(false);
+  SaveJobList();
   event->accept();
+}
+
+void TfrmMain::KeepJobList(std::unique_ptr<TJobListKeeper> keeper) {
+  keeper_ = std::move(keeper);
+  const TLoadedJobList loaded = keeper_->Restore(Jobs());
+  if (!loaded.Message.empty()) {
+    Log(loaded.Message);
+    platform::ShowMessage("Warning", loaded.Message, platform::MsgIcon::Warning,
+                          platform::MsgButtons::Ok);
+  }
+  if (!Jobs().Empty()) lvFIles->SelectRow(0);
+  UpdateJobCommands();
+}
+
+void TfrmMain::JobListChanged() {
+  if (!keepUndo_ && !undoRows_.empty()) {
+    undoRows_.clear();
+    UpdateJobCommands();
+  }
+  // Many changes in one pass of the event loop (an Add of many files, a
+  // batch's ending) are written once, when the pass ends.
+  if (savePending_ || keeper_ == nullptr) return;
+  savePending_ = true;
+  QTimer::singleShot(0, this, &TfrmMain::SaveJobList);
+}
+
+void TfrmMain::SaveJobList() {
+  savePending_ = false;
+  if (keeper_ == nullptr) return;
+  const platform::IniFile settings(SettingsFile());
+  const std::string error =
+      keeper_->Save(Jobs(), settings::ReadInteger(settings, settings::Key::FormatCode));
+  if (error.empty()) {
+    saveErrorShown_ = false;
+    return;
+  }
+  Log("The job list could not be saved: " + error);
+  // Said once until a save succeeds again, not after every change.
+  if (!saveErrorShown_) {
+    saveErrorShown_ = true;
+    platform::ShowMessage("Warning", "The job list could not be saved: " + error,
+                          platform::MsgIcon::Warning, platform::MsgButtons::Ok);
+  }
 }
 
 TJobList& TfrmMain::Jobs() {
@@ -463,6 +519,10 @@ void TfrmMain::UpdateJobCommands() {
   for (QToolButton* button : {btnRemove, btnClear, btnEdit, btnSettings, btnStart})
     button->setEnabled(hasRows);
   for (const auto& [action, button] : fileActions_) action->setEnabled(button->isEnabled());
+  if (undoAction_ != nullptr) {
+    undoAction_->setEnabled(CanUndo());
+    undoAction_->setText(!CanUndo() ? "&Undo" : undoClear_ ? "&Undo Clear" : "&Undo Remove");
+  }
 }
 
 void TfrmMain::AddClick() {
@@ -536,8 +596,13 @@ void TfrmMain::AddFiles(const std::vector<std::string>& files, std::vector<TSkip
 void TfrmMain::RemoveClick() {
   const int row = lvFIles->SelectedRow();
   if (row < 0) return;
+  undoRows_ = {{row, Jobs().Job(row)}};
+  undoClear_ = false;
+  // The renaming of the other rows' destinations is part of the removal.
+  keepUndo_ = true;
   Jobs().RemoveRow(row);
   RefreshDestinations();
+  keepUndo_ = false;
   lvFIles->SelectRow(RowAfterRemove(row, Jobs().RowCount()));
   if (Jobs().Empty()) emit JobListEmptied();
   UpdateJobCommands();
@@ -546,10 +611,27 @@ void TfrmMain::RemoveClick() {
 
 void TfrmMain::ClearClick() {
   if (Jobs().Empty()) return;
+  undoRows_.clear();
+  for (int row = 0; row < Jobs().RowCount(); ++row) undoRows_.emplace_back(row, Jobs().Job(row));
+  undoClear_ = true;
+  keepUndo_ = true;
   Jobs().Clear();
+  keepUndo_ = false;
   emit JobListEmptied();
   UpdateJobCommands();
   lvFIles->viewport()->update();
+}
+
+void TfrmMain::UndoClick() {
+  if (undoRows_.empty()) return;
+  const std::vector<std::pair<int, TJob>> rows = std::move(undoRows_);
+  undoRows_.clear();
+  for (const auto& [row, job] : rows) Jobs().InsertJob(row, job);
+  RefreshDestinations();
+  lvFIles->SelectRow(rows.front().first);
+  UpdateJobCommands();
+  lvFIles->viewport()->update();
+  emit FilesAdded();
 }
 
 void TfrmMain::StartClick() {

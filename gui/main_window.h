@@ -9,7 +9,8 @@
 // Creation loads the player's libraries (a failure goes to the hidden log);
 // the first showing reads the settings and builds the format catalogue;
 // closing asks first, then saves the collapsed categories and the window's
-// place and size, and stops the converter and the player.
+// place and size, and stops the converter and the player. Given a keeper,
+// the job list is restored from its file and saved there as it changes.
 #pragma once
 
 #include <QWidget>
@@ -39,6 +40,7 @@ class TfrmTrim;
 namespace app {
 
 class TBatchRun;
+class TJobListKeeper;
 class TFormatDropDown;
 class TJobListModel;
 class TJobListView;
@@ -64,8 +66,12 @@ class TfrmMain : public QWidget {
   // Adds the given paths as Add does after its dialog (dropped paths and the
   // command line: folders replaced by their supported media files).
   void AddPaths(const std::vector<std::string>& paths);
+  // Remove and Clear can be taken back with Undo (Ctrl+Z) until the list
+  // changes otherwise.
   void RemoveClick();
   void ClearClick();
+  void UndoClick();
+  bool CanUndo() const { return !undoRows_.empty(); }
   void StartClick();
   void SettingsClick();  // toolbar and menu "Settings"
   void OptionsClick();   // "Settings" beside the format box
@@ -83,6 +89,15 @@ class TfrmMain : public QWidget {
 
   // Appends a line to the hidden log.
   void Log(const std::string& line);
+
+  // Keeps the job list in the keeper's file (it must own it): the saved
+  // rows come back now (a file that could not be used is moved aside and
+  // the user told), and every change is written at the end of the event
+  // loop's pass that made it, and at closing. Without a keeper the list is
+  // not saved (tests, or a second program that does not own the file).
+  void KeepJobList(std::unique_ptr<TJobListKeeper> keeper);
+  // Writes a pending change now.
+  void SaveJobList();
 
   // The job list, and the model the job list view shows it through.
   TJobList& Jobs();
@@ -164,6 +179,18 @@ class TfrmMain : public QWidget {
   // Start and the progress window; goes before the converter it drives.
   std::unique_ptr<TBatchRun> batch_;
   bool shown_ = false;
+  // Any change of the list: the undo is over (unless the change is the
+  // remove, clear or undo itself), and the saved list is written soon.
+  void JobListChanged();
+  // The rows the last Remove or Clear took away, with their places.
+  std::vector<std::pair<int, TJob>> undoRows_;
+  bool undoClear_ = false;  // the rows went by Clear (else by Remove)
+  bool keepUndo_ = false;   // while Remove, Clear or Undo changes the list
+  QAction* undoAction_ = nullptr;
+  // The saved list's file, and whether a change waits to be written.
+  std::unique_ptr<TJobListKeeper> keeper_;
+  bool savePending_ = false;
+  bool saveErrorShown_ = false;
 
   TJobListModel* jobModel_ = nullptr;  // holds the job list
   TJobListView* lvFIles = nullptr;
