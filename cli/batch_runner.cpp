@@ -195,6 +195,7 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
     if (session.AllDone()) break;
     // A task that has ended leaves the bar block.
     const app::TBatchState state = session.Snapshot();
+    if (run.OnState) run.OnState(state);
     for (int i = 0; i < count; ++i) {
       const app::TTaskOutcome outcome = state.Tasks[static_cast<size_t>(i)].Outcome;
       if (outcome != app::TTaskOutcome::NotRun && outcome != app::TTaskOutcome::Running)
@@ -229,6 +230,7 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
   converter.ClearTasks();
   converter.OnProgress = nullptr;
   converter.OnTerminate = nullptr;
+  if (run.OnState) run.OnState(session.Snapshot());
 
   std::vector<TaskSummary> result;
   for (const app::TTaskState& task : session.Snapshot().Tasks) {

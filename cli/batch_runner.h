@@ -6,10 +6,12 @@
 // prints the summary.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "app/batch_session.h"
 #include "media/engine/media_converter.h"
 
 namespace cli {
@@ -21,6 +23,9 @@ struct BatchRun {
   // summary names the file a task left when it is another one.
   std::vector<std::string> OutputNames;
   int Parallel = 1;  // worker threads (StartTask); at least 1
+  // Told the batch's state on the main thread after each wait for events,
+  // and once more when the batch has ended (a saved list follows it).
+  std::function<void(const app::TBatchState&)> OnState;
 };
 
 // Exit code: 0 when every task finished, 130 when interrupted by a

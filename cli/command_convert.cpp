@@ -18,6 +18,7 @@
 #include "app/settings_keys.h"
 #include "cli/batch_runner.h"
 #include "cli/interrupt.h"
+#include "cli/job_queue.h"
 #include "cli/media_libraries.h"
 #include "media/engine/media_converter.h"
 #include "platform/folders.h"
@@ -37,6 +38,8 @@ struct TConvertArgs {
   std::optional<int> loudness;
   std::string libraryDir;
   std::vector<std::string> files;
+  std::optional<std::string> queue;  // a saved job list instead of files
+  bool editsGiven = false;           // --trim or --crop
 };
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -85,6 +88,7 @@ void AddOptions(CLI::App& command, TConvertArgs& parsed) {
             (parts.size() == 2 &&
              (!ParseSeconds(parts[1], &parsed.trimLength) || parsed.trimLength == 0)))
           throw CLI::ValidationError("--trim takes START[,LENGTH] in seconds, LENGTH above 0");
+        parsed.editsGiven = true;
       });
   AddValueOption(
       command, "--crop", "TOP,LEFT,BOTTOM,RIGHT",
@@ -99,6 +103,7 @@ void AddOptions(CLI::App& command, TConvertArgs& parsed) {
         if (!usable)
           throw CLI::ValidationError(
               "--crop takes TOP,LEFT,BOTTOM,RIGHT in source pixels, even, 0 or more");
+        parsed.editsGiven = true;
       });
   AddValueOption(command, "--parallel", "N", "files converted at once, 1 to 64 (default 1)",
                  [&parsed](const std::string& value) {
@@ -144,6 +149,13 @@ void AddOptions(CLI::App& command, TConvertArgs& parsed) {
                    if (!parsed.loudness || app::TrimBlanks(value).empty())
                      throw CLI::ValidationError("--loudness takes -16, -23 or off");
                  });
+  AddValueOption(command, "--queue", "LIST",
+                 "a saved job list (the desktop program's, or one it exported) instead of "
+                 "files: its rows with their edits; statuses are written back as they change",
+                 [&parsed](const std::string& value) {
+                   if (value.empty()) throw CLI::ValidationError("--queue needs a job list file");
+                   parsed.queue = value;
+                 });
   AddLibraryFolderOption(command, parsed.libraryDir);
   command.add_option("FILE", parsed.files, "files to convert")->type_name("");
 }
@@ -164,21 +176,34 @@ int RunConvertCommand(const TConvertArgs& parsed) {
     std::cerr << "vvc-cli: convert: " << unreadable << "\n";
     return 1;
   }
+  // A saved list: owned and read before anything else, its format used
+  // unless --format names another.
+  app::TJobList jobs;
+  TJobQueue queue;
+  std::optional<int> formatCode = parsed.formatCode;
+  if (parsed.queue) {
+    std::string error;
+    if (!queue.Open(*parsed.queue, jobs, &error)) {
+      std::cerr << "vvc-cli: convert: " << error << "\n";
+      return 1;
+    }
+    if (!formatCode) formatCode = queue.FormatCode();
+  }
   app::TBatchOptions options{platform::IniFile(global->SettingsFileName()),
                              platform::IniFile(global->FormatFileName()),
                              [](const std::string& caption, const std::string& text) {
                                std::cerr << caption << ": " << text << " yes\n";
                                return true;
                              },
-                             parsed.formatCode,
+                             formatCode,
                              std::nullopt,
                              parsed.rate,
                              parsed.loudness};
 
   // The format must be one the loaded libraries can produce.
-  const int code = parsed.formatCode ? *parsed.formatCode
-                                     : app::settings::ReadInteger(options.Settings,
-                                                                  app::settings::Key::FormatCode);
+  const int code =
+      formatCode ? *formatCode
+                 : app::settings::ReadInteger(options.Settings, app::settings::Key::FormatCode);
   const std::string unavailable = app::FormatUnavailableText(options.Presets, code);
   if (!unavailable.empty()) {
     std::cerr << "vvc-cli: convert: " << unavailable << "\n";
@@ -194,7 +219,6 @@ int RunConvertCommand(const TConvertArgs& parsed) {
 
   // The same job list the desktop program fills by Add: one checked row per
   // file, its edits from the arguments.
-  app::TJobList jobs;
   for (size_t i = 0; i < parsed.files.size(); ++i) {
     app::TlvFilesRecord record;
     record.SelectionIndex = static_cast<int32_t>(i);
@@ -206,6 +230,11 @@ int RunConvertCommand(const TConvertArgs& parsed) {
     record.CropBottom = parsed.crop[2];
     record.CropRight = parsed.crop[3];
     jobs.AddRow(std::move(record), "");
+  }
+
+  if (parsed.queue && jobs.CheckedRows().empty()) {
+    std::cout << "nothing to convert: every row of " << *parsed.queue << " is done or unchecked\n";
+    return 0;
   }
 
   media::TMediaConverter converter;
@@ -220,6 +249,11 @@ int RunConvertCommand(const TConvertArgs& parsed) {
     std::cerr << "vvc-cli: convert: stopped during set-up; nothing was written\n";
     return 130;
   }
+  auto saveQueue = [&](const std::string& error) {
+    if (!error.empty())
+      std::cerr << "vvc-cli: convert: the job list was not saved: " << error << "\n";
+  };
+  if (parsed.queue) saveQueue(queue.Save(jobs, code));
   std::printf("format %d: %s\n", plan.FormatCode > 0 ? plan.FormatCode : code,
               app::FormatEntryName(code).c_str());
   for (const app::TSkippedJob& skipped : plan.Skipped) {
@@ -250,11 +284,15 @@ int RunConvertCommand(const TConvertArgs& parsed) {
       run.OutputNames.push_back(task.OutputFile);
     }
     run.Parallel = parsed.parallel;
+    if (parsed.queue)
+      run.OnState = [&](const app::TBatchState& state) {
+        saveQueue(queue.Note(jobs, plan, state));
+      };
     result = RunBatch(converter, run, std::cout);
   }
   // Files that never became a task count against the exit code as well.
   if (!plan.Skipped.empty()) {
-    std::cout << plan.Skipped.size() << " of " << jobs.RowCount()
+    std::cout << plan.Skipped.size() << " of " << plan.CheckedCount
               << " files skipped (could not be prepared)\n";
     if (result == 0 || result == 2) result = 1;
   }
@@ -268,7 +306,7 @@ Command AddConvertCommand(CLI::App& app) {
       "[--format CODE] [--output-dir DIR] [--trim START[,LENGTH]] [--crop TOP,LEFT,BOTTOM,RIGHT] "
       "[--quality-mode MODE] [--quality VALUE] [--speed PRESET] [--video-bitrate KBIT] "
       "[--loudness LUFS] "
-      "[--parallel N] [--] FILE...",
+      "[--parallel N] [--] FILE... | --queue LIST",
       "convert files to a catalogue format",
       "As the main window's Start does: the format and the output folder come from the settings "
       "file unless given (and are not stored), outputs are named NAME_(new).EXT. A file that "
@@ -276,12 +314,23 @@ Command AddConvertCommand(CLI::App& app) {
       "a file converts gets the next free NAME_(new_N).EXT. Ctrl-C, SIGTERM or a closed terminal "
       "stops every task; a stopped task's readable part is kept as NAME_(new).partial.EXT (exit "
       "130). Exit 2 when every file was converted but an input ended early (\"incomplete: the "
-      "input ended at 13.4 s of 60 s\"; its output is kept), 1 when a file failed or was skipped.");
+      "input ended at 13.4 s of 60 s\"; its output is kept), 1 when a file failed or was skipped. "
+      "--queue LIST runs a saved job list instead (one program at a time: LIST.lock): its "
+      "checked rows with their own edits; rows done before are left alone, a row that was "
+      "converting when its program ended is converted again from the start, and each status "
+      "is written back to LIST as it changes.");
   auto parsed = std::make_shared<TConvertArgs>();
   parsed->libraryDir = DefaultLibraryFolder();
   AddOptions(*command, *parsed);
   return {.Options = command, .Files = &parsed->files, .RunsTasks = true, .Run = [command, parsed] {
-            if (parsed->files.empty()) return UsageError(*command, "no file given");
+            if (parsed->queue && !parsed->files.empty())
+              return UsageError(*command, "--queue takes no FILE; the list names the files");
+            if (parsed->queue && parsed->editsGiven)
+              return UsageError(*command,
+                                "--trim and --crop do not go with --queue; the list's "
+                                "rows carry their own edits");
+            if (!parsed->queue && parsed->files.empty())
+              return UsageError(*command, "no file given");
             return RunConvertCommand(*parsed);
           }};
 }
