@@ -12,6 +12,11 @@ OpenFilesChooser& Chooser() {  // main thread only
   return chooser;
 }
 
+SaveFileChooser& SaveChooser() {  // main thread only
+  static SaveFileChooser chooser;
+  return chooser;
+}
+
 std::string FilterEntry(const TOpenFilter& filter) {
   std::string patterns;
   for (const auto& pattern : FilterPatterns(filter)) {
@@ -40,6 +45,20 @@ void SetOpenFilesChooser(OpenFilesChooser chooser) {
 
 std::vector<std::string> ChooseOpenFiles(QWidget* parent, const TOpenFilesRequest& request) {
   return Chooser() ? Chooser()(parent, request) : ShowFileDialog(parent, request);
+}
+
+void SetSaveFileChooser(SaveFileChooser chooser) {
+  SaveChooser() = std::move(chooser);
+}
+
+std::string ChooseSaveFile(QWidget* parent, const TOpenFilesRequest& request) {
+  if (SaveChooser()) return SaveChooser()(parent, request);
+  QString selected = QString::fromStdString(request.SelectedFilter);
+  // Asks before replacing an existing file (the dialog's own question).
+  return QFileDialog::getSaveFileName(parent, QString::fromStdString(request.Caption),
+                                      QString::fromStdString(request.Folder),
+                                      QString::fromStdString(request.Filters), &selected)
+      .toStdString();
 }
 
 std::string OpenDialogFilterText() {

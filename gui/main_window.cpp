@@ -14,11 +14,15 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/batch_summary.h"
 #include "app/destination_names.h"
 #include "app/folder_rules.h"
 #include "app/job_adder.h"
+#include "app/job_list_file.h"
 #include "app/job_list_keeper.h"
 #include "app/job_list_rules.h"
 #include "app/settings_file_check.h"
@@ -261,6 +265,9 @@ void TfrmMain::CreateMenus() {
                   {pmFile->addAction("&Clear", this, &TfrmMain::ClearClick), btnClear},
                   {pmFile->addAction("Se&ttings", this, &TfrmMain::SettingsClick), btnSettings},
                   {pmFile->addAction("&Start", this, &TfrmMain::StartClick), btnStart}};
+  pmFile->addSeparator();
+  pmFile->addAction("&Import List...", this, &TfrmMain::ImportListClick);
+  exportAction_ = pmFile->addAction("E&xport List...", this, &TfrmMain::ExportListClick);
   pmFile->addSeparator();
   pmFile->addAction("&Exit", this, &QWidget::close);
 
@@ -519,6 +526,7 @@ void TfrmMain::UpdateJobCommands() {
   for (QToolButton* button : {btnRemove, btnClear, btnEdit, btnSettings, btnStart})
     button->setEnabled(hasRows);
   for (const auto& [action, button] : fileActions_) action->setEnabled(button->isEnabled());
+  if (exportAction_ != nullptr) exportAction_->setEnabled(hasRows);
   if (undoAction_ != nullptr) {
     undoAction_->setEnabled(CanUndo());
     undoAction_->setText(!CanUndo() ? "&Undo" : undoClear_ ? "&Undo Clear" : "&Undo Remove");
@@ -632,6 +640,72 @@ void TfrmMain::UndoClick() {
   UpdateJobCommands();
   lvFIles->viewport()->update();
   emit FilesAdded();
+}
+
+namespace {
+constexpr const char* kJobListFilter = "Job lists (*.json)";
+}  // namespace
+
+void TfrmMain::ExportListClick() {
+  if (Jobs().Empty()) return;
+  TOpenFilesRequest request;
+  request.Caption = "Export List";
+  request.Filters = kJobListFilter;
+  request.SelectedFilter = kJobListFilter;
+  request.Folder = "jobs.json";
+  std::string file = ChooseSaveFile(this, request);
+  if (file.empty()) return;
+  if (std::filesystem::path(file).extension().empty()) file += ".json";
+  const platform::IniFile settings(SettingsFile());
+  const std::string error = WriteJobListFile(
+      file, JobListJson(Jobs(), settings::ReadInteger(settings, settings::Key::FormatCode)));
+  if (!error.empty())
+    platform::ShowMessage("Warning", "The list could not be exported: " + error,
+                          platform::MsgIcon::Warning, platform::MsgButtons::Ok);
+}
+
+void TfrmMain::ImportListClick() {
+  TOpenFilesRequest request;
+  request.Caption = "Import List";
+  request.Filters = kJobListFilter;
+  request.SelectedFilter = kJobListFilter;
+  const std::vector<std::string> files = ChooseOpenFiles(this, request);
+  if (files.empty()) return;
+  std::vector<TSkippedFile> skipped;
+  bool added = false;
+  for (const std::string& file : files) {
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    TSavedJobList list;
+    try {
+      if (!stream) throw EJobListFileError("it cannot be read");
+      list = ParseJobListJson(text.str());
+    } catch (const EJobListFileError& e) {
+      // The user's own file stays where it is.
+      platform::ShowMessage("Warning",
+                            "The list " + file + " could not be imported: " + e.what() + ".",
+                            platform::MsgIcon::Warning, platform::MsgButtons::Ok);
+      continue;
+    }
+    for (TJob& job : list.Jobs) {
+      if (Jobs().HasSource(job.Record.FileName)) {
+        skipped.push_back({job.Record.FileName, kSkipDuplicate});
+        continue;
+      }
+      Jobs().AddJob(RestoredJob(std::move(job)));
+      added = true;
+    }
+  }
+  if (skipped.empty())
+    barSkipped->hide();
+  else
+    barSkipped->Show(QString::fromStdString(SkippedFilesText(skipped)));
+  PlaceNotices();
+  if (added && lvFIles->SelectedRow() < 0) lvFIles->SelectRow(0);
+  UpdateJobCommands();
+  lvFIles->viewport()->update();
+  if (added) emit FilesAdded();
 }
 
 void TfrmMain::StartClick() {

@@ -71,6 +71,11 @@ class TfrmMain : public QWidget {
   void RemoveClick();
   void ClearClick();
   void UndoClick();
+  // File menu: the list with its edits and statuses written to a file of
+  // the user's choice, and a list file's rows added to the list (rows whose
+  // source is listed already are left out, as Add does).
+  void ExportListClick();
+  void ImportListClick();
   bool CanUndo() const { return !undoRows_.empty(); }
   void StartClick();
   void SettingsClick();  // toolbar and menu "Settings"
@@ -187,6 +192,7 @@ class TfrmMain : public QWidget {
   bool undoClear_ = false;  // the rows went by Clear (else by Remove)
   bool keepUndo_ = false;   // while Remove, Clear or Undo changes the list
   QAction* undoAction_ = nullptr;
+  QAction* exportAction_ = nullptr;
   // The saved list's file, and whether a change waits to be written.
   std::unique_ptr<TJobListKeeper> keeper_;
   bool savePending_ = false;

@@ -359,8 +359,9 @@ class TMainWindowTest : public QObject {
       for (QAction* a : window_->FileMenu().actions())
         if (!a->isSeparator() && a->isEnabled()) on << a->text();
       const QStringList expected =
-          rows ? QStringList{"&Add", "&Remove", "&Clear", "Se&ttings", "&Start", "&Exit"}
-               : QStringList{"&Add", "&Exit"};
+          rows ? QStringList{"&Add",   "&Remove",         "&Clear",          "Se&ttings",
+                             "&Start", "&Import List...", "E&xport List...", "&Exit"}
+               : QStringList{"&Add", "&Import List...", "&Exit"};
       QCOMPARE(on, expected);
     };
     check(false);

@@ -18,6 +18,7 @@
 
 #include "app/job_list_file.h"
 #include "app/job_list_keeper.h"
+#include "gui/file_choice.h"
 #include "gui/job_list_model.h"
 #include "gui/job_list_view.h"
 #include "gui/main_window.h"
@@ -228,6 +229,45 @@ class TSavedJobListTest : public QObject {
     Jobs().AddRow(before[0].Record, before[0].Destination);
     QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Jobs().RowCount(), 1);
+  }
+
+  // Export writes the list with its edits; Import adds a list's rows (not
+  // those listed already), and refuses a file that is no list, leaving it
+  // where it is.
+  void aListIsExportedAndImported() {
+    Start();
+    AddThroughDialog({guitest::VideoClip3s(), guitest::VideoClip1500ms()});
+    app::TlvFilesRecord record = Jobs().Record(1);
+    record.CropTop = 12;
+    record.TrimStart = 250000;
+    Jobs().SetRecord(1, record);
+    const std::vector<app::TJob> before = {Jobs().Job(0), Jobs().Job(1)};
+    const std::string exported = folder_ + "/mine";
+    app::SetSaveFileChooser([&](QWidget*, const app::TOpenFilesRequest&) { return exported; });
+    window_->ExportListClick();
+    app::SetSaveFileChooser(nullptr);
+    const app::TSavedJobList file = app::ParseJobListJson(ReadAll(exported + ".json"));
+    QCOMPARE(file.Jobs.size(), size_t{2});
+    QVERIFY(file.Jobs[1] == before[1]);
+
+    window_->JobView().SelectRow(0);
+    window_->RemoveClick();
+    QCOMPARE(Jobs().RowCount(), 1);
+    seams_.Files->Queue({exported + ".json"});
+    window_->ImportListClick();
+    QCOMPARE(Jobs().RowCount(), 2);
+    QVERIFY(Jobs().Job(0) == before[1]);  // kept, not imported twice
+    QVERIFY(Jobs().Job(1) == before[0]);  // the one that was gone
+
+    const std::string junk = folder_ + "/junk.json";
+    std::ofstream(junk) << "not a list";
+    seams_.Messages->Forget();
+    seams_.Files->Queue({junk});
+    window_->ImportListClick();
+    QCOMPARE(Jobs().RowCount(), 2);
+    QVERIFY(fs::exists(junk));
+    QCOMPARE(seams_.Messages->Shown().size(), size_t{1});
+    QVERIFY(seams_.Messages->Shown()[0].text.find(junk) != std::string::npos);
   }
 
   // Alt+E, C, Enter once cleared the whole list: the letter was Crop's too.
