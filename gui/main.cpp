@@ -3,8 +3,9 @@
 // to the job list as by Add.
 //
 // The job list is kept in the state folder (app/job_list_file.h) by the
-// one program that holds its lock; a program started while another holds
-// it runs with a list that is not saved, and says so.
+// one program that holds its lock. A program started while another holds
+// it hands its files to that one over D-Bus and ends (gui/single_instance.h);
+// without a session bus it runs with a list that is not saved, and says so.
 //
 // VVC_SCREENSHOT=<file.png> (used by `make run` without a display): about
 // three seconds after the start the main window is saved to that file and
@@ -20,6 +21,7 @@
 #include "gui/gui_application.h"
 #include "gui/main_window.h"
 #include "gui/message_box_dialog.h"
+#include "gui/single_instance.h"
 #include "gui/skin.h"
 #include "gui/splash_window.h"
 #include "media/player/media_player.h"
@@ -40,24 +42,42 @@ int main(int argc, char** argv) {
   media::TCustomPlayer::AllowOwnWindows(false);
   app::skin::Apply(application);
 
-  app::TfrmMain mainWindow;
+  std::vector<std::string> files;
+  const QStringList arguments = QApplication::arguments();
+  for (int i = 1; i < arguments.size(); ++i) files.push_back(arguments[i].toStdString());
+
+  // The program that holds the list's lock owns it; a second one hands its
+  // files to the first over D-Bus and ends. With no session bus (or no
+  // answer) it runs on with a list that is not saved, and says so.
   auto keeper = std::make_unique<app::TJobListKeeper>(app::DefaultJobListFile());
-  if (keeper->Own())
+  const bool owner = keeper->Own();
+  if (!owner && app::HandToRunningInstance(files)) return 0;
+
+  app::TfrmMain mainWindow;
+  // The crop, trim and watermark dialogs are created here once they exist.
+  app::TInstanceService instance([&mainWindow](const std::vector<std::string>& handed) {
+    // After the call has been answered: adding probes every file.
+    QTimer::singleShot(0, &mainWindow, [&mainWindow, handed] {
+      if (!handed.empty()) mainWindow.AddPaths(handed);
+      mainWindow.showNormal();
+      mainWindow.raise();
+      mainWindow.activateWindow();
+    });
+  });
+  if (owner) {
     mainWindow.KeepJobList(std::move(keeper));
-  else
+    instance.Register();
+  } else {
     platform::ShowMessage("Warning",
                           "Another Vey Video Converter owns the job list " + keeper->Path() +
                               ". This window's list is not saved.",
                           platform::MsgIcon::Warning, platform::MsgButtons::Ok);
-  // The crop, trim and watermark dialogs are created here once they exist.
+  }
 
   app::TfrmSplash splash(&mainWindow);
   splash.ShowNow();
   mainWindow.show();
 
-  std::vector<std::string> files;
-  const QStringList arguments = QApplication::arguments();
-  for (int i = 1; i < arguments.size(); ++i) files.push_back(arguments[i].toStdString());
   if (!files.empty()) QTimer::singleShot(0, &mainWindow, [&] { mainWindow.AddPaths(files); });
 
   if (const char* shot = std::getenv("VVC_SCREENSHOT"); shot != nullptr && *shot != '\0') {

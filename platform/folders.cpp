@@ -133,6 +133,11 @@ std::string SettingsFolder() {
 }
 
 std::string StateFolder() {
+  if (const std::string profile = Env("VVC_CONFIG_DIR"); !profile.empty()) {
+    const std::string folder = WithTrailingSlash(profile);
+    CreateFolderWithParents(folder);
+    return folder;
+  }
   std::string state = Env("XDG_STATE_HOME");
   if (state.empty() || state.front() != '/') state = HomeFolder() + "/.local/state";
   const std::string folder = WithTrailingSlash(WithoutTrailingSlash(state) + "/veyvideoconverter");

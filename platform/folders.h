@@ -19,6 +19,8 @@ std::string MediaLibraryFolder();
 std::string SettingsFolder();
 
 // Where the program keeps what it saves as it runs (the job list):
+// $VVC_CONFIG_DIR when set (a profile folder given for the run holds all of
+// it, so a run there never meets the user's own list), else
 // $XDG_STATE_HOME/veyvideoconverter/ when XDG_STATE_HOME is an absolute
 // path, else ~/.local/state/veyvideoconverter/; created when missing.
 std::string StateFolder();

@@ -56,20 +56,24 @@ class FoldersTest : public ::testing::Test {
 
 TEST_F(FoldersTest, StateFolderFollowsTheEnvironmentAndIsCreated) {
   struct Case {
+    const char* vvcConfigDir;  // relative to root_, or nullptr
     const char* xdgStateHome;  // relative to root_ ("/" first: as given), or nullptr
     const char* expected;      // relative to root_
   };
   const Case cases[] = {
-      {"state", "state/veyvideoconverter/"},
-      {"state/", "state/veyvideoconverter/"},
-      {nullptr, "home/.local/state/veyvideoconverter/"},
-      {"/relative/state", "home/.local/state/veyvideoconverter/"},  // relative: ignored
+      {nullptr, "state", "state/veyvideoconverter/"},
+      {nullptr, "state/", "state/veyvideoconverter/"},
+      {nullptr, nullptr, "home/.local/state/veyvideoconverter/"},
+      {nullptr, "/relative/state", "home/.local/state/veyvideoconverter/"},  // relative: ignored
+      {"profile", "state", "profile/"},  // a given profile folder holds it all
   };
   for (const Case& c : cases) {
     std::string xdg;
     if (c.xdgStateHome != nullptr)
       xdg =
           c.xdgStateHome[0] == '/' ? std::string(c.xdgStateHome + 1) : root_ + "/" + c.xdgStateHome;
+    const std::string profile = c.vvcConfigDir ? root_ + "/" + c.vvcConfigDir : "";
+    ScopedEnv config("VVC_CONFIG_DIR", c.vvcConfigDir ? profile.c_str() : nullptr);
     ScopedEnv state("XDG_STATE_HOME", c.xdgStateHome ? xdg.c_str() : nullptr);
     const std::string expected = root_ + "/" + c.expected;
     EXPECT_EQ(platform::StateFolder(), expected) << xdg;
