@@ -12,6 +12,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <tuple>
 
 #include "platform/folders.h"
 #include "platform/rename_no_replace.h"
@@ -203,17 +204,16 @@ std::string Text(const json& object, const char* key) {
   return TextOf(Field(object, key), key);
 }
 
-// A fixed-length array of 32-bit numbers.
-template <size_t N>
-std::array<int32_t, N> Int32s(const json& object, const char* key) {
+// Four 32-bit numbers (a box or a set of margins), for std::tie.
+std::tuple<int32_t, int32_t, int32_t, int32_t> Four(const json& object, const char* key) {
   const json& value = Field(object, key);
-  if (!value.is_array() || value.size() != N)
-    Bad(std::string("\"") + key + "\" is not a list of " + std::to_string(N) + " numbers");
-  std::array<int32_t, N> numbers{};
-  for (size_t i = 0; i < N; ++i)
+  if (!value.is_array() || value.size() != 4)
+    Bad(std::string("\"") + key + "\" is not a list of 4 numbers");
+  int32_t numbers[4] = {};
+  for (size_t i = 0; i < 4; ++i)
     numbers[i] = static_cast<int32_t>(IntegerValue(
         value[i], key, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-  return numbers;
+  return {numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
 TWmColor Color(const json& object, const char* key) {
@@ -252,20 +252,13 @@ TWmRec WaterMark(const json& value) {
   mark.Font.Underline = Bool(font, "underline");
   mark.Font.StrikeOut = Bool(font, "strikeOut");
   mark.Font.Color = Color(font, "color");
-  const auto textBox = Int32s<4>(value, "textBox");
-  mark.TextLeft = textBox[0];
-  mark.TextTop = textBox[1];
-  mark.TextWidth = textBox[2];
-  mark.TextHeight = textBox[3];
+  std::tie(mark.TextLeft, mark.TextTop, mark.TextWidth, mark.TextHeight) = Four(value, "textBox");
   mark.TextAlpha = Int32(value, "textAlpha");
   mark.BackColor = Color(value, "backColor");
   mark.HasBackColor = Bool(value, "hasBackColor");
   mark.ImageFile = Text(value, "imageFile");
-  const auto imageBox = Int32s<4>(value, "imageBox");
-  mark.ImageLeft = imageBox[0];
-  mark.ImageTop = imageBox[1];
-  mark.ImageWidth = imageBox[2];
-  mark.ImageHeight = imageBox[3];
+  std::tie(mark.ImageLeft, mark.ImageTop, mark.ImageWidth, mark.ImageHeight) =
+      Four(value, "imageBox");
   mark.ImageAlpha = Int32(value, "imageAlpha");
   mark.StartTime = Int32(value, "startSecond");
   mark.EndTime = Int32(value, "endSecond");
@@ -300,16 +293,9 @@ TJob Job(const json& value) {
   r.TrimStart = Int64(trim, "startMicroseconds");
   r.TrimLength = Int64(trim, "lengthMicroseconds");
   r.Zoom = Text(value, "zoom");
-  const auto crop = Int32s<4>(value, "crop");
-  r.CropTop = crop[0];
-  r.CropLeft = crop[1];
-  r.CropBottom = crop[2];
-  r.CropRight = crop[3];
-  const auto preview = Int32s<4>(value, "cropPreview");
-  r.PreviewTop = preview[0];
-  r.PreviewLeft = preview[1];
-  r.PreviewBottom = preview[2];
-  r.PreviewRight = preview[3];
+  std::tie(r.CropTop, r.CropLeft, r.CropBottom, r.CropRight) = Four(value, "crop");
+  std::tie(r.PreviewTop, r.PreviewLeft, r.PreviewBottom, r.PreviewRight) =
+      Four(value, "cropPreview");
   const json& effects = Object(value, "effects");
   r.Brightness = Int32(effects, "brightness");
   r.Contrast = Int32(effects, "contrast");

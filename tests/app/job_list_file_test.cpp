@@ -25,24 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 void WriteAll(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 app::TlvFilesRecord Rec(const std::string& source, const std::string& output = "") {
@@ -241,15 +226,16 @@ TEST_F(JobListFileOnDisk, ANewListReplacesTheOldWholeAndTheOldStaysAsBackup) {
   jobs.AddRow(Rec("/first.mp4"), "first.mp4");
   const std::string first = app::JobListJson(jobs, 1);
   ASSERT_EQ(app::WriteJobListFile(path_, first), "");
-  EXPECT_EQ(ReadAll(path_), first);
-  EXPECT_EQ(Names(folder_), std::vector<std::string>{"jobs.json"});
+  EXPECT_EQ(testsupport::ReadFile(path_), first);
+  EXPECT_EQ(testsupport::FileNames(folder_), std::vector<std::string>{"jobs.json"});
 
   const std::string second = SavedText();
   ASSERT_EQ(app::WriteJobListFile(path_, second), "");
-  EXPECT_EQ(ReadAll(path_), second);
-  EXPECT_EQ(ReadAll(path_ + ".bak"), first);
+  EXPECT_EQ(testsupport::ReadFile(path_), second);
+  EXPECT_EQ(testsupport::ReadFile(path_ + ".bak"), first);
   // No temporary file is left beside them.
-  EXPECT_EQ(Names(folder_), (std::vector<std::string>{"jobs.json", "jobs.json.bak"}));
+  EXPECT_EQ(testsupport::FileNames(folder_),
+            (std::vector<std::string>{"jobs.json", "jobs.json.bak"}));
   EXPECT_EQ(fs::status(path_).permissions() & fs::perms::others_read, fs::perms::none);
 
   // A folder that is not there: the reason, and nothing written.
@@ -273,7 +259,7 @@ void ExpectMovedAside(const std::string& path, const std::string& bytes, const s
   ASSERT_NE(loaded.MovedAside, "");
   EXPECT_EQ(loaded.MovedAside.rfind(path + ".damaged-", 0), 0u) << loaded.MovedAside;
   EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
-  EXPECT_EQ(ReadAll(loaded.MovedAside), bytes);
+  EXPECT_EQ(testsupport::ReadFile(loaded.MovedAside), bytes);
   EXPECT_NE(loaded.Message.find(path), std::string::npos) << loaded.Message;
   EXPECT_NE(loaded.Message.find(loaded.MovedAside), std::string::npos) << loaded.Message;
   fs::remove(loaded.MovedAside);
@@ -281,7 +267,7 @@ void ExpectMovedAside(const std::string& path, const std::string& bytes, const s
 
 TEST_F(JobListFileOnDisk, AFileCutShortAtAnyByteIsMovedAside) {
   ASSERT_EQ(app::WriteJobListFile(path_, SavedText()), "");
-  const std::string whole = ReadAll(path_);
+  const std::string whole = testsupport::ReadFile(path_);
   fs::remove(path_);
   ASSERT_GT(whole.size(), 1000u);
   for (size_t length = 0; length < whole.size(); ++length) {
@@ -346,8 +332,8 @@ TEST_F(JobListFileOnDisk, TwoDamagedFilesInOneSecondGetNamesOfTheirOwn) {
   ASSERT_NE(first, "");
   ASSERT_NE(second, "");
   EXPECT_NE(first, second);
-  EXPECT_EQ(ReadAll(first), "first");
-  EXPECT_EQ(ReadAll(second), "second");
+  EXPECT_EQ(testsupport::ReadFile(first), "first");
+  EXPECT_EQ(testsupport::ReadFile(second), "second");
 }
 
 TEST_F(JobListFileOnDisk, OneKeeperOwnsTheListAndSavesOnlyChanges) {
@@ -367,14 +353,14 @@ TEST_F(JobListFileOnDisk, OneKeeperOwnsTheListAndSavesOnlyChanges) {
   // (the file is removed to see whether anything writes it again).
   jobs.SetProgress(0, 10);
   ASSERT_EQ(owner->Save(jobs, 1), "");
-  EXPECT_NE(ReadAll(path_).find("\"interrupted\""), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(path_).find("\"interrupted\""), std::string::npos);
   fs::remove(path_);
   jobs.SetProgress(0, 50);
   ASSERT_EQ(owner->Save(jobs, 1), "");
   EXPECT_FALSE(fs::exists(path_));
   jobs.SetDone(0);
   ASSERT_EQ(owner->Save(jobs, 1), "");
-  EXPECT_NE(ReadAll(path_).find("\"done\""), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(path_).find("\"done\""), std::string::npos);
 
   // The lock goes with its owner (and with its process, however it ends).
   owner.reset();
@@ -414,7 +400,7 @@ TEST_F(JobListFileOnDisk, RestoredRowsFollowTheRestartRulesAndStaleWorkFilesGo) 
   EXPECT_TRUE(after.Checked(1));
   EXPECT_EQ(after.Text(1, app::jcProgress), "interrupted");
   EXPECT_EQ(after.Job(2).Status, app::TJobStatus::Waiting);
-  EXPECT_EQ(Names(out), (std::vector<std::string>{"a_(new).mp4", "notes.part"}));
+  EXPECT_EQ(testsupport::FileNames(out), (std::vector<std::string>{"a_(new).mp4", "notes.part"}));
 }
 
 }  // namespace

@@ -36,22 +36,6 @@ std::string LongClip() {
        "-c:a", "aac", "-b:a", "128k", "-shortest"});
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  if (!fs::exists(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class JobQueue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,7 +73,7 @@ class JobQueue : public ::testing::Test {
 
   // The list as it is on disk now; every read must be a whole list.
   app::TSavedJobList OnDisk() {
-    const std::string text = ReadAll(list_);
+    const std::string text = testsupport::ReadFile(list_);
     try {
       return app::ParseJobListJson(text);
     } catch (const std::exception& e) {
@@ -123,7 +107,7 @@ TEST_F(JobQueue, AListKilledInTheMiddleOfItsBatchGoesOnWhereItEndedAtTheNextRun)
   jobs.AddRow(first, "");
   jobs.SetChecked(2, false);
   ASSERT_EQ(app::WriteJobListFile(list_, app::JobListJson(jobs, 2604)), "");
-  const std::vector<app::TJob> saved = app::ParseJobListJson(ReadAll(list_)).Jobs;
+  const std::vector<app::TJob> saved = app::ParseJobListJson(testsupport::ReadFile(list_)).Jobs;
 
   Spawn();
   // Wait (no time limit of our own: ctest's applies) until the first job is
@@ -133,20 +117,20 @@ TEST_F(JobQueue, AListKilledInTheMiddleOfItsBatchGoesOnWhereItEndedAtTheNextRun)
   for (;;) {
     int status = 0;
     ASSERT_EQ(waitpid(child_, &status, WNOHANG), 0) << "ended before the kill:\n"
-                                                    << ReadAll(root_ + "/first.log");
+                                                    << testsupport::ReadFile(root_ + "/first.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!fs::exists(list_)) continue;
     const app::TSavedJobList now = OnDisk();
     ASSERT_FALSE(HasFailure());
     if (!refusedSecond && now.Jobs.size() == 3) {
       std::string out, err;
-      const std::string before = ReadAll(list_);
+      const std::string before = testsupport::ReadFile(list_);
       EXPECT_EQ(testsupport::RunProgram(Args(), &out, &err), 1) << out << err;
       EXPECT_NE(err.find("owned by another program"), std::string::npos) << err;
       refusedSecond = true;
     }
     bool writing = false;
-    for (const std::string& name : Names(out_))
+    for (const std::string& name : testsupport::FileNames(out_))
       writing |= name.rfind(".mpeg4_aac_640x480_40s", 0) == 0 && name.size() > 5 &&
                  name.compare(name.size() - 5, 5, ".part") == 0;
     if (now.Jobs.size() == 3 && now.Jobs[0].Status == app::TJobStatus::Done &&
@@ -186,8 +170,9 @@ TEST_F(JobQueue, AListKilledInTheMiddleOfItsBatchGoesOnWhereItEndedAtTheNextRun)
   EXPECT_EQ(done.Jobs[1].Status, app::TJobStatus::Done);
   EXPECT_EQ(done.Jobs[1].Record.OutputFile, secondOutput);
   EXPECT_EQ(done.Jobs[2].Status, app::TJobStatus::Waiting);
-  EXPECT_EQ(Names(out_), (std::vector<std::string>{"mpeg4_aac_640x480_(new).avi",
-                                                   "mpeg4_aac_640x480_40s_(new).avi"}));
+  EXPECT_EQ(
+      testsupport::FileNames(out_),
+      (std::vector<std::string>{"mpeg4_aac_640x480_(new).avi", "mpeg4_aac_640x480_40s_(new).avi"}));
   EXPECT_EQ(fs::last_write_time(firstOutput), firstWritten);
   EXPECT_NEAR(testsupport::ProbeDuration(firstOutput), 1.5, 0.15);
   EXPECT_NEAR(testsupport::ProbeDuration(secondOutput), 40.0, 0.2);

@@ -29,13 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 app::TJob Row(const std::string& source, const std::string& output) {
   app::TJob job;
   job.Record.FileName = source;
@@ -68,7 +61,7 @@ class TSavedJobListTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
 
-  app::TSavedJobList OnDisk() { return app::ParseJobListJson(ReadAll(listFile_)); }
+  app::TSavedJobList OnDisk() { return app::ParseJobListJson(testsupport::ReadFile(listFile_)); }
 
   void AddThroughDialog(std::vector<std::string> files) {
     seams_.Files->Queue(std::move(files));
@@ -246,7 +239,8 @@ class TSavedJobListTest : public QObject {
     app::SetSaveFileChooser([&](QWidget*, const app::TOpenFilesRequest&) { return exported; });
     window_->ExportListClick();
     app::SetSaveFileChooser(nullptr);
-    const app::TSavedJobList file = app::ParseJobListJson(ReadAll(exported + ".json"));
+    const app::TSavedJobList file =
+        app::ParseJobListJson(testsupport::ReadFile(exported + ".json"));
     QCOMPARE(file.Jobs.size(), size_t{2});
     QVERIFY(file.Jobs[1] == before[1]);
 

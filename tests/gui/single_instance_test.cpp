@@ -19,17 +19,9 @@
 #include "app/global_object.h"
 #include "app/job_list_file.h"
 #include "tests/gui/support/gui_harness.h"
+#include "tests/support/fixtures.h"
 
-namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class TSingleInstanceTest : public QObject {
   Q_OBJECT
@@ -55,7 +47,7 @@ class TSingleInstanceTest : public QObject {
   bool ListHolds(const std::string& source) {
     if (!std::filesystem::exists(ListFile())) return false;
     try {
-      for (const app::TJob& job : app::ParseJobListJson(ReadAll(ListFile())).Jobs)
+      for (const app::TJob& job : app::ParseJobListJson(testsupport::ReadFile(ListFile())).Jobs)
         if (job.Record.FileName == source) return true;
     } catch (const std::exception& e) {
       qFatal("the list file is not a whole list while both programs run: %s", e.what());
@@ -96,7 +88,7 @@ class TSingleInstanceTest : public QObject {
     // Waits for the first program to offer its name (ctest's limit applies
     // to a program that never does).
     QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(app::kDesktopAppId).value(),
-                             120000);
+                             60000);
 
     const QFileInfo clip(QString::fromStdString(guitest::VideoClip3s()));
     QProcess second;
@@ -110,7 +102,7 @@ class TSingleInstanceTest : public QObject {
     QCOMPARE(first_.state(), QProcess::Running);
     // The first program has the file, by its whole path, in its saved list.
     const std::string source = clip.absoluteFilePath().toStdString();
-    QTRY_VERIFY_WITH_TIMEOUT(ListHolds(source), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(ListHolds(source), 60000);
     QVERIFY(!std::filesystem::exists(ListFile() + ".damaged"));
   }
 };

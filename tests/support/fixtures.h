@@ -23,6 +23,10 @@ std::string TempFolder(const std::string& tag);
 
 // Writes `text` to the file at `path`, creating its folders first.
 void WriteFile(const std::string& path, const std::string& text);
+// The whole content of a file, as bytes ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+// The names in a folder (hidden ones too), sorted; none for a missing one.
+std::vector<std::string> FileNames(const std::string& folder);
 
 // Runs a program (no shell) and returns its exit code (128 + the signal
 // when a signal ended it); stdout in `out`.
