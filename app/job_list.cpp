@@ -99,9 +99,14 @@ void TJobList::SetWaiting(int row) {
 
 void TJobList::SetProgress(int row, int percent) {
   TJob& job = jobs_.at(row);
+  const bool started = job.Status != TJobStatus::Converting;
   job.Status = TJobStatus::Converting;
   job.Percent = percent;
-  Changed(row, TJobListObserver::ptStatus);
+  if (started) {
+    Changed(row, TJobListObserver::ptStatus);
+  } else if (observer_) {
+    observer_->JobChanged(row, TJobListObserver::ptStatus);
+  }
 }
 
 void TJobList::SetDone(int row) {

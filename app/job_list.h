@@ -69,8 +69,9 @@ class TJobList {
 
   // One observer at a time (nullptr: none); it must outlive its watching.
   void SetObserver(TJobListObserver* observer) { observer_ = observer; }
-  // Told after every change of any kind, besides the observer (the keeping
-  // of the saved list); empty: nobody.
+  // Told after every change, besides the observer (the keeping of the saved
+  // list), except a converting job's new percentage, which nothing saved
+  // holds; empty: nobody.
   void SetOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 
   int RowCount() const { return static_cast<int>(jobs_.size()); }

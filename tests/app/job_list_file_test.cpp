@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -204,6 +205,46 @@ TEST(JobListFile, ARowThatWasConvertingIsSavedInterruptedAndRestartRulesApply) {
     EXPECT_EQ(job.Status, c.restored) << static_cast<int>(c.saved);
     EXPECT_EQ(job.Checked, c.restoredChecked) << static_cast<int>(c.saved);
     EXPECT_FALSE(job.Queued);
+  }
+}
+
+// What the keeping of the saved list hears of: every change that the file
+// holds, and not a converting job's percentage.
+TEST(JobListFile, TheListTellsOfEveryChangeTheFileHolds) {
+  struct Case {
+    const char* what;
+    std::function<void(app::TJobList&)> change;
+    int told;
+  };
+  const Case cases[] = {
+      {"add", [](app::TJobList& j) { j.AddRow(Rec("/b.mp4"), "b.mp4"); }, 1},
+      {"insert", [](app::TJobList& j) { j.InsertJob(0, j.Job(0)); }, 1},
+      {"remove", [](app::TJobList& j) { j.RemoveRow(0); }, 1},
+      {"clear", [](app::TJobList& j) { j.Clear(); }, 1},
+      {"record", [](app::TJobList& j) { j.SetRecord(0, Rec("/a.mp4", "/o.mp4")); }, 1},
+      {"uncheck", [](app::TJobList& j) { j.SetChecked(0, false); }, 1},
+      {"output", [](app::TJobList& j) { j.SetOutputFile(0, "/x/a.mp4"); }, 1},
+      {"trimmed", [](app::TJobList& j) { j.SetTrimmedSeconds(0, 3); }, 1},
+      {"queued", [](app::TJobList& j) { j.SetWaiting(0); }, 1},
+      {"started", [](app::TJobList& j) { j.SetProgress(0, 0); }, 1},
+      {"percentages",
+       [](app::TJobList& j) {
+         j.SetProgress(0, 1);
+         for (int p = 2; p < 100; ++p) j.SetProgress(0, p);
+       },
+       1},
+      {"done", [](app::TJobList& j) { j.SetDone(0); }, 1},
+      {"failed", [](app::TJobList& j) { j.SetFailed(0, "no"); }, 1},
+      {"stopped", [](app::TJobList& j) { j.SetStopped(0); }, 1},
+      {"incomplete", [](app::TJobList& j) { j.SetIncomplete(0, "short"); }, 1},
+  };
+  for (const Case& c : cases) {
+    app::TJobList jobs;
+    jobs.AddRow(Rec("/a.mp4"), "a.mp4");
+    int told = 0;
+    jobs.SetOnChanged([&told] { ++told; });
+    c.change(jobs);
+    EXPECT_EQ(told, c.told) << c.what;
   }
 }
 
