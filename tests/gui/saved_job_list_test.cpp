@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTreeView>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,11 +19,16 @@
 
 #include "app/job_list_file.h"
 #include "app/job_list_keeper.h"
+#include "gui/batch_run.h"
 #include "gui/file_choice.h"
+#include "gui/gui_application.h"
 #include "gui/job_list_model.h"
 #include "gui/job_list_view.h"
 #include "gui/main_window.h"
+#include "gui/system_actions.h"
+#include "platform/ini_file.h"
 #include "tests/gui/support/gui_harness.h"
+#include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -128,6 +134,47 @@ class TSavedJobListTest : public QObject {
     Jobs().SetChecked(0, true);
     QVERIFY(!model.data(model.index(0, app::jcSource), Qt::ForegroundRole).isValid());
     QVERIFY(seams_.Messages->Shown().empty());
+  }
+
+  // Start after a restart: the interrupted row converts again, from its
+  // start, to its own name; the done row is left alone; nothing partial
+  // stays in the folder; the file says both are done.
+  void startConvertsTheInterruptedRowAgainAndLeavesTheDoneOne() {
+    const std::string out = folder_ + "/out";
+    fs::create_directory(out);
+    platform::IniFile ini(seams_.Settings->SettingsFile());
+    ini.WriteString("settings", "FormatCode", "4");  // iPod MPEG-4 Mini, 320 x 240
+    ini.WriteString("settings", "OutPutDir", out);
+    app::SetSystemHandlers({[] { return true; }, [] { return true; }, [] {},
+                            [](const app::TBatchNotice&) { return true; }});
+    app::TJobList saved;
+    app::TJob done = Row(guitest::VideoClip3s(), out + "/gui_clip_3s_(new).mp4");
+    done.Status = app::TJobStatus::Done;
+    app::TJob converting = Row(guitest::VideoClip1500ms(), out + "/gui_clip_1500ms_(new).mp4");
+    converting.Status = app::TJobStatus::Converting;
+    converting.Record.TrimLength = 1000000;
+    for (const app::TJob& job : {done, converting}) saved.AddJob(job);
+    QCOMPARE(app::WriteJobListFile(listFile_, app::JobListJson(saved, 4)), std::string());
+    testsupport::WriteFile(done.Record.OutputFile, "converted before");
+    testsupport::WriteFile(out + "/.gui_clip_1500ms_(new).mp4.q8w2e4.part", "half");
+
+    Start();
+    QCOMPARE(Jobs().Text(1, app::jcProgress), std::string("interrupted"));
+    window_->StartClick();
+    app::SetSystemHandlers({});
+    QCOMPARE(window_->BatchRun().TaskRows(), std::vector<int>{1});
+    QCOMPARE(Jobs().Text(1, app::jcProgress), std::string("100%"));
+    QCOMPARE(testsupport::FileNames(out),
+             (std::vector<std::string>{"gui_clip_1500ms_(new).mp4", "gui_clip_3s_(new).mp4"}));
+    QCOMPARE(testsupport::ReadFile(done.Record.OutputFile), std::string("converted before"));
+    const std::string output = out + "/gui_clip_1500ms_(new).mp4";
+    QCOMPARE(testsupport::FfprobeEntries(output, "stream=codec_name,width,height", "v:0"),
+             std::string("codec_name=mpeg4\nwidth=320\nheight=240\n"));
+    QVERIFY(std::abs(testsupport::ProbeDuration(output) - 1.0) < 0.15);
+    QCoreApplication::processEvents();
+    const app::TSavedJobList onDisk = OnDisk();
+    QCOMPARE(onDisk.Jobs.at(0).Status, app::TJobStatus::Done);
+    QCOMPARE(onDisk.Jobs.at(1).Status, app::TJobStatus::Done);
   }
 
   void everyChangeReachesTheFile() {
@@ -293,7 +340,7 @@ class TSavedJobListTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  app::TVeyApplication application(argc, argv);  // serves posted calls, as the program's
   TSavedJobListTest test;
   return QTest::qExec(&test, argc, argv);
 }
