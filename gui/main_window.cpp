@@ -709,9 +709,6 @@ void TfrmMain::ImportListClick() {
 }
 
 void TfrmMain::StartClick() {
-  // A list restored at the start was never added in this run: the
-  // converter's libraries are loaded here as Add loads them.
-  if (!converter_.LoadLibraries(platform::MediaLibraryFolder())) return;
   batch_->Start();
 }
 
