@@ -173,7 +173,9 @@ int RunConvertCommand(const TConvertArgs& parsed) {
                              parsed.formatCode,
                              std::nullopt,
                              parsed.rate,
-                             parsed.loudness};
+                             parsed.loudness,
+                             /*BuildAtStart=*/true,
+                             {}};
 
   // The format must be one the loaded libraries can produce.
   const int code = parsed.formatCode ? *parsed.formatCode
@@ -208,8 +210,23 @@ int RunConvertCommand(const TConvertArgs& parsed) {
     jobs.AddRow(std::move(record), "");
   }
 
+  // No source is read before its task starts, so a batch of thousands
+  // starts at once; each task's line, with the picture it makes, comes as
+  // it starts (the first that can start do so while the list is printed).
   media::TMediaConverter converter;
   app::TBatchPlan plan;
+  TaskLines taskLines;
+  options.Built = [&plan, &taskLines](int taskIndex, const app::TBuildResult& build,
+                                      const media::TOutputOptions&) {
+    if (taskIndex < 0 || taskIndex >= static_cast<int>(plan.Tasks.size())) return;
+    const app::TPreparedTask& task = plan.Tasks[static_cast<size_t>(taskIndex)];
+    const std::string picture = build.VideoOutput ? std::to_string(build.TargetWidth) + "x" +
+                                                        std::to_string(build.TargetHeight)
+                                                  : "audio only";
+    taskLines.Post(app::TaskCounterText(taskIndex, static_cast<int>(plan.Tasks.size())) + " " +
+                   task.SourceFile + " -> " + task.OutputFile + " (" + picture + ")");
+    if (!build.Notice.empty()) taskLines.Post("  note: " + build.Notice);
+  };
   try {
     plan = app::PrepareBatch(converter, jobs, options, Interrupted);
   } catch (const std::exception& e) {
@@ -228,16 +245,6 @@ int RunConvertCommand(const TConvertArgs& parsed) {
     std::fprintf(stderr, "vvc-cli: convert: skipped %s%s\n",
                  named ? "" : (skipped.SourceFile + ": ").c_str(), skipped.Error.c_str());
   }
-  for (const app::TPreparedTask& task : plan.Tasks) {
-    const std::string picture =
-        task.Build.VideoOutput
-            ? std::to_string(task.Build.TargetWidth) + "x" + std::to_string(task.Build.TargetHeight)
-            : "audio only";
-    std::printf("%s %s -> %s (%s)\n",
-                app::TaskCounterText(task.TaskIndex, static_cast<int>(plan.Tasks.size())).c_str(),
-                task.SourceFile.c_str(), task.OutputFile.c_str(), picture.c_str());
-    if (!task.Build.Notice.empty()) std::printf("  note: %s\n", task.Build.Notice.c_str());
-  }
   std::fflush(stdout);
 
   // Progress, pause and resume, stopping and the summary of the tasks as
@@ -250,6 +257,7 @@ int RunConvertCommand(const TConvertArgs& parsed) {
       run.OutputNames.push_back(task.OutputFile);
     }
     run.Parallel = parsed.parallel;
+    run.Lines = &taskLines;
     result = RunBatch(converter, run, std::cout);
   }
   // Files that never became a task count against the exit code as well.

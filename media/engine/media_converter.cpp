@@ -88,30 +88,28 @@ class TStreamDefaults {
 
 std::string TCustomMediaConverter::FileConflict(const std::string& fileName, bool output) const {
   const TFileIdentity identity = IdentifyFile(fileName);
-  using TNamedFile = std::pair<const TFileIdentity*, const std::string*>;
-  for (TConvertTask* task : tasks_.Snapshot()) {
-    // The files of the task: open, or kept as records until it starts.
-    std::vector<TNamedFile> inputs, outputs;
-    if (const TConvertTask::TDeferredFiles* deferred = task->DeferredFiles()) {
-      inputs.emplace_back(&deferred->InputIdentity, &deferred->InputName);
-      outputs.emplace_back(&deferred->OutputIdentity, &deferred->OutputName);
-    } else {
-      for (const auto& input : task->Files().Inputs)
-        inputs.emplace_back(&input.Identity, &input.FileName);
-      for (const auto& other : task->Files().Outputs)
-        outputs.emplace_back(&other.Identity, &other.FileName);
-    }
-    if (output)
-      for (const auto& [inputIdentity, inputName] : inputs)
-        if (SameFile(identity, *inputIdentity))
-          return "Output file " + fileName + " is the same file as the input " + *inputName +
+  std::string conflict;
+  // The files of each task: open, or kept as records until it starts.
+  auto againstInput = [&](const TFileIdentity& other, const std::string& name) {
+    if (output && conflict.empty() && SameFile(identity, other))
+      conflict = "Output file " + fileName + " is the same file as the input " + name +
                  "; choose another output name";
-    for (const auto& [otherIdentity, otherName] : outputs)
-      if (SameFile(identity, *otherIdentity))
-        return output
-                   ? "Output file " + fileName + " is already the output " + *otherName +
-                         " of this batch; choose another output name"
-                   : "Input file " + fileName + " is the output " + *otherName + " of this batch";
+  };
+  auto againstOutput = [&](const TFileIdentity& other, const std::string& name) {
+    if (conflict.empty() && SameFile(identity, other))
+      conflict = output ? "Output file " + fileName + " is already the output " + name +
+                              " of this batch; choose another output name"
+                        : "Input file " + fileName + " is the output " + name + " of this batch";
+  };
+  for (TConvertTask* task : tasks_.Snapshot()) {
+    if (const TConvertTask::TDeferredFiles* deferred = task->DeferredFiles()) {
+      againstInput(deferred->InputIdentity, deferred->InputName);
+      againstOutput(deferred->OutputIdentity, deferred->OutputName);
+    } else {
+      for (const auto& input : task->Files().Inputs) againstInput(input.Identity, input.FileName);
+      for (const auto& other : task->Files().Outputs) againstOutput(other.Identity, other.FileName);
+    }
+    if (!conflict.empty()) return conflict;
   }
   return {};
 }
@@ -332,6 +330,43 @@ bool TCustomMediaConverter::DeferTaskFiles(int taskIndex) {
   files->Verbose = task->State().Verbose;
   task->DeferFiles(std::move(files));
   return true;
+}
+
+int TCustomMediaConverter::AddTaskBuiltAtStart(const std::string& inputName,
+                                               const std::string& outputName,
+                                               TConvertTask::TBuildRecords build) {
+  CheckNotWorking("AddTask");
+  try {
+    if (!LibraryLoader().LibsLoaded(ConverterLibraries))
+      throw EngineException("LibAVCodec not loaded.");
+    for (const auto& [name, output] : {std::pair{&inputName, false}, {&outputName, true}}) {
+      const std::string conflict = FileConflict(*name, output);
+      if (!conflict.empty()) {
+        lastErrMsg_ = conflict;
+        return -1;
+      }
+    }
+    if (SameFile(IdentifyFile(inputName), IdentifyFile(outputName))) {
+      lastErrMsg_ = "Output file " + outputName + " is the same file as the input " + inputName +
+                    "; choose another output name";
+      return -1;
+    }
+    auto files = std::make_unique<TConvertTask::TDeferredFiles>();
+    files->InputName = inputName;
+    files->InputIdentity = IdentifyFile(inputName);
+    ResetInputOptions(files->Input);
+    files->OutputName = outputName;
+    files->OutputIdentity = IdentifyFile(outputName);
+    ResetOutputOptions(files->Output);
+    files->Verbose = verbose_;
+    files->Build = std::move(build);
+    auto task = std::make_unique<TConvertTask>(this, false);
+    task->DeferFiles(std::move(files));
+    return tasks_.Add(std::move(task));
+  } catch (const std::exception& e) {
+    lastErrMsg_ = e.what();
+    return -1;
+  }
 }
 
 bool TCustomMediaConverter::SetUpDeferredFiles(TConvertTask& task,

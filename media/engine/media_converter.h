@@ -54,6 +54,15 @@ class TCustomMediaConverter : public TMediaComponent {
   // files needs neither thousands of descriptors nor a megabyte per file.
   // False (and the task unchanged) for any other task.
   bool DeferTaskFiles(int taskIndex);
+  // Adds a task of one input and one output that opens neither now: when
+  // it starts, `build` fills their option records on the task's own thread
+  // (from defaults, with the names set) and the files are set up from them
+  // as a deferred task's are; a failure of either fails the task with the
+  // reason. Only the names are checked now, against the batch's other
+  // files, so a queue of thousands is added without reading one. The
+  // index of the new task, or -1 with the reason in LastErrMsg().
+  int AddTaskBuiltAtStart(const std::string& inputName, const std::string& outputName,
+                          TConvertTask::TBuildRecords build);
   void ClearTasks();
   void RemoveTask(int taskIndex);
   void StartTask(int threadCount);
