@@ -230,6 +230,10 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
   // failed one leaves every row as it was.
   std::vector<std::string> zooms;  // of each prepared task, in task order
   bool optionsChecked = false;     // the entry's encoder options, once a batch
+  // Built at start: the sources tried for that check (a batch of broken
+  // files is not read through at set-up).
+  constexpr int kCheckAttempts = 3;
+  int checkAttempts = 0;
   std::set<std::string> plannedOutputs;
   // What the tasks that build their options at start read then.
   const auto shared = options.BuildAtStart ? std::make_shared<const TBatchOptions>(options)
@@ -270,6 +274,28 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     plan.FormatCode = code;
 
     if (options.BuildAtStart) {
+      // What is wrong with the format or the run's own options (not with a
+      // source) still ends the preparation before any work: the options are
+      // built once here, from the first sources that open.
+      if (!optionsChecked && checkAttempts < kCheckAttempts) {
+        ++checkAttempts;
+        TProbeCloser closer(probe);
+        std::string error;
+        if (OpenSource(probe, record.FileName, error)) {
+          const TBuildContext quiet{options.Settings, options.Presets,
+                                    [](const std::string&, const std::string&) { return true; },
+                                    options.Rate, options.Loudness};
+          media::TInputOptions input;
+          media::ResetInputOptions(input);
+          input.FileName = record.FileName;
+          media::TOutputOptions output;
+          media::ResetOutputOptions(output);
+          output.FileName = outputFile;
+          const TBuildResult build = BuildJobOptions(quiet, record, code, probe, input, output);
+          if (build.VideoOutput) CheckVideoOptions(code, output);
+          optionsChecked = true;
+        }
+      }
       const int taskIndex = converter.AddTaskBuiltAtStart(
           record.FileName, outputFile, BuildAtStart(shared, record, code, converter.TaskCount()));
       if (taskIndex < 0) {

@@ -46,18 +46,20 @@ struct TBatchOptions {
   TRateChoice Rate{};
   // Replaces the user's loudness normalisation (not stored).
   std::optional<int> Loudness{};
-  // Set: the preparation opens no source. A job's source is only checked
-  // with stat() (a regular file that can be read) and its output named;
-  // its options are built when its task starts, on the task's thread, and
-  // what would have left the job out here (a source that does not open,
-  // options that cannot be built, files the converter refuses) fails the
-  // task with the same reason. The plan's Build of such a task stays
-  // empty and its Output holds only the name and CustomHook.
+  // Set: a job's source is only checked with stat() (a regular file that
+  // can be read) and its output named; its options are built when its task
+  // starts, on the task's thread, and what would have left the job out here
+  // (a source that does not open, options that cannot be built, files the
+  // converter refuses) fails the task with the same reason. Only the first
+  // sources that open (at most three) are read here, to build the options
+  // once: what is wrong with the format or the run's options still ends
+  // the preparation. The plan's Build of such a task stays empty and its
+  // Output holds only the name and CustomHook.
   bool BuildAtStart = false;
   // With BuildAtStart: told, on the task's thread, what a task's options
   // were built as when it starts.
   std::function<void(int taskIndex, const TBuildResult& build, const media::TOutputOptions& output)>
-      Built;
+      Built{};
 };
 
 // A job that became task `TaskIndex`.
