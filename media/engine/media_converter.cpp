@@ -88,30 +88,40 @@ class TStreamDefaults {
 
 std::string TCustomMediaConverter::FileConflict(const std::string& fileName, bool output) const {
   const TFileIdentity identity = IdentifyFile(fileName);
-  std::string conflict;
-  // The files of each task: open, or kept as records until it starts.
-  auto againstInput = [&](const TFileIdentity& other, const std::string& name) {
-    if (output && conflict.empty() && SameFile(identity, other))
-      conflict = "Output file " + fileName + " is the same file as the input " + name +
-                 "; choose another output name";
+  auto text = [&](bool otherIsOutput, const std::string& name) {
+    if (!otherIsOutput)
+      return "Output file " + fileName + " is the same file as the input " + name +
+             "; choose another output name";
+    return output ? "Output file " + fileName + " is already the output " + name +
+                        " of this batch; choose another output name"
+                  : "Input file " + fileName + " is the output " + name + " of this batch";
   };
-  auto againstOutput = [&](const TFileIdentity& other, const std::string& name) {
-    if (conflict.empty() && SameFile(identity, other))
-      conflict = output ? "Output file " + fileName + " is already the output " + name +
-                              " of this batch; choose another output name"
-                        : "Input file " + fileName + " is the output " + name + " of this batch";
+  // The files of the tasks that keep them as records until they start (a
+  // task that has started has none left to conflict with).
+  const auto counts = [](const void* task) {
+    return static_cast<const TConvertTask*>(task)->DeferredFiles() != nullptr;
   };
+  if (const auto match = deferredFiles_.Find(identity, !output, counts))
+    return text(match->Output, match->Name);
+  // The open files of the other tasks.
+  if (static_cast<size_t>(tasks_.Count()) == deferredTasks_.size()) return {};
   for (TConvertTask* task : tasks_.Snapshot()) {
-    if (const TConvertTask::TDeferredFiles* deferred = task->DeferredFiles()) {
-      againstInput(deferred->InputIdentity, deferred->InputName);
-      againstOutput(deferred->OutputIdentity, deferred->OutputName);
-    } else {
-      for (const auto& input : task->Files().Inputs) againstInput(input.Identity, input.FileName);
-      for (const auto& other : task->Files().Outputs) againstOutput(other.Identity, other.FileName);
-    }
-    if (!conflict.empty()) return conflict;
+    if (deferredTasks_.count(task) > 0) continue;
+    if (output)
+      for (const auto& input : task->Files().Inputs)
+        if (SameFile(identity, input.Identity)) return text(false, input.FileName);
+    for (const auto& other : task->Files().Outputs)
+      if (SameFile(identity, other.Identity)) return text(true, other.FileName);
   }
   return {};
+}
+
+void TCustomMediaConverter::RecordDeferredFiles(const TConvertTask& task) {
+  const TConvertTask::TDeferredFiles* files = task.DeferredFiles();
+  if (files == nullptr) return;
+  deferredFiles_.Add(&task, files->InputIdentity, files->InputName, false);
+  deferredFiles_.Add(&task, files->OutputIdentity, files->OutputName, true);
+  deferredTasks_.insert(&task);
 }
 
 TCustomMediaConverter::TCustomMediaConverter() : TMediaComponent("CCAVC") {}
@@ -329,6 +339,7 @@ bool TCustomMediaConverter::DeferTaskFiles(int taskIndex) {
   files->Output = *task->OutputOptions(0);
   files->Verbose = task->State().Verbose;
   task->DeferFiles(std::move(files));
+  RecordDeferredFiles(*task);
   return true;
 }
 
@@ -362,6 +373,7 @@ int TCustomMediaConverter::AddTaskBuiltAtStart(const std::string& inputName,
     files->Build = std::move(build);
     auto task = std::make_unique<TConvertTask>(this, false);
     task->DeferFiles(std::move(files));
+    RecordDeferredFiles(*task);
     return tasks_.Add(std::move(task));
   } catch (const std::exception& e) {
     lastErrMsg_ = e.what();
@@ -383,6 +395,8 @@ bool TCustomMediaConverter::SetUpDeferredFiles(TConvertTask& task,
 void TCustomMediaConverter::ClearTasks() {
   if (working_ && !allTerminated_) throw std::runtime_error("Cannot ClearTasks while working.");
   tasks_.Clear();
+  deferredFiles_.Clear();
+  deferredTasks_.clear();
   JoinDeliveries();
   lastErrMsg_.clear();
   std::lock_guard<std::mutex> lock(scheduleMutex_);
@@ -396,6 +410,8 @@ void TCustomMediaConverter::ClearTasks() {
 
 void TCustomMediaConverter::RemoveTask(int taskIndex) {
   CheckNotWorking("RemoveTask");
+  if (const TConvertTask* task = tasks_.Get(taskIndex); deferredTasks_.erase(task) > 0)
+    deferredFiles_.Remove(task);
   tasks_.Delete(taskIndex);
 }
 

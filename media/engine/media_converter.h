@@ -24,9 +24,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "media/binding/media_component.h"
+#include "media/engine/batch_file_index.h"
 #include "media/engine/convert_task.h"
 #include "media/engine/converter_options.h"
 #include "media/probe/av_probe.h"
@@ -138,8 +140,16 @@ class TCustomMediaConverter : public TMediaComponent {
   template <typename F>
   void RunMarshalled(const TConvertTask& task, F&& handler);
 
+  // Records a deferred task's files in the index below.
+  void RecordDeferredFiles(const TConvertTask& task);
+
   TAVProbe probe_;
   TConvertTaskList tasks_;
+  // The files of the tasks whose files were deferred (the conflict checks
+  // of a large batch look them up instead of walking every task), and
+  // those tasks.
+  TBatchFileIndex deferredFiles_;
+  std::unordered_set<const TConvertTask*> deferredTasks_;
   std::string lastErrMsg_;
   int verbose_ = 1;
   // Scheduling state.
