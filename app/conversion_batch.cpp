@@ -121,12 +121,17 @@ bool OpenSource(media::TAVProbe& probe, const std::string& fileName, std::string
   return false;
 }
 
-// The option records of a job whose source `probe` holds: `input` gets the
-// probe's forced format and the trim start, `output` (its name set) the
-// job's crop and trim length, then both the format's options.
+// The option records of a job whose source `probe` holds, from the
+// defaults: `input` gets the source's name, the probe's forced format and
+// the trim start, `output` the output's name, the job's crop and trim
+// length, then both the format's options.
 TBuildResult BuildJobOptions(const TBuildContext& context, const TlvFilesRecord& record, int code,
-                             media::TAVProbe& probe, media::TInputOptions& input,
-                             media::TOutputOptions& output) {
+                             media::TAVProbe& probe, const std::string& outputFile,
+                             media::TInputOptions& input, media::TOutputOptions& output) {
+  media::ResetInputOptions(input);
+  input.FileName = record.FileName;
+  media::ResetOutputOptions(output);
+  output.FileName = outputFile;
   input.FileFormat = probe.ForcedFormat();
   if (record.TrimStart >= 0) input.StartTime = record.TrimStart;
   if (HasCrop(record)) {
@@ -151,7 +156,8 @@ media::TConvertTask::TBuildRecords BuildAtStart(std::shared_ptr<const TBatchOpti
     if (!OpenSource(probe, record.FileName, error)) return false;
     TBuildResult build;
     try {
-      build = BuildJobOptions(context, record, code, probe, input, output);
+      const std::string outputFile = output.FileName;  // the records start afresh
+      build = BuildJobOptions(context, record, code, probe, outputFile, input, output);
       if (build.VideoOutput) CheckVideoOptions(code, output);
     } catch (const std::exception& e) {
       error = e.what();
@@ -286,12 +292,9 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
                                     [](const std::string&, const std::string&) { return true; },
                                     options.Rate, options.Loudness};
           media::TInputOptions input;
-          media::ResetInputOptions(input);
-          input.FileName = record.FileName;
           media::TOutputOptions output;
-          media::ResetOutputOptions(output);
-          output.FileName = outputFile;
-          const TBuildResult build = BuildJobOptions(quiet, record, code, probe, input, output);
+          const TBuildResult build =
+              BuildJobOptions(quiet, record, code, probe, outputFile, input, output);
           if (build.VideoOutput) CheckVideoOptions(code, output);
           optionsChecked = true;
         }
@@ -322,12 +325,9 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       continue;
     }
     media::TInputOptions input;
-    media::ResetInputOptions(input);
-    input.FileName = record.FileName;
     media::TOutputOptions output;
-    media::ResetOutputOptions(output);
-    output.FileName = outputFile;
-    const TBuildResult build = BuildJobOptions(context, record, code, probe, input, output);
+    const TBuildResult build =
+        BuildJobOptions(context, record, code, probe, outputFile, input, output);
     if (!optionsChecked && build.VideoOutput) {
       CheckVideoOptions(code, output);
       optionsChecked = true;
