@@ -128,6 +128,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+  // An Add still probing ends first (after the file being probed), while
+  // everything it may use is still there.
+  delete addWorker_;
+  addWorker_ = nullptr;
   // The dialogs' players stop while every control of this window is still
   // there: their waits serve queued calls, log lines for this window among
   // them.
