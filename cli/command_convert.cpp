@@ -280,11 +280,13 @@ Command AddConvertCommand(CLI::App& app) {
       "convert files to a catalogue format",
       "As the main window's Start does: the format and the output folder come from the settings "
       "file unless given (and are not stored), outputs are named NAME_(new).EXT. A file that "
-      "does not open is skipped; exit 0 only when every file was converted. A name taken while "
-      "a file converts gets the next free NAME_(new_N).EXT. Ctrl-C, SIGTERM or a closed terminal "
-      "stops every task; a stopped task's readable part is kept as NAME_(new).partial.EXT (exit "
-      "130). Exit 2 when every file was converted but an input ended early (\"incomplete: the "
-      "input ended at 13.4 s of 60 s\"; its output is kept), 1 when a file failed or was skipped.");
+      "is missing or cannot be read is skipped; each file is opened when its task starts, and "
+      "one that does not open fails its task; exit 0 only when every file was converted. A name "
+      "taken while a file converts gets the next free NAME_(new_N).EXT. Ctrl-C, SIGTERM or a "
+      "closed terminal stops every task; a stopped task's readable part is kept as "
+      "NAME_(new).partial.EXT (exit 130). Exit 2 when every file was converted but an input "
+      "ended early (\"incomplete: the input ended at 13.4 s of 60 s\"; its output is kept), 1 "
+      "when a file failed or was skipped.");
   auto parsed = std::make_shared<TConvertArgs>();
   parsed->libraryDir = DefaultLibraryFolder();
   AddOptions(*command, *parsed);
