@@ -7,7 +7,9 @@
 //
 // Each task is set up with its files to check them, then holds them closed
 // until it starts (the converter's DeferTaskFiles), so the queue of a
-// large batch holds no open file and little memory.
+// large batch holds no open file and little memory. Built at start
+// (TBatchOptions::BuildAtStart, the command line's choice) a task is not
+// even set up: its source is probed and its options built as it starts.
 //
 // A job whose source is not a regular file (refused before anything opens
 // it), or cannot be opened, or whose task or output file the
