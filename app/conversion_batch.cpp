@@ -110,6 +110,66 @@ void SetNextOutputNames(media::TMediaConverter& converter, const TBatchPlan& pla
   };
 }
 
+// Opens a job's source in `probe`; false with the reason in `error`.
+bool OpenSource(media::TAVProbe& probe, const std::string& fileName, std::string& error) {
+  try {
+    if (probe.LoadFile(fileName)) return true;
+    error = ProbeError(probe, fileName);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  return false;
+}
+
+// The option records of a job whose source `probe` holds, from the
+// defaults: `input` gets the source's name, the probe's forced format and
+// the trim start, `output` the output's name, the job's crop and trim
+// length, then both the format's options.
+TBuildResult BuildJobOptions(const TBuildContext& context, const TlvFilesRecord& record, int code,
+                             media::TAVProbe& probe, const std::string& outputFile,
+                             media::TInputOptions& input, media::TOutputOptions& output) {
+  media::ResetInputOptions(input);
+  input.FileName = record.FileName;
+  media::ResetOutputOptions(output);
+  output.FileName = outputFile;
+  input.FileFormat = probe.ForcedFormat();
+  if (record.TrimStart >= 0) input.StartTime = record.TrimStart;
+  if (HasCrop(record)) {
+    output.CropTop = record.CropTop;
+    output.CropBottom = record.CropBottom;
+    output.CropLeft = record.CropLeft;
+    output.CropRight = record.CropRight;
+  }
+  if (record.TrimLength > 0) output.RecordingTime = record.TrimLength;
+  return BuildConversionOptions(context, record, code, output, input, ReadSourceProperties(probe));
+}
+
+// A job's task that builds its records when it starts: the source is
+// probed there, on the task's thread, with a probe of its own.
+media::TConvertTask::TBuildRecords BuildAtStart(std::shared_ptr<const TBatchOptions> options,
+                                                TlvFilesRecord record, int code, int taskIndex) {
+  return [options = std::move(options), record = std::move(record), code, taskIndex](
+             media::TInputOptions& input, media::TOutputOptions& output, std::string& error) {
+    const TBuildContext context{options->Settings, options->Presets, options->Ask, options->Rate,
+                                options->Loudness};
+    media::TAVProbe probe;
+    if (!OpenSource(probe, record.FileName, error)) return false;
+    TBuildResult build;
+    try {
+      const std::string outputFile = output.FileName;  // the records start afresh
+      build = BuildJobOptions(context, record, code, probe, outputFile, input, output);
+      if (build.VideoOutput) CheckVideoOptions(code, output);
+    } catch (const std::exception& e) {
+      error = e.what();
+      return false;
+    }
+    probe.CloseFile();
+    output.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
+    if (options->Built) options->Built(taskIndex, build, output);
+    return true;
+  };
+}
+
 }  // namespace
 
 void ApplyPrioritySetting(const platform::IniFile& settings, media::TMediaConverter& converter) {
@@ -161,6 +221,13 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
   converter.ClearTasks();
   TBatchTasksGuard tasks(converter);
 
+  // Every job reads the same keys: the settings and preset files are parsed
+  // once for the whole preparation. The copies made meanwhile (the local
+  // settings, the build context, the tasks that build at start) keep that
+  // one reading, so a queue of thousands does not parse them thousands of
+  // times, and every task of the batch is built from the same settings.
+  const platform::IniFile::ReadScope settingsScope(options.Settings);
+  const platform::IniFile::ReadScope presetsScope(options.Presets);
   platform::IniFile settings = options.Settings;
   const TBuildContext context{options.Settings, options.Presets, options.Ask, options.Rate,
                               options.Loudness};
@@ -169,6 +236,14 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
   // failed one leaves every row as it was.
   std::vector<std::string> zooms;  // of each prepared task, in task order
   bool optionsChecked = false;     // the entry's encoder options, once a batch
+  // Built at start: the sources tried for that check (a batch of broken
+  // files is not read through at set-up).
+  constexpr int kCheckAttempts = 3;
+  int checkAttempts = 0;
+  std::set<std::string> plannedOutputs;
+  // What the tasks that build their options at start read then.
+  const auto shared = options.BuildAtStart ? std::make_shared<const TBatchOptions>(options)
+                                           : std::shared_ptr<const TBatchOptions>();
   for (const int row : checked) {
     if (cancelled && cancelled()) {
       plan.TaskRows.clear();
@@ -178,33 +253,15 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       return plan;
     }
     TlvFilesRecord record = jobs.Record(row);
-    TProbeCloser closer(probe);
-
-    media::TInputOptions input;
-    media::ResetInputOptions(input);
-    input.FileName = record.FileName;
     // A named pipe, device or socket would block the open (or never end):
     // stat() tells without opening it.
-    const std::string notRegular = platform::NotRegularFileText(record.FileName);
-    if (!notRegular.empty()) {
-      plan.Skipped.push_back({row, record.FileName, notRegular});
+    std::string refused = platform::NotRegularFileText(record.FileName);
+    if (refused.empty() && options.BuildAtStart)
+      refused = platform::UnreadableFileText(record.FileName);
+    if (!refused.empty()) {
+      plan.Skipped.push_back({row, record.FileName, refused});
       continue;
     }
-    bool opened = false;
-    try {
-      opened = probe.LoadFile(record.FileName);
-    } catch (const std::exception& e) {
-      plan.Skipped.push_back({row, record.FileName, e.what()});
-      continue;
-    }
-    if (!opened) {
-      // Nothing can be built for a source that does not open: the job is
-      // left out and the others go on.
-      plan.Skipped.push_back({row, record.FileName, ProbeError(probe, record.FileName)});
-      continue;
-    }
-    input.FileFormat = probe.ForcedFormat();
-    if (record.TrimStart >= 0) input.StartTime = record.TrimStart;
 
     const int code = options.FormatCode
                          ? *options.FormatCode
@@ -212,31 +269,65 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     const std::string extension = "." + ReadPresetText(options.Presets, code, PresetKey::FileExt);
     // Outputs are only created when their tasks run: the names of the
     // earlier jobs count as taken.
-    const TNameReserved reserved = [&plan](const std::string& name) {
-      for (const TPreparedTask& task : plan.Tasks)
-        if (task.OutputFile == name) return true;
-      return false;
+    const TNameReserved reserved = [&plannedOutputs](const std::string& name) {
+      return plannedOutputs.count(name) > 0;
     };
     const std::string outputFile =
         options.OutputFolder
             ? MakeOutputFileNameIn(*options.OutputFolder, record.FileName, extension, reserved)
             : MakeOutputFileName(settings, record.FileName, extension, reserved);
     record.Zoom = ReadUserText(options.Settings, code, UserKey::paraZoom, kZoomLetterbox);
-
-    media::TOutputOptions output;
-    media::ResetOutputOptions(output);
-    output.FileName = outputFile;
-    if (HasCrop(record)) {
-      output.CropTop = record.CropTop;
-      output.CropBottom = record.CropBottom;
-      output.CropLeft = record.CropLeft;
-      output.CropRight = record.CropRight;
-    }
-    if (record.TrimLength > 0) output.RecordingTime = record.TrimLength;
-
-    const TBuildResult build =
-        BuildConversionOptions(context, record, code, output, input, ReadSourceProperties(probe));
     plan.FormatCode = code;
+
+    if (options.BuildAtStart) {
+      // What is wrong with the format or the run's own options (not with a
+      // source) still ends the preparation before any work: the options are
+      // built once here, from the first sources that open.
+      if (!optionsChecked && checkAttempts < kCheckAttempts) {
+        ++checkAttempts;
+        TProbeCloser closer(probe);
+        std::string error;
+        if (OpenSource(probe, record.FileName, error)) {
+          const TBuildContext quiet{options.Settings, options.Presets,
+                                    [](const std::string&, const std::string&) { return true; },
+                                    options.Rate, options.Loudness};
+          media::TInputOptions input;
+          media::TOutputOptions output;
+          const TBuildResult build =
+              BuildJobOptions(quiet, record, code, probe, outputFile, input, output);
+          if (build.VideoOutput) CheckVideoOptions(code, output);
+          optionsChecked = true;
+        }
+      }
+      const int taskIndex = converter.AddTaskBuiltAtStart(
+          record.FileName, outputFile, BuildAtStart(shared, record, code, converter.TaskCount()));
+      if (taskIndex < 0) {
+        plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
+        continue;
+      }
+      media::TOutputOptions output;
+      media::ResetOutputOptions(output);
+      output.FileName = outputFile;
+      output.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
+      zooms.push_back(record.Zoom);
+      plannedOutputs.insert(outputFile);
+      plan.TaskRows.push_back(row);
+      plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, {}, output});
+      continue;
+    }
+
+    TProbeCloser closer(probe);
+    std::string error;
+    if (!OpenSource(probe, record.FileName, error)) {
+      // Nothing can be built for a source that does not open: the job is
+      // left out and the others go on.
+      plan.Skipped.push_back({row, record.FileName, error});
+      continue;
+    }
+    media::TInputOptions input;
+    media::TOutputOptions output;
+    const TBuildResult build =
+        BuildJobOptions(context, record, code, probe, outputFile, input, output);
     if (!optionsChecked && build.VideoOutput) {
       CheckVideoOptions(code, output);
       optionsChecked = true;
@@ -259,6 +350,7 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     // queue holds no open file.
     converter.DeferTaskFiles(taskIndex);
     zooms.push_back(record.Zoom);
+    plannedOutputs.insert(outputFile);
     plan.TaskRows.push_back(row);
     plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output});
   }

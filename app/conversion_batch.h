@@ -7,7 +7,9 @@
 //
 // Each task is set up with its files to check them, then holds them closed
 // until it starts (the converter's DeferTaskFiles), so the queue of a
-// large batch holds no open file and little memory.
+// large batch holds no open file and little memory. Built at start
+// (TBatchOptions::BuildAtStart, the command line's choice) a task is not
+// even set up: its source is probed and its options built as it starts.
 //
 // A job whose source is not a regular file (refused before anything opens
 // it), or cannot be opened, or whose task or output file the
@@ -46,6 +48,20 @@ struct TBatchOptions {
   TRateChoice Rate{};
   // Replaces the user's loudness normalisation (not stored).
   std::optional<int> Loudness{};
+  // Set: a job's source is only checked with stat() (a regular file that
+  // can be read) and its output named; its options are built when its task
+  // starts, on the task's thread, and what would have left the job out here
+  // (a source that does not open, options that cannot be built, files the
+  // converter refuses) fails the task with the same reason. Only the first
+  // sources that open (at most three) are read here, to build the options
+  // once: what is wrong with the format or the run's options still ends
+  // the preparation. The plan's Build of such a task stays empty and its
+  // Output holds only the name and CustomHook.
+  bool BuildAtStart = false;
+  // With BuildAtStart: told, on the task's thread, what a task's options
+  // were built as when it starts.
+  std::function<void(int taskIndex, const TBuildResult& build, const media::TOutputOptions& output)>
+      Built{};
 };
 
 // A job that became task `TaskIndex`.

@@ -21,6 +21,21 @@ TAddSettings ReadAddSettings(const platform::IniFile& settings, const platform::
   return add;
 }
 
+namespace {
+
+std::string WithThousands(int value) {
+  std::string digits = std::to_string(value);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0 && digits[at - 1] != '-'; at -= 3)
+    digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
+
+}  // namespace
+
+std::string AddProgressText(int done, int count) {
+  return "Adding files: " + WithThousands(done) + " of " + WithThousands(count);
+}
+
 TJobAdder::TJobAdder(platform::IniFile& settings, const platform::IniFile& formats)
     : settings_(settings), add_(ReadAddSettings(settings, formats)) {}
 

@@ -29,6 +29,10 @@ struct TNewJob {
   std::string Destination;  // file name part of Record.OutputFile
 };
 
+// The state of a long Add while its files are probed: "Adding files: 120
+// of 1,000" (counts with thousands separators).
+std::string AddProgressText(int done, int count);
+
 class TJobAdder {
  public:
   // Starts one Add: reads the settings every file of it shares.

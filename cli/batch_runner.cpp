@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <utility>
 
 #include "app/batch_session.h"
 #include "cli/interrupt.h"
@@ -110,6 +111,16 @@ TaskOutcome SummaryOutcome(app::TTaskOutcome outcome) {
 
 }  // namespace
 
+void TaskLines::Post(std::string line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lines_.push_back(std::move(line));
+}
+
+std::vector<std::string> TaskLines::Take() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(lines_, {});
+}
+
 int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostream& out) {
   const int count = converter.TaskCount();
   const bool terminal = isatty(STDOUT_FILENO) == 1;
@@ -190,8 +201,18 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
   session.Start(parallel);
   converter.StartTask(parallel);
   bool paused = false, stopping = false;
+  auto printPosted = [&] {
+    if (run.Lines == nullptr) return;
+    const std::vector<std::string> lines = run.Lines->Take();
+    if (lines.empty()) return;
+    clearBars();
+    for (const std::string& line : lines) out << line << "\n";
+    out.flush();
+    redraw();
+  };
   for (;;) {
     platform::WaitAndProcessMessages(std::chrono::milliseconds(50));
+    printPosted();
     if (session.AllDone()) break;
     // A task that has ended leaves the bar block.
     const app::TBatchState state = session.Snapshot();
@@ -224,6 +245,7 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
       out << "resumed\n" << std::flush;
     }
   }
+  printPosted();
   clearBars();
   // Clearing waits for the last report's thread; only then may the
   // handlers, which refer to this function's state, go.

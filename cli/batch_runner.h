@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,26 @@
 
 namespace cli {
 
+// Lines the tasks post from their own threads (what a task was set up as
+// when it starts), printed by the batch's loop above the progress bars.
+class TaskLines {
+ public:
+  void Post(std::string line);
+  std::vector<std::string> Take();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 struct BatchRun {
   // Shown for each task, in task order (normally "input -> output").
   std::vector<std::string> TaskNames;
   // The output file each task is meant to write, in task order: the
   // summary names the file a task left when it is another one.
   std::vector<std::string> OutputNames;
-  int Parallel = 1;  // worker threads (StartTask); at least 1
+  int Parallel = 1;            // worker threads (StartTask); at least 1
+  TaskLines* Lines = nullptr;  // printed as they come, when given
   // Told the batch's state on the main thread after each wait for events,
   // and once more when the batch has ended (a saved list follows it).
   std::function<void(const app::TBatchState&)> OnState;

@@ -198,7 +198,9 @@ int RunConvertCommand(const TConvertArgs& parsed) {
                              formatCode,
                              std::nullopt,
                              parsed.rate,
-                             parsed.loudness};
+                             parsed.loudness,
+                             /*BuildAtStart=*/true,
+                             {}};
 
   // The format must be one the loaded libraries can produce.
   const int code =
@@ -237,8 +239,23 @@ int RunConvertCommand(const TConvertArgs& parsed) {
     return 0;
   }
 
+  // No source is read before its task starts, so a batch of thousands
+  // starts at once; each task's line, with the picture it makes, comes as
+  // it starts (the first that can start do so while the list is printed).
   media::TMediaConverter converter;
   app::TBatchPlan plan;
+  TaskLines taskLines;
+  options.Built = [&plan, &taskLines](int taskIndex, const app::TBuildResult& build,
+                                      const media::TOutputOptions&) {
+    if (taskIndex < 0 || taskIndex >= static_cast<int>(plan.Tasks.size())) return;
+    const app::TPreparedTask& task = plan.Tasks[static_cast<size_t>(taskIndex)];
+    const std::string picture = build.VideoOutput ? std::to_string(build.TargetWidth) + "x" +
+                                                        std::to_string(build.TargetHeight)
+                                                  : "audio only";
+    taskLines.Post(app::TaskCounterText(taskIndex, static_cast<int>(plan.Tasks.size())) + " " +
+                   task.SourceFile + " -> " + task.OutputFile + " (" + picture + ")");
+    if (!build.Notice.empty()) taskLines.Post("  note: " + build.Notice);
+  };
   try {
     plan = app::PrepareBatch(converter, jobs, options, Interrupted);
   } catch (const std::exception& e) {
@@ -262,16 +279,6 @@ int RunConvertCommand(const TConvertArgs& parsed) {
     std::fprintf(stderr, "vvc-cli: convert: skipped %s%s\n",
                  named ? "" : (skipped.SourceFile + ": ").c_str(), skipped.Error.c_str());
   }
-  for (const app::TPreparedTask& task : plan.Tasks) {
-    const std::string picture =
-        task.Build.VideoOutput
-            ? std::to_string(task.Build.TargetWidth) + "x" + std::to_string(task.Build.TargetHeight)
-            : "audio only";
-    std::printf("%s %s -> %s (%s)\n",
-                app::TaskCounterText(task.TaskIndex, static_cast<int>(plan.Tasks.size())).c_str(),
-                task.SourceFile.c_str(), task.OutputFile.c_str(), picture.c_str());
-    if (!task.Build.Notice.empty()) std::printf("  note: %s\n", task.Build.Notice.c_str());
-  }
   std::fflush(stdout);
 
   // Progress, pause and resume, stopping and the summary of the tasks as
@@ -288,6 +295,7 @@ int RunConvertCommand(const TConvertArgs& parsed) {
       run.OnState = [&](const app::TBatchState& state) {
         saveQueue(queue.Note(jobs, plan, state));
       };
+    run.Lines = &taskLines;
     result = RunBatch(converter, run, std::cout);
   }
   // Files that never became a task count against the exit code as well.
@@ -310,11 +318,13 @@ Command AddConvertCommand(CLI::App& app) {
       "convert files to a catalogue format",
       "As the main window's Start does: the format and the output folder come from the settings "
       "file unless given (and are not stored), outputs are named NAME_(new).EXT. A file that "
-      "does not open is skipped; exit 0 only when every file was converted. A name taken while "
-      "a file converts gets the next free NAME_(new_N).EXT. Ctrl-C, SIGTERM or a closed terminal "
-      "stops every task; a stopped task's readable part is kept as NAME_(new).partial.EXT (exit "
-      "130). Exit 2 when every file was converted but an input ended early (\"incomplete: the "
-      "input ended at 13.4 s of 60 s\"; its output is kept), 1 when a file failed or was skipped. "
+      "is missing or cannot be read is skipped; each file is opened when its task starts, and "
+      "one that does not open fails its task; exit 0 only when every file was converted. A name "
+      "taken while a file converts gets the next free NAME_(new_N).EXT. Ctrl-C, SIGTERM or a "
+      "closed terminal stops every task; a stopped task's readable part is kept as "
+      "NAME_(new).partial.EXT (exit 130). Exit 2 when every file was converted but an input "
+      "ended early (\"incomplete: the input ended at 13.4 s of 60 s\"; its output is kept), 1 "
+      "when a file failed or was skipped. "
       "--queue LIST runs a saved job list instead (one program at a time: LIST.lock): its "
       "checked rows with their own edits; rows done before are left alone, a row that was "
       "converting when its program ended is converted again from the start, and each status "

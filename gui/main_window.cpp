@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -29,6 +28,7 @@
 #include "app/settings_keys.h"
 #include "app/skipped_files.h"
 #include "gui/about_box.h"
+#include "gui/add_files_worker.h"
 #include "gui/batch_run.h"
 #include "gui/desktop_actions.h"
 #include "gui/dialogs/crop_dialog.h"
@@ -135,6 +135,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+  // An Add still probing ends first (after the file being probed), while
+  // everything it may use is still there.
+  delete addWorker_;
+  addWorker_ = nullptr;
   SaveJobList();
   Jobs().SetOnChanged(nullptr);
   // The dialogs' players stop while every control of this window is still
@@ -194,7 +198,8 @@ void TfrmMain::CreateControls() {
   barSkipped = new TNoticeBar(this, "barSkipped");
   barSummary = new TNoticeBar(this, "barSummary");
   barSnapshot = new TNoticeBar(this, "barSnapshot");
-  for (TNoticeBar* bar : {barSkipped, barSummary, barSnapshot})
+  barAdding = new TNoticeBar(this, "barAdding");
+  for (TNoticeBar* bar : {barSkipped, barSummary, barSnapshot, barAdding})
     connect(bar, &TNoticeBar::VisibilityChanged, this, &TfrmMain::PlaceNotices);
   connect(lvFIles, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { pmJob->popup(lvFIles->viewport()->mapToGlobal(pos)); });
@@ -554,50 +559,73 @@ void TfrmMain::AddPaths(const std::vector<std::string>& paths) {
 }
 
 void TfrmMain::AddFiles(const std::vector<std::string>& files, std::vector<TSkippedFile> skipped) {
-  platform::IniFile settings(SettingsFile());
-  const platform::IniFile formats(globalObject_->FormatFileName());
-  TJobAdder adder(settings, formats);
-  // Many files: a progress window, and the window keeps answering between
-  // files.
-  std::unique_ptr<QProgressDialog> progress;
-  if (files.size() > kAddProgressThreshold) {
-    progress = std::make_unique<QProgressDialog>("Adding files...", "Cancel", 0,
-                                                 static_cast<int>(files.size()), this);
-    progress->setObjectName("dlgAddProgress");
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(300);
+  pendingAdds_.push_back({files, std::move(skipped)});
+  if (addWorker_ == nullptr) StartNextAdd();
+}
+
+void TfrmMain::StartNextAdd() {
+  if (pendingAdds_.empty()) return;
+  TPendingAdd add = std::move(pendingAdds_.front());
+  pendingAdds_.pop_front();
+  addSkipped_ = std::move(add.Skipped);
+  addDone_ = 0;
+  addAdded_ = false;
+  addWorker_ = new TAddFilesWorker(std::move(add.Files), SettingsFile(),
+                                   globalObject_->FormatFileName(), this);
+  addWorker_->OnProbed = [this](TAddFilesWorker::TProbed probed) {
+    AddProbed(probed.File, std::move(probed.Job), probed.SkipReason);
+  };
+  addWorker_->OnFinished = [this] { FinishAdd(); };
+  // Many files: their count in a bar with Cancel; the window keeps
+  // answering meanwhile.
+  if (static_cast<size_t>(addWorker_->Count()) > kAddProgressThreshold)
+    barAdding->Show(QString::fromStdString(AddProgressText(0, addWorker_->Count())), "Cancel",
+                    [this] {
+                      if (addWorker_ != nullptr) addWorker_->Cancel();
+                    });
+  addWorker_->Start();
+}
+
+void TfrmMain::AddProbed(const std::string& file, std::optional<TNewJob> job,
+                         const std::string& skipReason) {
+  ++addDone_;
+  if (barAdding->isVisible() && !addWorker_->Cancelled())
+    barAdding->Show(QString::fromStdString(AddProgressText(addDone_, addWorker_->Count())),
+                    "Cancel", [this] {
+                      if (addWorker_ != nullptr) addWorker_->Cancel();
+                    });
+  if (Jobs().HasSource(file)) {
+    addSkipped_.push_back({file, kSkipDuplicate});
+    return;
   }
-  bool added = false;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (progress) {
-      progress->setValue(static_cast<int>(i));
-      QApplication::processEvents();
-      if (progress->wasCanceled()) break;
-    }
-    const std::string& file = files[i];
-    if (Jobs().HasSource(file)) {
-      skipped.push_back({file, kSkipDuplicate});
-      continue;
-    }
-    auto job = adder.Probe(static_cast<int>(i), file);
-    if (!job) {
-      skipped.push_back({file, adder.SkipReason()});
-      continue;
-    }
-    Jobs().AddRow(std::move(job->Record), job->Destination);
-    added = true;
-    lvFIles->SelectRow(0);
+  if (!job) {
+    addSkipped_.push_back({file, skipReason});
+    return;
   }
-  if (progress) progress->setValue(static_cast<int>(files.size()));
+  Jobs().AddRow(std::move(job->Record), job->Destination);
+  addAdded_ = true;
+  lvFIles->SelectRow(0);
+  UpdateJobCommands();
+  lvFIles->viewport()->update();
+}
+
+void TfrmMain::FinishAdd() {
+  barAdding->hide();
   // One report per Add, in the window: the files it skipped and why.
-  if (skipped.empty())
+  if (addSkipped_.empty())
     barSkipped->hide();
   else
-    barSkipped->Show(QString::fromStdString(SkippedFilesText(skipped)));
+    barSkipped->Show(QString::fromStdString(SkippedFilesText(addSkipped_)));
   PlaceNotices();
   RefreshDestinations();
   UpdateJobCommands();
   lvFIles->viewport()->update();
+  // The worker's thread has ended its work; it goes once this call, which
+  // it posted, has returned.
+  addWorker_->deleteLater();
+  addWorker_ = nullptr;
+  const bool added = addAdded_;
+  StartNextAdd();
   if (added) emit FilesAdded();
 }
 
@@ -836,7 +864,7 @@ void TfrmMain::PlaceNotices() {
   // Over the foot of the job list, full width, the summary lowest.
   const QRect list = lvFIles->geometry();
   int bottom = list.bottom() - 1;
-  for (TNoticeBar* bar : {barSummary, barSkipped, barSnapshot}) {
+  for (TNoticeBar* bar : {barSummary, barSkipped, barSnapshot, barAdding}) {
     if (!bar->isVisible()) continue;
     const int height = bar->heightForWidth(list.width() - 2) > 0
                            ? bar->heightForWidth(list.width() - 2)

@@ -14,13 +14,17 @@
 #pragma once
 
 #include <QWidget>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/global_object.h"
+#include "app/job_adder.h"
 #include "app/job_list.h"
+#include "app/skipped_files.h"
 #include "media/engine/media_converter.h"
 #include "media/player/media_player.h"
 
@@ -39,6 +43,7 @@ class TfrmTrim;
 
 namespace app {
 
+class TAddFilesWorker;
 class TBatchRun;
 class TJobListKeeper;
 class TFormatDropDown;
@@ -48,7 +53,6 @@ class TPreviewControl;
 class TPreviewPanel;
 class TNoticeBar;
 class TfrmAbout;
-struct TSkippedFile;
 
 inline constexpr int kMainClientWidth = 920;
 inline constexpr int kMainClientHeight = 570;
@@ -132,6 +136,11 @@ class TfrmMain : public QWidget {
   TNoticeBar& BatchSummary() { return *barSummary; }
   // The status line of the last snapshot.
   TNoticeBar& SnapshotStatus() { return *barSnapshot; }
+  // "Adding files: 120 of 1,000" with Cancel, while a long Add runs.
+  TNoticeBar& AddProgress() { return *barAdding; }
+  // True while an Add (or one queued behind it) is still probing its
+  // files: its rows and its skipped-files report are still to come.
+  bool Adding() const { return addWorker_ != nullptr || !pendingAdds_.empty(); }
   // Gives every row the output file a batch started now would write (the
   // chosen format's extension in the output folder).
   void RefreshDestinations();
@@ -164,7 +173,14 @@ class TfrmMain : public QWidget {
   void CreateMenus();
   void CreateShortcuts();
   void FirstShow();
+  // Probes the files on a worker (the window's thread opens no media
+  // file); their rows come as each is probed. An Add while one runs waits
+  // for it.
   void AddFiles(const std::vector<std::string>& files, std::vector<TSkippedFile> skipped);
+  void StartNextAdd();
+  void AddProbed(const std::string& file, std::optional<TNewJob> job,
+                 const std::string& skipReason);
+  void FinishAdd();
   // Places the notice bars over the foot of the job list, the newest lowest.
   void PlaceNotices();
   // The end of a batch: the summary bar with its Open folder button.
@@ -234,6 +250,17 @@ class TfrmMain : public QWidget {
   TNoticeBar* barSkipped = nullptr;
   TNoticeBar* barSummary = nullptr;
   TNoticeBar* barSnapshot = nullptr;
+  TNoticeBar* barAdding = nullptr;
+  // The Add whose files are being probed, and those waiting for it.
+  struct TPendingAdd {
+    std::vector<std::string> Files;
+    std::vector<TSkippedFile> Skipped;
+  };
+  std::deque<TPendingAdd> pendingAdds_;
+  TAddFilesWorker* addWorker_ = nullptr;
+  std::vector<TSkippedFile> addSkipped_;
+  int addDone_ = 0;
+  bool addAdded_ = false;
   // The File menu's items that are enabled exactly when the toolbar's
   // buttons of the same name are.
   std::vector<std::pair<QAction*, QToolButton*>> fileActions_;

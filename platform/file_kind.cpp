@@ -1,6 +1,10 @@
 #include "platform/file_kind.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -18,6 +22,12 @@ std::string NonRegularKind(const std::string& fileName) {
 std::string NotRegularFileText(const std::string& fileName) {
   const std::string kind = NonRegularKind(fileName);
   return kind.empty() ? "" : fileName + ": not a regular file (" + kind + ")";
+}
+
+std::string UnreadableFileText(const std::string& fileName) {
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) == 0 && ::access(fileName.c_str(), R_OK) == 0) return "";
+  return fileName + ": " + std::strerror(errno);
 }
 
 }  // namespace platform

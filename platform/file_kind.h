@@ -18,4 +18,9 @@ std::string NonRegularKind(const std::string& fileName);
 // "" when NonRegularKind is "".
 std::string NotRegularFileText(const std::string& fileName);
 
+// The refusal of a name that cannot be read as a file, from stat() and
+// access() alone: "NAME: No such file or directory", "NAME: Permission
+// denied" (the system's text, as an open would report it); "" when it can.
+std::string UnreadableFileText(const std::string& fileName);
+
 }  // namespace platform

@@ -6,8 +6,10 @@
 // Usage: vvc_bench_desktop <folder of media files>
 // VVC_BENCH_LAUNCH_NS: the launching script's clock (ns since the epoch), so
 // the time before main() counts too.
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +52,9 @@ int main(int argc, char** argv) {
   QElapsedTimer timer;
   timer.start();
   window.AddPaths({argv[1]});
+  // The files are probed on a worker; their rows come through the loop.
+  while (window.Adding())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   const qint64 added = timer.elapsed();
   std::printf("files added: %d rows in %lld ms\n", window.Jobs().RowCount(),
               static_cast<long long>(added));

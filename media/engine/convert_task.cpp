@@ -28,7 +28,8 @@ void WaitServing(platform::Event& event) {
 
 }  // namespace
 
-TConvertTask::TConvertTask(TCustomMediaConverter* owner) : owner_(owner) {}
+TConvertTask::TConvertTask(TCustomMediaConverter* owner, bool optionStore)
+    : TCustomTranscoder(optionStore), owner_(owner) {}
 
 TConvertTask::~TConvertTask() {
   StopTask(true);
@@ -163,6 +164,11 @@ void TConvertTask::Run() {
 }
 
 void TConvertTask::DeferFiles(std::unique_ptr<TDeferredFiles> files) {
+  // A task that never opened a file has nothing to give back.
+  if (InputFileCount() == 0 && OutputFileCount() == 0) {
+    deferred_ = std::move(files);
+    return;
+  }
   FreeFiles();
   for (auto& probe : probes_) probe.reset();
   Store().Free();
@@ -180,6 +186,11 @@ void TConvertTask::ReopenDeferredFiles() {
   Reset();
   if (!Store().Create(State().SwsFlags)) throw EngineException("Out of memory");
   std::string error;
+  if (files->Build) {
+    files->Input.FileName = files->InputName;
+    files->Output.FileName = files->OutputName;
+    if (!files->Build(files->Input, files->Output, error)) throw EngineException(error);
+  }
   if (!owner_->SetUpDeferredFiles(*this, *files, error)) throw EngineException(error);
 }
 

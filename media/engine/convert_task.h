@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,7 +42,9 @@ class TConvertTask : public TCustomTranscoder {
  public:
   static constexpr int kMaxFiles = 20;
 
-  explicit TConvertTask(TCustomMediaConverter* owner);
+  // Without `optionStore` the task has no option sets until it is set up
+  // (one whose files are built when it starts).
+  explicit TConvertTask(TCustomMediaConverter* owner, bool optionStore = true);
   // Stops the task with waiting, then frees its files.
   ~TConvertTask() override;
 
@@ -68,8 +71,14 @@ class TConvertTask : public TCustomTranscoder {
   void PauseTask();
   void ResumeTask();
 
-  // The records a task with deferred files is set up from again when it
-  // starts: its one input and one output, as they were first set up.
+  // Fills the records of a task's input and output as the task starts, on
+  // its own thread; false with the reason in `error` (the task then fails
+  // with it).
+  using TBuildRecords =
+      std::function<bool(TInputOptions& input, TOutputOptions& output, std::string& error)>;
+  // The records a task with deferred files is set up from when it starts:
+  // its one input and one output, as they were first set up, or as `Build`
+  // makes them then (the files were not opened before).
   struct TDeferredFiles {
     std::string InputName;
     TFileIdentity InputIdentity;
@@ -78,6 +87,7 @@ class TConvertTask : public TCustomTranscoder {
     TFileIdentity OutputIdentity;
     TOutputOptions Output;
     int Verbose = 1;
+    TBuildRecords Build;
   };
   // Closes the task's files and frees its option sets, keeping `files` to
   // set them up from when the task starts.

@@ -88,32 +88,40 @@ class TStreamDefaults {
 
 std::string TCustomMediaConverter::FileConflict(const std::string& fileName, bool output) const {
   const TFileIdentity identity = IdentifyFile(fileName);
-  using TNamedFile = std::pair<const TFileIdentity*, const std::string*>;
+  auto text = [&](bool otherIsOutput, const std::string& name) {
+    if (!otherIsOutput)
+      return "Output file " + fileName + " is the same file as the input " + name +
+             "; choose another output name";
+    return output ? "Output file " + fileName + " is already the output " + name +
+                        " of this batch; choose another output name"
+                  : "Input file " + fileName + " is the output " + name + " of this batch";
+  };
+  // The files of the tasks that keep them as records until they start (a
+  // task that has started has none left to conflict with).
+  const auto counts = [](const void* task) {
+    return static_cast<const TConvertTask*>(task)->DeferredFiles() != nullptr;
+  };
+  if (const auto match = deferredFiles_.Find(identity, !output, counts))
+    return text(match->Output, match->Name);
+  // The open files of the other tasks.
+  if (static_cast<size_t>(tasks_.Count()) == deferredTasks_.size()) return {};
   for (TConvertTask* task : tasks_.Snapshot()) {
-    // The files of the task: open, or kept as records until it starts.
-    std::vector<TNamedFile> inputs, outputs;
-    if (const TConvertTask::TDeferredFiles* deferred = task->DeferredFiles()) {
-      inputs.emplace_back(&deferred->InputIdentity, &deferred->InputName);
-      outputs.emplace_back(&deferred->OutputIdentity, &deferred->OutputName);
-    } else {
-      for (const auto& input : task->Files().Inputs)
-        inputs.emplace_back(&input.Identity, &input.FileName);
-      for (const auto& other : task->Files().Outputs)
-        outputs.emplace_back(&other.Identity, &other.FileName);
-    }
+    if (deferredTasks_.count(task) > 0) continue;
     if (output)
-      for (const auto& [inputIdentity, inputName] : inputs)
-        if (SameFile(identity, *inputIdentity))
-          return "Output file " + fileName + " is the same file as the input " + *inputName +
-                 "; choose another output name";
-    for (const auto& [otherIdentity, otherName] : outputs)
-      if (SameFile(identity, *otherIdentity))
-        return output
-                   ? "Output file " + fileName + " is already the output " + *otherName +
-                         " of this batch; choose another output name"
-                   : "Input file " + fileName + " is the output " + *otherName + " of this batch";
+      for (const auto& input : task->Files().Inputs)
+        if (SameFile(identity, input.Identity)) return text(false, input.FileName);
+    for (const auto& other : task->Files().Outputs)
+      if (SameFile(identity, other.Identity)) return text(true, other.FileName);
   }
   return {};
+}
+
+void TCustomMediaConverter::RecordDeferredFiles(const TConvertTask& task) {
+  const TConvertTask::TDeferredFiles* files = task.DeferredFiles();
+  if (files == nullptr) return;
+  deferredFiles_.Add(&task, files->InputIdentity, files->InputName, false);
+  deferredFiles_.Add(&task, files->OutputIdentity, files->OutputName, true);
+  deferredTasks_.insert(&task);
 }
 
 TCustomMediaConverter::TCustomMediaConverter() : TMediaComponent("CCAVC") {}
@@ -331,7 +339,46 @@ bool TCustomMediaConverter::DeferTaskFiles(int taskIndex) {
   files->Output = *task->OutputOptions(0);
   files->Verbose = task->State().Verbose;
   task->DeferFiles(std::move(files));
+  RecordDeferredFiles(*task);
   return true;
+}
+
+int TCustomMediaConverter::AddTaskBuiltAtStart(const std::string& inputName,
+                                               const std::string& outputName,
+                                               TConvertTask::TBuildRecords build) {
+  CheckNotWorking("AddTask");
+  try {
+    if (!LibraryLoader().LibsLoaded(ConverterLibraries))
+      throw EngineException("LibAVCodec not loaded.");
+    for (const auto& [name, output] : {std::pair{&inputName, false}, {&outputName, true}}) {
+      const std::string conflict = FileConflict(*name, output);
+      if (!conflict.empty()) {
+        lastErrMsg_ = conflict;
+        return -1;
+      }
+    }
+    if (SameFile(IdentifyFile(inputName), IdentifyFile(outputName))) {
+      lastErrMsg_ = "Output file " + outputName + " is the same file as the input " + inputName +
+                    "; choose another output name";
+      return -1;
+    }
+    auto files = std::make_unique<TConvertTask::TDeferredFiles>();
+    files->InputName = inputName;
+    files->InputIdentity = IdentifyFile(inputName);
+    ResetInputOptions(files->Input);
+    files->OutputName = outputName;
+    files->OutputIdentity = IdentifyFile(outputName);
+    ResetOutputOptions(files->Output);
+    files->Verbose = verbose_;
+    files->Build = std::move(build);
+    auto task = std::make_unique<TConvertTask>(this, false);
+    task->DeferFiles(std::move(files));
+    RecordDeferredFiles(*task);
+    return tasks_.Add(std::move(task));
+  } catch (const std::exception& e) {
+    lastErrMsg_ = e.what();
+    return -1;
+  }
 }
 
 bool TCustomMediaConverter::SetUpDeferredFiles(TConvertTask& task,
@@ -348,6 +395,8 @@ bool TCustomMediaConverter::SetUpDeferredFiles(TConvertTask& task,
 void TCustomMediaConverter::ClearTasks() {
   if (working_ && !allTerminated_) throw std::runtime_error("Cannot ClearTasks while working.");
   tasks_.Clear();
+  deferredFiles_.Clear();
+  deferredTasks_.clear();
   JoinDeliveries();
   lastErrMsg_.clear();
   std::lock_guard<std::mutex> lock(scheduleMutex_);
@@ -361,6 +410,8 @@ void TCustomMediaConverter::ClearTasks() {
 
 void TCustomMediaConverter::RemoveTask(int taskIndex) {
   CheckNotWorking("RemoveTask");
+  if (const TConvertTask* task = tasks_.Get(taskIndex); deferredTasks_.erase(task) > 0)
+    deferredFiles_.Remove(task);
   tasks_.Delete(taskIndex);
 }
 

@@ -24,9 +24,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "media/binding/media_component.h"
+#include "media/engine/batch_file_index.h"
 #include "media/engine/convert_task.h"
 #include "media/engine/converter_options.h"
 #include "media/probe/av_probe.h"
@@ -54,6 +56,15 @@ class TCustomMediaConverter : public TMediaComponent {
   // files needs neither thousands of descriptors nor a megabyte per file.
   // False (and the task unchanged) for any other task.
   bool DeferTaskFiles(int taskIndex);
+  // Adds a task of one input and one output that opens neither now: when
+  // it starts, `build` fills their option records on the task's own thread
+  // (from defaults, with the names set) and the files are set up from them
+  // as a deferred task's are; a failure of either fails the task with the
+  // reason. Only the names are checked now, against the batch's other
+  // files, so a queue of thousands is added without reading one. The
+  // index of the new task, or -1 with the reason in LastErrMsg().
+  int AddTaskBuiltAtStart(const std::string& inputName, const std::string& outputName,
+                          TConvertTask::TBuildRecords build);
   void ClearTasks();
   void RemoveTask(int taskIndex);
   void StartTask(int threadCount);
@@ -129,8 +140,16 @@ class TCustomMediaConverter : public TMediaComponent {
   template <typename F>
   void RunMarshalled(const TConvertTask& task, F&& handler);
 
+  // Records a deferred task's files in the index below.
+  void RecordDeferredFiles(const TConvertTask& task);
+
   TAVProbe probe_;
   TConvertTaskList tasks_;
+  // The files of the tasks whose files were deferred (the conflict checks
+  // of a large batch look them up instead of walking every task), and
+  // those tasks.
+  TBatchFileIndex deferredFiles_;
+  std::unordered_set<const TConvertTask*> deferredTasks_;
   std::string lastErrMsg_;
   int verbose_ = 1;
   // Scheduling state.

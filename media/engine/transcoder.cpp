@@ -63,9 +63,9 @@ std::string CloseCodecsAndOutputs(TTranscodeFiles& files) {
   return error;
 }
 
-TCustomTranscoder::TCustomTranscoder()
+TCustomTranscoder::TCustomTranscoder(bool optionStore)
     : TMediaComponent("Transcoder"), files_(std::make_unique<TTranscodeFiles>()) {
-  if (!store_.Create(state_.SwsFlags)) throw EngineException("Out of memory");
+  if (optionStore && !store_.Create(state_.SwsFlags)) throw EngineException("Out of memory");
 }
 
 TCustomTranscoder::~TCustomTranscoder() = default;

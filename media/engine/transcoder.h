@@ -37,7 +37,9 @@ inline constexpr const char* kDvdWithoutVideoText =
 
 class TCustomTranscoder : public TOptionHost, public TMediaComponent {
  public:
-  TCustomTranscoder();
+  // Without `optionStore` the option sets are only created by the first
+  // Store().Create (a task that is set up later).
+  explicit TCustomTranscoder(bool optionStore = true);
   ~TCustomTranscoder() override;
 
   TOptionState& State() { return state_; }

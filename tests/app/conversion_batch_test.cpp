@@ -2,6 +2,7 @@
 // that cannot be prepared are left out with their error, trim and crop reach
 // the outputs, and the progress display's arithmetic.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,89 @@ TEST_F(BatchTest, CheckedJobsBecomeTasksInListOrderAndABadSourceIsLeftOut) {
     EXPECT_NEAR(testsupport::ProbeDuration(output), 1.0, 0.15);
   }
   EXPECT_EQ(terminated_[2].TaskIndex, -1);
+}
+
+// Built at start, a batch reads only its first source while it is prepared
+// (to check the format's options once): a missing or non-regular file is
+// still left out there, with the same text as a full preparation gives; a
+// file that does not open becomes a task that fails with the reason the
+// full preparation left it out with; the others are built as a full
+// preparation builds them, as their tasks start.
+TEST_F(BatchTest, BuiltAtStartFailsTheTaskWithTheReasonAFullPreparationGives) {
+  const std::string clip = testsupport::Mpeg4Aac640x480();
+  const std::string broken = folder_ + "/broken.avi";
+  WriteFile(broken, "this is not a video");
+  const std::string pipe = folder_ + "/pipe.mp4";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto fill = [&](app::TJobList& jobs) {
+    Add(jobs, clip, true, [](app::TlvFilesRecord& r) { r.TrimLength = 1000000; });
+    Add(jobs, broken);
+    Add(jobs, folder_ + "/missing.mp4");
+    Add(jobs, pipe);
+    Add(jobs, FramedClip(), true, [](app::TlvFilesRecord& r) {
+      r.CropTop = 60;
+      r.CropBottom = 60;
+      r.CropLeft = 80;
+      r.CropRight = 80;
+    });
+  };
+  app::TJobList fullJobs;
+  fill(fullJobs);
+  const app::TBatchPlan full = app::PrepareBatch(converter_, fullJobs, Options());
+  ASSERT_EQ(full.TaskRows, (std::vector<int>{0, 4}));
+  ASSERT_EQ(full.Skipped.size(), 3u);
+  converter_.ClearTasks();
+  terminated_.clear();  // the cleared tasks' ends
+
+  app::TJobList jobs;
+  fill(jobs);
+  app::TBatchOptions options = Options();
+  options.BuildAtStart = true;
+  struct TBuilt {
+    int Task;
+    app::TBuildResult Build;
+    media::TOutputOptions Output;
+  };
+  std::vector<TBuilt> built;
+  options.Built = [&built](int task, const app::TBuildResult& build,
+                           const media::TOutputOptions& output) {
+    built.push_back({task, build, output});
+  };
+  const app::TBatchPlan plan = app::PrepareBatch(converter_, jobs, options);
+  EXPECT_EQ(plan.TaskRows, (std::vector<int>{0, 1, 4})) << "the broken file was not read";
+  ASSERT_EQ(plan.Skipped.size(), 2u);
+  for (size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(plan.Skipped[k].SourceFile);
+    EXPECT_EQ(plan.Skipped[k].Row, full.Skipped[k + 1].Row);
+    EXPECT_EQ(plan.Skipped[k].Error, full.Skipped[k + 1].Error);
+    EXPECT_EQ(jobs.ProgressToolTip(plan.Skipped[k].Row), full.Skipped[k + 1].Error);
+  }
+  for (int row : {0, 1, 4}) EXPECT_EQ(jobs.Job(row).Status, app::TJobStatus::Waiting) << row;
+  EXPECT_TRUE(built.empty());
+  EXPECT_EQ(plan.Tasks[1].OutputFile, out_ + "/broken_(new).avi");
+
+  converter_.StartTask(0);
+  ASSERT_EQ(terminated_.size(), 4u);
+  EXPECT_TRUE(terminated_[1].Exception);
+  EXPECT_EQ(terminated_[1].ExceptionMsg, full.Skipped[0].Error);
+  EXPECT_FALSE(fs::exists(plan.Tasks[1].OutputFile));
+  ASSERT_EQ(built.size(), 2u);
+  for (size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const size_t task = k == 0 ? 0 : 2;
+    EXPECT_TRUE(terminated_[task].Finished) << terminated_[task].ExceptionMsg;
+    EXPECT_EQ(built[k].Task, static_cast<int>(task));
+    EXPECT_EQ(built[k].Build.TargetWidth, full.Tasks[k].Build.TargetWidth);
+    EXPECT_EQ(built[k].Build.TargetHeight, full.Tasks[k].Build.TargetHeight);
+    EXPECT_EQ(built[k].Output.RecordingTime, full.Tasks[k].Output.RecordingTime);
+    EXPECT_EQ(built[k].Output.CropLeft, full.Tasks[k].Output.CropLeft);
+    EXPECT_EQ(built[k].Output.VideoFilters, full.Tasks[k].Output.VideoFilters);
+    EXPECT_EQ(built[k].Output.ExtOptions, full.Tasks[k].Output.ExtOptions);
+    EXPECT_EQ(testsupport::FfprobeEntries(plan.Tasks[task].OutputFile,
+                                          "stream=codec_name,width,height", "v:0"),
+              "codec_name=mpeg4\nwidth=320\nheight=240\n");
+  }
+  EXPECT_NEAR(testsupport::ProbeDuration(plan.Tasks[0].OutputFile), 1.0, 0.15);
 }
 
 TEST_F(BatchTest, NoCheckedJobShowsTheWarningAndAddsNoTask) {

@@ -47,4 +47,17 @@ TEST(JobAdder, RefusesWhatIsNotARegularFileAndSaysWhyForEveryRefusal) {
   EXPECT_EQ(adder.SkipReason(), app::kSkipNotMedia);
 }
 
+TEST(JobAdder, ProgressTextGroupsTheCountsByThousands) {
+  const struct {
+    int done, count;
+    const char* text;
+  } cases[] = {
+      {0, 13, "Adding files: 0 of 13"},
+      {120, 1000, "Adding files: 120 of 1,000"},
+      {999, 10000, "Adding files: 999 of 10,000"},
+      {12345, 1234567, "Adding files: 12,345 of 1,234,567"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::AddProgressText(c.done, c.count), c.text);
+}
+
 }  // namespace

@@ -325,7 +325,7 @@ TEST_F(BrokenFiles, TranscodeSucceedsOnlyWithAReadableOutput) {
 
 TEST_F(BrokenFiles, ConvertSucceedsOnlyWithAReadableOutput) {
   // One run over the whole corpus, as a user drops a folder of files: the
-  // files that cannot be prepared are skipped, the others run.
+  // files that cannot be read fail their tasks, the others run.
   const std::string folder = Folder();
   std::vector<std::string> args = {kCli,           "convert", "--format", "2604",
                                    "--output-dir", folder,    "--"};

@@ -101,16 +101,23 @@ class Background {
       ++count;
     return count;
   }
-  // Whether the program has `path` open (links followed).
-  bool HoldsOpen(const std::string& path) const {
-    std::error_code error;
-    const fs::path wanted = fs::canonical(path, error);
-    for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", error);
-         !error && it != fs::directory_iterator(); it.increment(error))
-      if (std::error_code unread; fs::read_symlink(it->path(), unread) == wanted) return true;
+  void Signal(int number) const { kill(pid_, number); }
+  // Whether the program has its own handler for signal `number` in place.
+  bool Catches(int number) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigCgt:", 0) == 0)
+        return (std::strtoull(line.c_str() + 7, nullptr, 16) >> (number - 1) & 1) != 0;
     return false;
   }
-  void Signal(int number) const { kill(pid_, number); }
+  // Stops the program (SIGSTOP) and returns once it is stopped; false when
+  // it had ended. Continue lets it go on.
+  bool Freeze() const {
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    return waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+  }
+  void Continue() const { kill(pid_, SIGCONT); }
   // Waits until the program has created a temporary output file in
   // `folder` (false when it ended first).
   bool WaitForWorkFile(const std::string& folder) const {
@@ -393,13 +400,21 @@ TEST_F(DataSafety, CtrlCDuringTheSetUpOfALargeBatchLeavesNothing) {
     fs::create_symlink(testsupport::Wav(), link);
     args.push_back(link);
   }
-  Background cli(args, folder_ + "/log");
-  // Set-up opens the inputs one by one to check them (and closes each
-  // again): stop once it is under way, while it holds an input open.
-  while (cli.OpenFiles() > 0 && !cli.HoldsOpen(testsupport::Wav()))
+  const std::string log = folder_ + "/log";
+  Background cli(args, log);
+  // Set-up reads no input, so nothing outside shows it under way: the
+  // program is held still once its Ctrl-C handler is in place, and it is
+  // still setting up as long as it has not printed the batch's format
+  // line (printed when set-up ends).
+  while (cli.OpenFiles() > 0 && !cli.Catches(SIGINT))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(cli.Freeze());
+  ASSERT_EQ(ReadBytes(log).find("format "), std::string::npos) << "set-up had ended";
   cli.Signal(SIGINT);
+  cli.Continue();
   EXPECT_EQ(cli.Wait(), 130);
+  EXPECT_NE(ReadBytes(log).find("stopped during set-up; nothing was written"), std::string::npos)
+      << ReadBytes(log);
   EXPECT_TRUE(Entries(outputs).empty());
 }
 

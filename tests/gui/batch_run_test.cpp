@@ -127,6 +127,7 @@ class TBatchRunTest : public QObject {
 
   void Add(const std::vector<std::string>& files) {
     window_->AddPaths(files);
+    guitest::WaitForAdds(*window_);
     QCOMPARE(Jobs().RowCount(), static_cast<int>(files.size()));
   }
   std::string Output(int task) const {

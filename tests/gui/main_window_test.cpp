@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,20 +14,26 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "app/format_catalogue.h"
 #include "app/skipped_files.h"
 #include "gui/about_box.h"
+#include "gui/add_files_worker.h"
 #include "gui/controls/track_bar2.h"
 #include "gui/folder_picker.h"
 #include "gui/format_drop_down.h"
@@ -77,6 +85,7 @@ class TMainWindowTest : public QObject {
   void AddThroughDialog(std::vector<std::string> files) {
     seams_.Files->Queue(std::move(files));
     window_->AddClick();
+    guitest::WaitForAdds(*window_);
   }
 
   // A new window on the same settings folder, as at the next start.
@@ -197,6 +206,7 @@ class TMainWindowTest : public QObject {
     QCOMPARE(Jobs().RowCount(), 1);
     QCOMPARE(Jobs().Record(0).FileName, guitest::VideoClip1500ms());
     window_->AddPaths({pipe, guitest::VideoClip3s()});
+    guitest::WaitForAdds(*window_);
     QCOMPARE(Jobs().RowCount(), 2);
     QCOMPARE(Jobs().Record(1).FileName, guitest::VideoClip3s());
   }
@@ -291,11 +301,13 @@ class TMainWindowTest : public QObject {
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(JobView()->viewport(), &drop);
     delete mime;
+    guitest::WaitForAdds(*window_);
     QCOMPARE(Jobs().RowCount(), 2);
     QCOMPARE(Jobs().Text(0, app::jcSource), folder + "/a.mp4");
     QCOMPARE(Jobs().Text(1, app::jcSource), folder + "/sub/b.MKV");
     // Command-line files go the same way.
     window_->AddPaths({guitest::AudioClip59900ms()});
+    guitest::WaitForAdds(*window_);
     QCOMPARE(Jobs().RowCount(), 3);
   }
 
@@ -307,9 +319,95 @@ class TMainWindowTest : public QObject {
     QMetaObject::invokeMethod(
         window_.get(), [&] { rowsWhenServed = Jobs().RowCount(); }, Qt::QueuedConnection);
     window_->AddPaths(files);
+    guitest::WaitForAdds(*window_);
     QCOMPARE(Jobs().RowCount(), 12);
     QVERIFY(rowsWhenServed >= 0 && rowsWhenServed < 12);
     QCOMPARE(window_->SelectedRow(), 0);
+  }
+
+  // The files of an Add are probed on a worker: while a probe is held (as a
+  // file on a stuck disk or a slow mount holds it) the window's loop runs,
+  // the count shows with Cancel, and the rows and the report come once the
+  // probes are done. Cancel ends the Add after the file being probed.
+  void addProbesAwayFromTheWindowWhichKeepsAnswering() {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool letGo = false;
+    int held = 0;  // probes waiting in the hook
+    std::set<std::thread::id> probedOn;
+    const std::thread::id windowThread = std::this_thread::get_id();
+    app::SetAddProbeHook([&](const std::string&) {
+      std::unique_lock<std::mutex> lock(mutex);
+      probedOn.insert(std::this_thread::get_id());
+      // A probe on the window's thread is not held (it would hold the test
+      // too): the checks below then fail.
+      if (std::this_thread::get_id() == windowThread) return;
+      ++held;
+      changed.notify_all();
+      changed.wait(lock, [&] { return letGo; });
+      --held;
+    });
+    auto release = [&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      letGo = true;
+      changed.notify_all();
+    };
+    auto hold = [&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      letGo = false;
+    };
+    auto waitUntilHeld = [&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return held > 0; });
+    };
+    // However the test ends, no probe stays held and the hook goes.
+    const auto done = qScopeGuard([&] {
+      release();
+      guitest::WaitForAdds(*window_);
+      app::SetAddProbeHook(nullptr);
+    });
+    std::vector<std::string> files = ClipCopies(12);
+    files.push_back(guitest::BrokenFile());
+
+    window_->AddPaths(files);
+    bool served = false;
+    QTimer::singleShot(0, window_.get(), [&] { served = true; });
+    while (!served)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCOMPARE(Jobs().RowCount(), 0);
+    QVERIFY(window_->Adding());
+    QVERIFY(window_->AddProgress().isVisible());
+    QCOMPARE(window_->AddProgress().Text(), QString("Adding files: 0 of 13"));
+    release();
+    guitest::WaitForAdds(*window_);
+    QCOMPARE(Jobs().RowCount(), 12);
+    for (int row = 0; row < 12; ++row) QCOMPARE(Jobs().Record(row).FileName, files[row]);
+    QVERIFY(!window_->AddProgress().isVisible());
+    QVERIFY(window_->SkippedReport().isVisible());
+    QVERIFY(window_->SkippedReport().Text().startsWith("1 file was not added:"));
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      QCOMPARE(probedOn.size(), size_t{1});
+      QVERIFY(probedOn.count(windowThread) == 0);
+    }
+
+    // Cancel while the first file of the next Add is held: that one is
+    // still added, no other.
+    window_->ClearClick();
+    hold();
+    window_->AddPaths(files);
+    served = false;
+    QTimer::singleShot(0, window_.get(), [&] { served = true; });
+    while (!served)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QVERIFY(window_->AddProgress().isVisible());
+    waitUntilHeld();
+    window_->AddProgress().ActionButton()->click();
+    release();
+    guitest::WaitForAdds(*window_);
+    QCOMPARE(Jobs().RowCount(), 1);
+    QCOMPARE(Jobs().Record(0).FileName, files[0]);
+    QVERIFY(!window_->AddProgress().isVisible());
   }
 
   void contextMenuFollowsEnablingRule() {
@@ -610,6 +708,7 @@ class TMainWindowTest : public QObject {
 
     window_->AddPaths({guitest::BrokenFile(), empty, guitest::VideoClip3s(), locked,
                        "/no/such/file.mp4", guitest::AudioClip59900ms()});
+    guitest::WaitForAdds(*window_);
     QCOMPARE(Jobs().RowCount(), 2);
     QVERIFY(seams_.Messages->Shown().empty());
     QVERIFY(window_->SkippedReport().isVisible());
@@ -635,6 +734,7 @@ class TMainWindowTest : public QObject {
 
     const std::string broken = guitest::BrokenFile();
     window_->AddPaths({broken});
+    guitest::WaitForAdds(*window_);
     QCOMPARE(window_->SkippedReport().Text(),
              QString::fromStdString(
                  "1 file was not added:\n" + fs::path(broken).filename().string() + ": " +
@@ -780,6 +880,7 @@ class TMainWindowTest : public QObject {
     seams_.Files->Queue({guitest::VideoClip3s()});
     QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(seams_.Files->Calls(), 1);
+    guitest::WaitForAdds(*window_);
     QCOMPARE(Jobs().RowCount(), 1);
     QTest::keyClick(window_.get(), Qt::Key_Delete);
     QCOMPARE(Jobs().RowCount(), 0);

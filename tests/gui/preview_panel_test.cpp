@@ -108,6 +108,7 @@ class TPreviewPanelTest : public QObject {
   }
   void PlayRow(const std::vector<std::string>& files, int row = 0) {
     window_->AddPaths(files);
+    guitest::WaitForAdds(*window_);
     window_->JobView().SelectRow(row);
     Control().PlayClick();
     QTRY_VERIFY_WITH_TIMEOUT(Panel().video->PaintedCount() > 3, 10000);
@@ -196,6 +197,7 @@ class TPreviewPanelTest : public QObject {
 
   void longFileShowsItsRoundedLength() {
     window_->AddPaths({LongClip()});
+    guitest::WaitForAdds(*window_);
     window_->JobView().SelectRow(0);
     Control().PlayClick();
     QCOMPARE(Panel().lblPTS->text(), QString("1:02:06"));  // 3725.5 s
@@ -205,6 +207,7 @@ class TPreviewPanelTest : public QObject {
     seams_.Files->Queue({guitest::VideoClip3s(), guitest::VideoClip1500ms()});
     Control().PlayClick();
     QCOMPARE(seams_.Files->Calls(), 1);
+    guitest::WaitForAdds(*window_);  // the Add's rows, then Play again
     QCOMPARE(window_->Jobs().RowCount(), 2);
     QCOMPARE(window_->SelectedRow(), 0);
     QVERIFY(window_->Player().FileOpen());

@@ -447,6 +447,7 @@ class TSettingsDialogsTest : public QObject {
   void fileInformationShowsTheSelectedJob() {
     seams_.Files->Queue({guitest::VideoClip1500ms(), guitest::VideoClip3s()});
     window_->AddClick();
+    guitest::WaitForAdds(*window_);
     QCOMPARE(window_->Jobs().RowCount(), 2);
     window_->JobView().setCurrentIndex(window_->JobModel().index(1, 0));
     WithModal<app::TfrmFileInfo>(

@@ -52,4 +52,27 @@ TEST(FileKindTest, NamesEveryKindThatIsNotARegularFile) {
   close(fd);
 }
 
+TEST(FileKindTest, SaysWhyANameCannotBeReadAsTheOpenWould) {
+  const std::string folder = testsupport::TempFolder("file-readable");
+  const std::string regular = folder + "/clip.mp4";
+  std::ofstream(regular) << "data";
+  const std::string locked = folder + "/locked.mp4";
+  std::ofstream(locked) << "data";
+  fs::permissions(locked, fs::perms::none);
+  // As root every file can be read: the locked case then reads too.
+  const bool lockedReads = access(locked.c_str(), R_OK) == 0;
+  fs::create_symlink(folder + "/gone.mp4", folder + "/dangling.mp4");
+  const struct {
+    std::string name, text;
+  } cases[] = {
+      {regular, ""},
+      {folder, ""},  // a folder is NotRegularFileText's to refuse
+      {folder + "/missing.mp4", folder + "/missing.mp4: No such file or directory"},
+      {folder + "/dangling.mp4", folder + "/dangling.mp4: No such file or directory"},
+      {locked, lockedReads ? "" : locked + ": Permission denied"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::UnreadableFileText(c.name), c.text) << c.name;
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
 }  // namespace

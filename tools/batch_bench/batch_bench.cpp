@@ -3,7 +3,9 @@
 // output folder come from the settings file (VVC_CONFIG_DIR); --marks adds
 // colour effects, one text and one picture watermark over the whole file.
 // Prints the wall seconds of the batch and exits 0 when it finished.
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
   app::TfrmMain window;
   window.show();
   window.AddPaths({argv[1]});
+  // The file is probed on a worker; its row comes through the loop.
+  while (window.Adding())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   if (window.Jobs().RowCount() != 1) return 1;
   if (argc >= 4 && std::strcmp(argv[2], "--marks") == 0) {
     app::TlvFilesRecord record = window.Jobs().Record(0);

@@ -58,6 +58,7 @@ void MainWindowWithRows(TShotContext& context) {
   ShowMain(window, context);
   window.AddPaths(
       {guitest::VideoClip3s(), guitest::VideoClip1500ms(), guitest::AudioClip59900ms()});
+  guitest::WaitForAdds(window);
   context.Save(&window, "main-window-rows");
 }
 
@@ -71,6 +72,7 @@ void MainWindowLarge(TShotContext& context, const QString& name) {
   window.resize(1400, 900);
   window.AddPaths(
       {guitest::VideoClip3s(), guitest::VideoClip1500ms(), guitest::AudioClip59900ms()});
+  guitest::WaitForAdds(window);
   window.JobView().SelectRow(1);
   context.Save(&window, name);
 }
@@ -84,6 +86,7 @@ void MainWindowScaled(TShotContext& context) {
   ShowMain(window, context);
   window.AddPaths(
       {guitest::VideoClip3s(), guitest::VideoClip1500ms(), guitest::AudioClip59900ms()});
+  guitest::WaitForAdds(window);
   context.Save(&window, "main-window-scaled");
 }
 
@@ -93,8 +96,10 @@ void MainWindowSkipped(TShotContext& context) {
   ShowMain(window, context);
   const std::string empty = testsupport::TempFolder("shot_no_media");
   window.AddPaths({guitest::VideoClip3s()});
+  guitest::WaitForAdds(window);
   window.AddPaths({guitest::VideoClip3s(), guitest::BrokenFile(), empty,
                    "/home/someone/Videos/gone.mp4", guitest::VideoClip1500ms()});
+  guitest::WaitForAdds(window);
   context.Save(&window, "main-window-skipped");
 }
 
@@ -116,6 +121,7 @@ void MainWindowSummary(TShotContext& context) {
                 QString::fromStdString(files.back()));
   }
   window.AddPaths(files);
+  guitest::WaitForAdds(window);
   QFile broken(QString::fromStdString(files[1]));
   if (broken.open(QIODevice::WriteOnly | QIODevice::Truncate)) broken.write("not a video any more");
   broken.close();
@@ -129,6 +135,7 @@ void MainWindowPreview(TShotContext& context) {
   app::TfrmMain window;
   ShowMain(window, context);
   window.AddPaths({guitest::VideoClip3s()});
+  guitest::WaitForAdds(window);
   window.JobView().SelectRow(0);
   window.PreviewControl().PlayClick();
   if (!QTest::qWaitFor([&] { return window.Preview().video->PaintedCount() > 10; }, 10000))
@@ -182,6 +189,7 @@ void JobContextMenu(TShotContext& context) {
   app::TfrmMain window;
   ShowMain(window, context);
   window.AddPaths({guitest::VideoClip3s(), guitest::VideoClip1500ms()});
+  guitest::WaitForAdds(window);
   QMenu& menu = window.JobMenu();
   menu.popup(window.mapToGlobal(QPoint(120, 160)));
   if (!QTest::qWaitForWindowExposed(&menu)) ++context.Failures;
@@ -245,6 +253,7 @@ void FileInformation(TShotContext& context) {
   app::TfrmMain window;
   ShowMain(window, context);
   window.AddPaths({guitest::VideoClip3s()});
+  guitest::WaitForAdds(window);
   auto* dialog = new app::TfrmFileInfo(&window);
   dialog->Prepare(guitest::VideoClip3s());
   ShowDialog(dialog, context, "file-information");
@@ -273,6 +282,7 @@ void ProgressWindowConverting(TShotContext& context) {
   window.AddPaths({testsupport::Fixture(
       "shot_progress_20s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-t", "20",
                                 "-c:v", "mpeg4", "-q:v", "4"})});
+  guitest::WaitForAdds(window);
   window.CCAVC().SetProgressInterval(100);
   app::TBatchRun& batch = window.BatchRun();
   bool shot = false;
@@ -302,6 +312,7 @@ void WaterMark(TShotContext& context) {
       "shot_watermark_640x360.mp4", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-t",
                                      "5", "-c:v", "mpeg4", "-q:v", "4"});
   window.AddPaths({clip});
+  guitest::WaitForAdds(window);
   QImage logo(96, 48, QImage::Format_ARGB32);
   logo.fill(qRgba(255, 200, 0, 0));
   for (int y = 4; y < 44; ++y)
@@ -338,6 +349,7 @@ void CropDialog(TShotContext& context) {
   app::TfrmMain window;
   ShowMain(window, context);
   window.AddPaths({LetterboxedFilm()});
+  guitest::WaitForAdds(window);
   // The dialog as the context menu shows it, not modal here so that it can
   // be grabbed: the bars found by Detect, a little contrast.
   auto* crop =
@@ -361,6 +373,7 @@ void TrimDialog(TShotContext& context) {
   app::TfrmMain window;
   ShowMain(window, context);
   window.AddPaths({LetterboxedFilm()});
+  guitest::WaitForAdds(window);
   auto* trim =
       new dialogs::TfrmTrim(window.Jobs(), window.GlobalObject()->SettingsFileName(), &window);
   trim->SetRow(0);

@@ -621,6 +621,7 @@ class TEditingDialogsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     files.Queue({guitest::VideoClip3s()});
     window.AddClick();
+    guitest::WaitForAdds(window);
     QCOMPARE(window.Jobs().RowCount(), 1);
     QString seen;
     auto closeModal = [&seen] {

@@ -144,6 +144,7 @@ class TWaterMarkDialogTest : public QObject {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     window_->AddPaths({GreyClip()});
+    guitest::WaitForAdds(*window_);
     QCOMPARE(window_->Jobs().RowCount(), 1);
   }
 

@@ -1,8 +1,12 @@
 #include "tests/gui/support/gui_harness.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <cstdlib>
 #include <fstream>
 
+#include "gui/main_window.h"
 #include "tests/support/fixtures.h"
 
 namespace guitest {
@@ -119,6 +123,12 @@ std::string BrokenFile() {
   const std::string path = testsupport::TempFolder("gui_broken") + "/not_a_clip.mp4";
   std::ofstream(path) << "this is no media file\n";
   return path;
+}
+
+void WaitForAdds(const app::TfrmMain& window) {
+  // Each probed file, and the end of each Add, posts to this thread.
+  while (window.Adding())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace guitest

@@ -14,6 +14,10 @@
 #include "gui/file_choice.h"
 #include "platform/message_box.h"
 
+namespace app {
+class TfrmMain;
+}
+
 namespace guitest {
 
 // Points VVC_CONFIG_DIR at a new empty folder while it lives; the settings
@@ -93,6 +97,11 @@ struct TGuiSeams {
   void Start(platform::MsgAnswer fallback = platform::MsgAnswer::Yes);
   void Stop();
 };
+
+// Serves the event loop until the window's Adds have probed every file
+// (a worker probes them; their rows and report come through the loop).
+// No time limit of its own: a stuck probe is the test's time limit's.
+void WaitForAdds(const app::TfrmMain& window);
 
 // Short generated clips for adding to the job list (cached in the build
 // tree): a 3 s video, a 1.5 s video in another container, a 59.9 s audio

@@ -10,10 +10,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "media/binding/engine_log.h"
 #include "media/engine/preview_window.h"
@@ -468,6 +470,61 @@ TEST_F(ConverterTest, DeferredFilesOpenWhenTheTaskStartsAndTheBatchStillKnowsThe
   EXPECT_EQ(FfprobeEntries(Out("kept.mkv"), "stream=codec_name,width,height", "v:0"),
             "codec_name=mpeg4\nwidth=320\nheight=240\n");
   EXPECT_FALSE(std::filesystem::exists(Out("lost.mkv")));
+}
+
+TEST_F(ConverterTest, TasksBuiltAtStartReadNothingBeforeAndFailWithTheBuildersReason) {
+  const std::string junk = Out("junk.mp4");
+  std::ofstream(junk) << "not a video";
+  std::mutex builtMutex;
+  std::vector<std::string> built;  // the inputs whose records were built
+  std::set<std::thread::id> builtOn;
+  auto builder = [&](const std::string& reason) {
+    return [&, reason](media::TInputOptions& in, media::TOutputOptions& out, std::string& error) {
+      std::lock_guard<std::mutex> lock(builtMutex);
+      built.push_back(in.FileName);
+      builtOn.insert(std::this_thread::get_id());
+      EXPECT_EQ(in.StartTime, media::kNoTimestamp) << "records start from the defaults";
+      out.ExtOptions = "vcodec=mpeg4";
+      error = reason;
+      return reason.empty();
+    };
+  };
+  const size_t before = OpenDescriptors();
+  ASSERT_EQ(converter.AddTaskBuiltAtStart(testsupport::Mp4H264Aac(), Out("a.mkv"), builder("")), 0)
+      << converter.LastErrMsg();
+  ASSERT_EQ(converter.AddTaskBuiltAtStart(junk, Out("b.mkv"), builder("the builder's reason")), 1)
+      << converter.LastErrMsg();
+  EXPECT_EQ(OpenDescriptors(), before) << "nothing is opened before the start";
+  ASSERT_NE(converter.Task(0)->DeferredFiles(), nullptr);
+
+  // The names are checked against the batch's files when they are added.
+  const struct {
+    const char* name;
+    std::string input, output, refusal;
+  } refused[] = {
+      {"input is an output", Out("a.mkv"), Out("c.mkv"), "is the output " + Out("a.mkv")},
+      {"output is an input", testsupport::Wav(), junk, "is the same file as the input " + junk},
+      {"output is an output", testsupport::Wav(), Out("b.mkv"), "is already the output"},
+      {"output is its own input", testsupport::Wav(), testsupport::Wav(), "is the same file"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(converter.AddTaskBuiltAtStart(c.input, c.output, builder("")), -1);
+    EXPECT_NE(converter.LastErrMsg().find(c.refusal), std::string::npos) << converter.LastErrMsg();
+  }
+  EXPECT_EQ(converter.TaskCount(), 2);
+  EXPECT_TRUE(built.empty()) << "records are built when the task starts";
+
+  converter.StartTask(1);
+  ASSERT_TRUE(WaitForBatch());
+  ASSERT_EQ(terminates.size(), 3u);  // the two tasks, then the batch's end
+  EXPECT_TRUE(terminates[0].Finished) << terminates[0].Message;
+  EXPECT_TRUE(terminates[1].Exception);
+  EXPECT_EQ(terminates[1].Message, "the builder's reason");
+  EXPECT_EQ(built, (std::vector<std::string>{testsupport::Mp4H264Aac(), junk}));
+  EXPECT_EQ(builtOn.count(std::this_thread::get_id()), 0u) << "built on the tasks' threads";
+  EXPECT_EQ(FfprobeEntries(Out("a.mkv"), "stream=codec_name", "v:0"), "codec_name=mpeg4\n");
+  EXPECT_FALSE(std::filesystem::exists(Out("b.mkv")));
 }
 
 TEST_F(ConverterTest, PropertiesAndProbes) {
