@@ -113,10 +113,11 @@ struct TOptionState {
   int AudioChannels = 2;                               // ac
   uint64_t AudioChannelLayout = 0;                     // from the input; 0 = none
   AVSampleFormat AudioSampleFmt = AV_SAMPLE_FMT_NONE;  // sample_fmt; none = not set
-  bool AudioSampleFmtGiven = false;  // sample_fmt set it, not an input: the encoder takes it
-  float AudioQScale = -99999.0f;     // aq; -99999 = not set
-  int AudioVolume = 256;             // vol; 256 = unchanged
-  int LoudnessTarget = 0;            // loudnorm: integrated loudness in LUFS; 0 = not normalised
+  float AudioQScale = -99999.0f;                       // aq; -99999 = not set
+  int AudioVolume = 256;                               // vol; 256 = unchanged
+  int LoudnessTarget = 0;  // loudnorm: integrated loudness in LUFS; 0 = not normalised
+  // sample_fmt set AudioSampleFmt (not an input): the encoder takes it as it is.
+  bool AudioSampleFmtGiven = false;
 
   // --- Streams: disable switches, codecs, tags, languages -------------------
   // A codec name is empty when none was given; "copy" switches stream copy
