@@ -3,9 +3,10 @@
 // to libavfilter's format negotiation for the sound as it reaches the
 // encoder (the decoded sound, or the loudness filter's output), and the
 // format the negotiation picks is taken: float sound stays float for
-// libopus, 24-bit or float sound becomes s32 for FLAC and ALAC, 16-bit
-// sound stays 16-bit. The encoder is also told the decoded sound's bit
-// depth (bits_per_raw_sample), at most the chosen format's width.
+// libopus, 24-bit or float sound becomes s32 for FLAC (s32p for ALAC),
+// 16-bit sound stays 16-bit. Without loudness normalisation the encoder is
+// also told the decoded sound's bit depth (bits_per_raw_sample), at most
+// the chosen format's width.
 #pragma once
 
 #include <string>
