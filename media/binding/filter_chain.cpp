@@ -20,9 +20,17 @@ int CreateVideoEnds(AVFilterGraph* graph, int width, int height, int format, AVR
 
 int CreateAudioEnds(AVFilterGraph* graph, int sampleRate, int format, const AVChannelLayout& layout,
                     AVFilterContext** source, AVFilterContext** sink) {
+  // A layout without a channel order is taken in the usual order for its
+  // channel count.
+  AVChannelLayout known{};
+  if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    lib::av_channel_layout_default(&known, layout.nb_channels);
+  else
+    lib::av_channel_layout_copy(&known, &layout);
   char layoutText[128] = {};
-  if (lib::av_channel_layout_describe(&layout, layoutText, sizeof layoutText) < 0)
-    return AVERROR(EINVAL);
+  const int described = lib::av_channel_layout_describe(&known, layoutText, sizeof layoutText);
+  lib::av_channel_layout_uninit(&known);
+  if (described < 0) return AVERROR(EINVAL);
   const char* formatName = lib::av_get_sample_fmt_name(static_cast<AVSampleFormat>(format));
   if (formatName == nullptr) return AVERROR(EINVAL);
   const std::string args = "time_base=1/" + std::to_string(AV_TIME_BASE) +

@@ -18,8 +18,9 @@ int CreateVideoEnds(AVFilterGraph* graph, int width, int height, int format, AVR
                     AVFilterContext** source, AVFilterContext** sink);
 
 // Creates the source (for sample blocks of the given rate, sample format
-// and channel layout, times in microseconds) and the sink in `graph`; 0 or a
-// negative error code.
+// and channel layout, times in microseconds; a layout without a channel
+// order is taken in the usual order for its count) and the sink in
+// `graph`; 0 or a negative error code.
 int CreateAudioEnds(AVFilterGraph* graph, int sampleRate, int format, const AVChannelLayout& layout,
                     AVFilterContext** source, AVFilterContext** sink);
 

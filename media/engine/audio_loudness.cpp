@@ -3,6 +3,7 @@
 #include <string>
 
 #include "media/binding/filter_chain.h"
+#include "media/engine/audio_sample_format.h"
 #include "media/engine/engine_exception.h"
 #include "media/engine/transcode_records.h"
 
@@ -15,27 +16,12 @@ void BuildLoudnessGraph(TOutputStream& ost, int lufs, const AVFrame* frame) {
   audio.LoudnessGraph.reset(lib::avfilter_graph_alloc());
   if (!audio.LoudnessGraph) throw EngineException("Error opening the loudness filter");
   AVFilterGraph* graph = audio.LoudnessGraph.get();
-  // A block without a channel order is taken in the usual order for its
-  // channel count.
-  AVChannelLayout layout{};
-  if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-    lib::av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
-  else
-    lib::av_channel_layout_copy(&layout, &frame->ch_layout);
-  int result = CreateAudioEnds(graph, frame->sample_rate, frame->format, layout, &audio.LoudnessIn,
-                               &audio.LoudnessOut);
-  lib::av_channel_layout_uninit(&layout);
-  char encoderLayout[128] = {};
-  if (result >= 0)
-    result = lib::av_channel_layout_describe(&enc->ch_layout, encoderLayout, sizeof encoderLayout);
+  int result = CreateAudioEnds(graph, frame->sample_rate, frame->format, frame->ch_layout,
+                               &audio.LoudnessIn, &audio.LoudnessOut);
   if (result >= 0) {
-    // The channels are brought to the encoder's before the measurement, so
-    // that a down-mix does not change the loudness reached.
-    const std::string chain =
-        std::string("aformat=channel_layouts=") + encoderLayout +
-        ",loudnorm=I=" + std::to_string(lufs) +
-        ":TP=-1.5:LRA=11,aformat=sample_fmts=" + lib::av_get_sample_fmt_name(enc->sample_fmt) +
-        ":sample_rates=" + std::to_string(enc->sample_rate) + ":channel_layouts=" + encoderLayout;
+    const AVSampleFormat encoderFormat[] = {enc->sample_fmt, AV_SAMPLE_FMT_NONE};
+    const std::string chain = LoudnessFilters(lufs, enc->ch_layout) + "," +
+                              EncoderFormatFilter(encoderFormat, enc->sample_rate, enc->ch_layout);
     result = LinkFilterChain(graph, audio.LoudnessIn, audio.LoudnessOut, chain);
   }
   if (result < 0) {
@@ -45,6 +31,15 @@ void BuildLoudnessGraph(TOutputStream& ost, int lufs, const AVFrame* frame) {
 }
 
 }  // namespace
+
+std::string LoudnessFilters(int lufs, const AVChannelLayout& encoderLayout) {
+  char layoutText[128] = {};
+  lib::av_channel_layout_describe(&encoderLayout, layoutText, sizeof layoutText);
+  // The channels are brought to the encoder's before the measurement, so
+  // that a down-mix does not change the loudness reached.
+  return std::string("aformat=channel_layouts=") + layoutText +
+         ",loudnorm=I=" + std::to_string(lufs) + ":TP=-1.5:LRA=11";
+}
 
 void NormaliseLoudness(TOutputStream& ost, int lufs, const AVFrame* frame, int64_t pts,
                        const TLoudnessSink& sink) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "media/binding/entry_table.h"
 
@@ -16,6 +17,10 @@ struct TOutputStream;
 
 // A normalised block and its time in microseconds.
 using TLoudnessSink = std::function<void(const AVFrame* frame, int64_t pts)>;
+
+// The filters before the encoder's aformat: "aformat=channel_layouts=<the
+// encoder's>,loudnorm=I=<lufs>:TP=-1.5:LRA=11".
+std::string LoudnessFilters(int lufs, const AVChannelLayout& encoderLayout);
 
 // Hands `frame` (time `pts` in microseconds; null: the end of the sound)
 // to the stream's graph, built on the first block for target `lufs`, and

@@ -559,6 +559,7 @@ void SampleFormat(TOptionContext& context, const std::string&, const std::string
     return;
   }
   context.State.AudioSampleFmt = lib::av_get_sample_fmt(value.c_str());
+  context.State.AudioSampleFmtGiven = true;
 }
 
 struct TOptionDef {

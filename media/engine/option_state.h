@@ -116,6 +116,8 @@ struct TOptionState {
   float AudioQScale = -99999.0f;                       // aq; -99999 = not set
   int AudioVolume = 256;                               // vol; 256 = unchanged
   int LoudnessTarget = 0;  // loudnorm: integrated loudness in LUFS; 0 = not normalised
+  // sample_fmt set AudioSampleFmt (not an input): the encoder takes it as it is.
+  bool AudioSampleFmtGiven = false;
 
   // --- Streams: disable switches, codecs, tags, languages -------------------
   // A codec name is empty when none was given; "copy" switches stream copy

@@ -30,6 +30,7 @@
 #include "media/binding/engine_log.h"
 #include "media/binding/library_loader.h"
 #include "media/binding/media_text.h"
+#include "media/engine/audio_sample_format.h"
 #include "media/engine/audio_volume.h"
 #include "media/engine/engine_exception.h"
 #include "media/engine/transcode_records.h"
@@ -398,6 +399,7 @@ void SetUp(TCustomTranscoder& task) {
           }
         }
       }
+      if (ost.Type == AVMEDIA_TYPE_AUDIO) ChooseSampleFormat(task, ost, first);
       OpenEncoder(task, ost);
       if (ost.Type == AVMEDIA_TYPE_AUDIO) {
         AVCodecContext* enc = ost.EncoderContext.get();

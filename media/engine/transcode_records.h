@@ -114,6 +114,9 @@ struct TVideoState {
 };
 
 struct TAudioState {
+  // A sample_fmt option line chose the encoder's format: no negotiation
+  // (audio_sample_format.h).
+  bool SampleFormatGiven = false;
   SwrPtr Resampler;
   AudioFifoPtr Fifo;
   int InRate = 0;

@@ -350,6 +350,7 @@ bool TCustomTranscoder::OpenInput(const std::string& fileName) {
         state_.AudioChannels = par->ch_layout.nb_channels;
         state_.AudioSampleRate = par->sample_rate;
         state_.AudioSampleFmt = static_cast<AVSampleFormat>(par->format);
+        state_.AudioSampleFmtGiven = false;
         ist.ForcedDecoder = forced[1];
         if (state_.AudioDisable) stream->discard = AVDISCARD_ALL;
         break;
@@ -770,6 +771,7 @@ void TCustomTranscoder::NewAudioStream(int file) {
       if (!supported) sampleFmt = ost.Encoder->sample_fmts[0];
     }
     enc->sample_fmt = sampleFmt;
+    ost.Audio.SampleFormatGiven = state_.AudioSampleFmtGiven;
     int rate = state_.AudioSampleRate;
     if (ost.Encoder->supported_samplerates) {
       int best = 0;

@@ -191,4 +191,16 @@ std::string FfprobeEntries(const std::string& file, const std::string& entries,
   return out;
 }
 
+std::string PacketHashes(const std::string& file, const std::string& select) {
+  std::string out;
+  RunProgram({"ffprobe", "-v", "error", "-select_streams", select, "-show_data_hash", "MD5",
+              "-show_entries", "packet=size,data_hash", "-of", "default=nw=1", file},
+             &out);
+  std::istringstream lines(out);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("size=") || line.starts_with("data_hash=")) kept += line + "\n";
+  return kept;
+}
+
 }  // namespace testsupport

@@ -47,6 +47,11 @@ uintmax_t BytesInFolder(const std::string& folder);
 std::string FfprobeEntries(const std::string& file, const std::string& entries,
                            const std::string& selectStreams = "");
 
+// Size and MD5 of every packet of one stream (`select`, e.g. "a:0") in file
+// order, one "size=" and one "data_hash=" line each, as ffprobe reads them
+// (side data, which a container may carry differently, left out).
+std::string PacketHashes(const std::string& file, const std::string& select);
+
 // Sets environment variables for one test and restores them when it goes
 // (a null value unsets the variable).
 class ScopedEnvironment {

@@ -139,21 +139,6 @@ std::map<std::string, std::string> Entries(const std::string& file, const std::s
   return values;
 }
 
-// Size and hash of every packet of one stream, in file order (side data,
-// which a container may carry differently, left out).
-std::string PacketHashes(const std::string& file, const std::string& select) {
-  std::string out;
-  testsupport::RunProgram(
-      {"ffprobe", "-v", "error", "-select_streams", select, "-show_data_hash", "MD5",
-       "-show_entries", "packet=size,data_hash", "-of", "default=nw=1", file},
-      &out);
-  std::istringstream lines(out);
-  std::string kept;
-  for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("size=") || line.starts_with("data_hash=")) kept += line + "\n";
-  return kept;
-}
-
 // The colours of the GIF's first picture, as 24-bit RGB.
 std::set<uint32_t> FirstPictureColours(const std::string& file) {
   std::string raw;
@@ -167,16 +152,15 @@ std::set<uint32_t> FirstPictureColours(const std::string& file) {
   return colours;
 }
 
-// Whether a colour lies on the fixed 3-3-2 palette the GIF encoder falls
-// back to without a palette of the clip's own.
+// Whether a colour lies on the fixed 3-3-2 palette the GIF encoder draws
+// rgb8 pictures in (red and green in steps of 36, blue in steps of 85), as
+// it does without a palette of the clip's own.
 bool OnFixedPalette(uint32_t colour) {
-  auto onSteps = [](int value, int steps) {
-    for (int k = 0; k < steps; ++k)
-      if (value == (k * 255 + (steps - 1) / 2) / (steps - 1)) return true;
-    return false;
+  auto onSteps = [](uint32_t value, uint32_t step, uint32_t count) {
+    return value % step == 0 && value / step < count;
   };
-  return onSteps(colour >> 16 & 0xff, 8) && onSteps(colour >> 8 & 0xff, 8) &&
-         onSteps(colour & 0xff, 4);
+  return onSteps(colour >> 16 & 0xff, 36, 8) && onSteps(colour >> 8 & 0xff, 36, 8) &&
+         onSteps(colour & 0xff, 85, 4);
 }
 
 class ModernFormats : public ::testing::TestWithParam<TExpected> {};
@@ -219,8 +203,10 @@ TEST_P(ModernFormats, EveryEntryFromThreeSourcesAsItsTableRowSays) {
       const auto stored = Entries(SourceFile(source), "stream=width,height", "v:0");
       EXPECT_EQ(video.at("width"), stored.at("width"));
       EXPECT_EQ(video.at("height"), stored.at("height"));
-      EXPECT_EQ(PacketHashes(file, "v:0"), PacketHashes(SourceFile(source), "v:0"));
-      EXPECT_EQ(PacketHashes(file, "a:0"), PacketHashes(SourceFile(source), "a:0"));
+      EXPECT_EQ(testsupport::PacketHashes(file, "v:0"),
+                testsupport::PacketHashes(SourceFile(source), "v:0"));
+      EXPECT_EQ(testsupport::PacketHashes(file, "a:0"),
+                testsupport::PacketHashes(SourceFile(source), "a:0"));
     } else {
       EXPECT_EQ(video.at("codec_name"), e.Video);
       if (*e.Profile) {
