@@ -694,6 +694,7 @@ void FlushEncoders(TCustomTranscoder& task) {
       if (ost.Type == AVMEDIA_TYPE_SUBTITLE) continue;
       lib::avcodec_send_frame(ost.EncoderContext.get(), nullptr);
       DrainEncoder(task, ost);
+      if (ost.Type == AVMEDIA_TYPE_VIDEO) FinishPassLog(ost);
     }
 }
 
@@ -1088,8 +1089,13 @@ void TCustomTranscoder::Transcode() {
       pending = LibraryErrorText(output.FileName, pb->error);
     output.HeaderWritten = false;
     int64_t packets = 0;
-    for (const auto& ost : output.Streams) packets += ost.FramesWritten;
-    if (packets == 0 && pending.empty() && !StopRequested()) {
+    bool firstPass = false;
+    for (const auto& ost : output.Streams) {
+      packets += ost.FramesWritten;
+      // A first pass (libvpx's among them) may hand out statistics only.
+      if (ost.EncoderContext && (ost.EncoderContext->flags & AV_CODEC_FLAG_PASS1)) firstPass = true;
+    }
+    if (packets == 0 && !firstPass && pending.empty() && !StopRequested()) {
       pending = FormatText("no frame could be decoded from %s",
                            files.Inputs.empty() ? "the input" : files.Inputs[0].FileName.c_str());
       EngineLog().LogMessage(this, llError, pending);

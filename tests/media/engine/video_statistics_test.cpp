@@ -53,6 +53,36 @@ TEST_F(VideoStatisticsTest, PassOneWritesTheLogThatPassTwoReads) {
   EXPECT_NEAR(bitrate, 250000, 250000 * 0.15);
 }
 
+// A first pass written to no file (the null muxer) only leaves its log,
+// for every two-pass encoder a size-fitting run uses: libvpx hands out
+// statistics and no packet in its first pass, which is still a pass that
+// ran to its end. The second pass reads the log and keeps its bit rate.
+TEST_F(VideoStatisticsTest, FirstPassToNoFileFeedsTheSecond) {
+  const struct {
+    const char* encoder;
+    const char* extension;
+    const char* speed;
+  } cases[] = {
+      {"libx264", "mp4", "preset=veryfast"},
+      {"libvpx-vp9", "webm", "cpu-used=5"},
+  };
+  for (const auto& c : cases) {
+    const std::string prefix = folder + "/" + c.encoder;
+    const std::string options = std::string("vcodec=") + c.encoder +
+                                "<CRLF>b=300000<CRLF>an=1<CRLF>" + c.speed +
+                                "<CRLF>passlogfile=" + prefix;
+    ASSERT_EQ(Run("/dev/null", options + "<CRLF>f=null<CRLF>pass=1"), "") << c.encoder;
+    ASSERT_GT(std::filesystem::file_size(prefix + "-0.log"), 0u) << c.encoder;
+    const std::string out = folder + "/second." + c.extension;
+    ASSERT_EQ(Run(out, options + "<CRLF>pass=2"), "") << c.encoder;
+    const double bits = static_cast<double>(std::filesystem::file_size(out)) * 8;
+    // libvpx spends less than asked on this easy picture; neither goes above.
+    EXPECT_LE(bits / 5, 300000 * 1.15) << c.encoder;
+    EXPECT_GE(bits / 5, 300000 * 0.7) << c.encoder;
+    std::filesystem::remove(out);
+  }
+}
+
 TEST_F(VideoStatisticsTest, PassLogFailuresEndTheTask) {
   const std::string missing = folder + "/missing/twopass";
   const std::string garbage = folder + "/garbage";
