@@ -110,6 +110,16 @@ void SetNextOutputNames(media::TMediaConverter& converter, const TBatchPlan& pla
   };
 }
 
+// Takes away the first pass of a job whose second pass could not be set
+// up (the last task prepared).
+void DropFirstPass(media::TMediaConverter& converter, TBatchPlan& plan,
+                   std::vector<std::string>& zooms) {
+  converter.RemoveTask(plan.Tasks.back().TaskIndex);
+  plan.Tasks.pop_back();
+  plan.TaskRows.pop_back();
+  zooms.pop_back();
+}
+
 }  // namespace
 
 void ApplyPrioritySetting(const platform::IniFile& settings, media::TMediaConverter& converter) {
@@ -234,17 +244,57 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     }
     if (record.TrimLength > 0) output.RecordingTime = record.TrimLength;
 
-    const TBuildResult build =
-        BuildConversionOptions(context, record, code, output, input, ReadSourceProperties(probe));
+    TBuildResult build;
+    try {
+      build =
+          BuildConversionOptions(context, record, code, output, input, ReadSourceProperties(probe));
+    } catch (const ESizeDoesNotFit& e) {
+      plan.Skipped.push_back({row, record.FileName, e.what()});
+      continue;
+    }
     plan.FormatCode = code;
     if (!optionsChecked && build.VideoOutput) {
       CheckVideoOptions(code, output);
       optionsChecked = true;
     }
+    if (build.SizeFit) {
+      if (!options.TwoPass) {
+        plan.Skipped.push_back({row, record.FileName, kTwoPassUnsupportedText});
+        continue;
+      }
+      if (!plan.PassLogs) plan.PassLogs = std::make_shared<TPassLogFolder>();
+      if (plan.PassLogs->Path().empty()) throw EConvertError(plan.PassLogs->Error());
+      const std::string prefix = plan.PassLogs->Path() + "/job" + std::to_string(row);
+      media::TOutputOptions first = output;
+      first.FileName = prefix + ".pass1";
+      first.FileFormat = "null";
+      first.DisableAudio = true;
+      first.DisableSubtitle = true;
+      first.ExtOptions = WithPassOptions(output.ExtOptions, build.SizeFit->Encoder, 1, prefix);
+      output.ExtOptions = WithPassOptions(output.ExtOptions, build.SizeFit->Encoder, 2, prefix);
+      media::TInputOptions firstInput = input;
+      const int firstIndex = converter.AddTask(input.FileName, &firstInput);
+      if (firstIndex < 0) {
+        plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
+        continue;
+      }
+      if (!converter.SetOutputFile(firstIndex, first.FileName, &first)) {
+        plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
+        converter.RemoveTask(firstIndex);
+        continue;
+      }
+      converter.DeferTaskFiles(firstIndex);
+      zooms.push_back(record.Zoom);
+      plan.TaskRows.push_back(row);
+      plan.Tasks.push_back(
+          {row, firstIndex, record.FileName, first.FileName, build, first, 1, input});
+    }
+    const media::TInputOptions taskInput = input;
 
     const int taskIndex = converter.AddTask(input.FileName, &input);
     if (taskIndex < 0) {
       plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
+      if (build.SizeFit) DropFirstPass(converter, plan, zooms);
       continue;
     }
     output.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
@@ -253,6 +303,7 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       // no reason; take it out now and keep the converter's text.
       plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
       converter.RemoveTask(taskIndex);
+      if (build.SizeFit) DropFirstPass(converter, plan, zooms);
       continue;
     }
     // Checked now; the task opens its files again when it starts, so the
@@ -260,7 +311,8 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     converter.DeferTaskFiles(taskIndex);
     zooms.push_back(record.Zoom);
     plan.TaskRows.push_back(row);
-    plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output});
+    plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output,
+                          build.SizeFit ? 2 : 0, taskInput});
   }
   tasks.Keep();
   RemoveStaleWorkFilesOf(plan);

@@ -25,7 +25,7 @@ constexpr PresetKey kPresetKeys[] = {
     PresetKey::paraProfile,      PresetKey::paraBFrames,      PresetKey::paraRefs,
     PresetKey::paraVideoTag,     PresetKey::paraQualityMode,  PresetKey::paraQuality,
     PresetKey::paraSpeed,        PresetKey::paraFitWithin,    PresetKey::paraPixelFormat,
-    PresetKey::paraVideoOptions, PresetKey::paraStreamCopy,
+    PresetKey::paraVideoOptions, PresetKey::paraStreamCopy,   PresetKey::paraTargetSize,
 };
 
 constexpr TFormatKeyInfo kPresetKeyInfo[] = {
@@ -70,6 +70,7 @@ constexpr TFormatKeyInfo kPresetKeyInfo[] = {
     {"paraPixelFormat", ""},
     {"paraVideoOptions", ""},
     {"paraStreamCopy", ""},
+    {"paraTargetSize", ""},
 };
 
 constexpr PresetKey kH264Keys[] = {
