@@ -90,7 +90,7 @@ constexpr UserKey kUserKeys[] = {
     UserKey::paraCoder,       UserKey::paraSampleRate, UserKey::paraAudioBitRate,
     UserKey::paraChannel,     UserKey::paraVolume,     UserKey::paraAudioEncoder,
     UserKey::paraQualityMode, UserKey::paraQuality,    UserKey::paraSpeed,
-    UserKey::paraLoudness,
+    UserKey::paraLoudness,    UserKey::paraTargetSize,
 };
 
 constexpr UserKey kQualityUserKeys[] = {UserKey::paraQualityMode, UserKey::paraQuality,
@@ -109,7 +109,7 @@ constexpr TFormatKeyInfo kUserKeyInfo[] = {
     {"paraCoder", ""},          {"paraSampleRate", "44100"}, {"paraAudioBitRate", "128"},
     {"paraChannel", "2"},       {"paraVolume", "3"},         {"paraAudioEncoder", ""},
     {"paraQualityMode", ""},    {"paraQuality", ""},         {"paraSpeed", ""},
-    {"paraLoudness", ""},
+    {"paraLoudness", ""},       {"paraTargetSize", ""},
 };
 
 static_assert(std::size(kPresetKeys) == std::size(kPresetKeyInfo));

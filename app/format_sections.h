@@ -121,6 +121,8 @@ enum class UserKey {
   // The loudness normalisation of an entry with sound (loudness_target.h);
   // absent: off.
   paraLoudness,
+  // The file size of the "size" rate control, MB (10^6 bytes).
+  paraTargetSize,
 };
 
 struct TFormatKeyInfo {
@@ -184,7 +186,7 @@ struct TPresetSection {
 };
 TPresetSection ReadPresetSection(const platform::IniFile& presets, int code);
 
-inline constexpr size_t kUserKeyCount = static_cast<size_t>(UserKey::paraLoudness) + 1;
+inline constexpr size_t kUserKeyCount = static_cast<size_t>(UserKey::paraTargetSize) + 1;
 // The user keys the dialog writes only for entries with a rate control.
 std::span<const UserKey> QualityUserKeys();
 

@@ -427,10 +427,6 @@ TBuildResult BuildStreamCopy(const std::string& fileExt, const TSourceProperties
 // its rate set to 0 for pure constant quality); average bit rate takes the
 // bit rate rule, or the run's rate. Returns whether the bit rate rule still
 // applies.
-// The encoders a size is fitted with: their second pass reads the first's
-// statistics.
-constexpr std::array kTwoPassEncoders = {"libx264", "libx265", "libvpx-vp9"};
-
 struct TRateOutcome {
   bool BitRateRule = false;         // the bit rate rule still applies
   std::optional<int64_t> FitBytes;  // the size to fit
@@ -473,11 +469,11 @@ TRateOutcome ApplyRateControl(const TBuildContext& context, int code, const std:
     return {false, std::nullopt};
   }
   if (*mode == TQualityMode::FitSize) {
-    if (!OneOf(encoder, kTwoPassEncoders))
+    if (!FitsSizeWith(encoder))
       throw EConvertError(where + "a file size is fitted with libx264, libx265 or libvpx-vp9 only");
     std::optional<int64_t> bytes = run.SizeBytes;
     if (!bytes) {
-      const std::string text = TrimBlanks(ReadPresetText(presets, code, PresetKey::paraTargetSize));
+      const std::string text = chosen(UserKey::paraTargetSize, PresetKey::paraTargetSize);
       bytes = SizeFromText(text);
       if (!bytes) throw EConvertError(where + "no file size \"" + text + "\" (MB)");
     }

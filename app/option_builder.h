@@ -110,8 +110,8 @@ struct TBuildResult {
 
 // Entries that fit a file size: a job whose size and duration leave too
 // little for the picture raises ESizeDoesNotFit (the job is left out, the
-// others go on); the run's size, else the preset's paraTargetSize, gives
-// the limit.
+// others go on); the run's size, else the user's paraTargetSize, else the
+// preset's, gives the limit.
 // Fills the two option records of one job for format `formatCode`:
 // disc target, codecs, bit rates, frame rate, frame size with the job's zoom
 // and crop, audio parameters with the loudness normalisation, and for

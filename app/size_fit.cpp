@@ -46,6 +46,10 @@ std::string DurationText(double seconds) {
 
 }  // namespace
 
+bool FitsSizeWith(const std::string& encoder) {
+  return encoder == "libx264" || encoder == "libx265" || encoder == "libvpx-vp9";
+}
+
 std::optional<int64_t> SizeFromText(const std::string& text) {
   std::string number = TrimBlanks(text);
   if (number.size() >= 2 && Lower(number.substr(number.size() - 2)) == "mb")

@@ -30,6 +30,13 @@ inline constexpr double kLowestBitsPerPixel = 0.05;
 // A second pass over the limit runs again at rate x limit / actual x this.
 inline constexpr double kRetryShare = 0.98;
 
+// The encoders a size is fitted with (their second pass reads the first's
+// statistics): libx264, libx265 and libvpx-vp9.
+bool FitsSizeWith(const std::string& encoder);
+
+// The size a custom size starts at in the output settings dialog.
+inline constexpr double kDefaultFitMegabytes = 25;
+
 // "25MB", "25 MB", "25mb", "9.5MB" or a plain number of MB -> bytes; none
 // for anything else (other units, 0, below 0.1 MB, above 100 000 MB).
 std::optional<int64_t> SizeFromText(const std::string& text);

@@ -63,6 +63,16 @@ std::string RedThenBlue() {
        "[0:v][1:v]concat=n=2:v=1:a=0", "-c:v", "mpeg4", "-q:v", "3"});
 }
 
+// 640 x 360 moving pictures, 25 fps, 6 s, pink noise for sound, at a high
+// rate so a size decides the output's rate, not the source's.
+std::string MotionClip6s() {
+  return testsupport::Fixture(
+      "gui_batch_motion_6s.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=6", "-f", "lavfi", "-i",
+       "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=6", "-c:v", "libx264",
+       "-preset", "ultrafast", "-b:v", "6M", "-c:a", "aac", "-b:a", "192k", "-shortest"});
+}
+
 // `count` copies of `clip` under distinct names in a new folder.
 std::vector<std::string> Copies(const std::string& clip, int count) {
   const std::string folder = testsupport::TempFolder("gui_batch_in");
@@ -506,6 +516,92 @@ class TBatchRunTest : public QObject {
              "No file manager could open the folder of " + Output(1) + ".");
     // The rows name the files that were written.
     for (int row = 0; row < 2; ++row) QCOMPARE(Jobs().Record(row).OutputFile, Output(row));
+  }
+
+  // The "Fit" entry at a size of its user section: the job's two passes,
+  // each named in its row and in the window's counter, one job in the end
+  // notice, an output just under the size, and no statistics left.
+  void aSizeFittingJobRunsItsTwoPassesAndEndsUnderItsSize() {
+    const std::string runtime = testsupport::TempFolder("gui_batch_runtime");
+    testsupport::ScopedEnvironment environment;
+    environment.Set("XDG_RUNTIME_DIR", runtime.c_str());
+    platform::IniFile ini(settings_->SettingsFile());
+    ini.WriteString("settings", "FormatCode", "3003");
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, const char*>>{{"paraVideoEncoder", "libx264"},
+                                                          {"paraAudioEncoder", "aac"},
+                                                          {"paraAudioBitRate", "96"},
+                                                          {"paraFrameRate", "as source"},
+                                                          {"paraQualityMode", "size"},
+                                                          {"paraTargetSize", "0.6"},
+                                                          {"paraSpeed", "veryfast"}})
+      ini.WriteString("formatInfo3003", key, value);
+    Add(Copies(MotionClip6s(), 1));
+    QStringList rows;
+    for (const char* counter : {"[1/1] pass 1/2", "[1/1] pass 2/2"})
+      OnCounter(
+          counter, [&, this] { rows << QString::fromStdString(Jobs().Text(0, app::jcProgress)); },
+          true);
+    window_->StartClick();
+
+    QCOMPARE(counters_, QStringList({"[1/1] pass 1/2", "[1/1] pass 2/2"}));
+    QCOMPARE(rows.size(), 2);
+    QVERIFY2(QRegularExpression("^pass 1/2 \\d{1,3}%$").match(rows[0]).hasMatch(),
+             qPrintable(rows[0]));
+    QVERIFY2(QRegularExpression("^pass 2/2 \\d{1,3}%$").match(rows[1]).hasMatch(),
+             qPrintable(rows[1]));
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
+    const std::string output = Jobs().Record(0).OutputFile;
+    QVERIFY2(fs::exists(output), output.c_str());
+    const auto bytes = static_cast<double>(fs::file_size(output));
+    QVERIFY2(bytes <= 600000 && bytes >= 600000 * 0.94, std::to_string(bytes).c_str());
+    QCOMPARE(testsupport::FfprobeEntries(output, "stream=nb_read_frames", "v:0"),
+             std::string("nb_read_frames=150\n"));
+    QCOMPARE(notices_.size(), size_t{1});
+    QCOMPARE(notices_[0].Finished, 1);
+    QCOMPARE(notices_[0].Failed, 0);
+    QVERIFY(fs::is_empty(runtime));
+    QVERIFY(messages_->Shown().empty());
+  }
+
+  // Cancel in either pass of a size-fitting job: nothing is kept, not even
+  // a readable part (nothing is asked about one), and no statistics.
+  void cancelInEitherPassOfASizeFittingJobLeavesNothing_data() {
+    QTest::addColumn<QString>("counter");
+    QTest::newRow("pass 1") << "[1/1] pass 1/2";
+    QTest::newRow("pass 2") << "[1/1] pass 2/2";
+  }
+
+  void cancelInEitherPassOfASizeFittingJobLeavesNothing() {
+    QFETCH(QString, counter);
+    const std::string runtime = testsupport::TempFolder("gui_batch_runtime");
+    testsupport::ScopedEnvironment environment;
+    environment.Set("XDG_RUNTIME_DIR", runtime.c_str());
+    platform::IniFile ini(settings_->SettingsFile());
+    ini.WriteString("settings", "FormatCode", "3003");
+    ini.WriteString("formatInfo3003", "paraVideoEncoder", "libx264");
+    ini.WriteString("formatInfo3003", "paraQualityMode", "size");
+    ini.WriteString("formatInfo3003", "paraTargetSize", "1");
+    ini.WriteString("formatInfo3003", "paraSpeed", "slow");
+    Add(Copies(MotionClip6s(), 1));
+    bool cancelled = false;
+    OnCounter(
+        counter,
+        [&, this] {
+          if (cancelled) return;
+          cancelled = true;
+          messages_->Queue(platform::MsgAnswer::Yes);
+          Progress()->btnCancel->click();
+        },
+        true);
+    QSignalSpy finished(&Batch(), &app::TBatchRun::Finished);
+    window_->StartClick();
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QVERIFY(cancelled);
+    QCOMPARE(messages_->Shown().size(), size_t{1});  // only "Do you really want to stop"
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("stopped"));
+    QVERIFY(fs::is_empty(out_));
+    QVERIFY(fs::is_empty(runtime));
   }
 
   // Cancel asks first: No goes on converting. Yes stops; the part written
