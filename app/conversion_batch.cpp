@@ -272,6 +272,8 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       first.DisableSubtitle = true;
       first.ExtOptions = WithPassOptions(output.ExtOptions, build.SizeFit->Encoder, 1, prefix);
       output.ExtOptions = WithPassOptions(output.ExtOptions, build.SizeFit->Encoder, 2, prefix);
+      const std::string sound = FitSoundOptionLines(output.AudioCodec);
+      if (!sound.empty()) output.ExtOptions += "\n" + sound;
       media::TInputOptions firstInput = input;
       const int firstIndex = converter.AddTask(input.FileName, &firstInput);
       if (firstIndex < 0) {

@@ -56,8 +56,13 @@ std::string WithPassOptions(const std::string& lines, const std::string& encoder
   // libx264 (its wrapper applies the fast first-pass settings) and
   // libvpx-vp9 (its first pass analyses fast whatever the speed) take the
   // pass from the encoder flags and the log from the engine.
-  const std::string added = "pass=" + number + "\npasslogfile=" + logPrefix;
+  std::string added = "pass=" + number + "\npasslogfile=" + logPrefix;
+  if (encoder == "libvpx-vp9" && pass == 2) added += "\nundershoot-pct=0";
   return lines.empty() ? added : lines + "\n" + added;
+}
+
+std::string FitSoundOptionLines(const std::string& audioEncoder) {
+  return audioEncoder == "libopus" ? "vbr=constrained" : "";
 }
 
 std::string PassCaption(int pass) {

@@ -34,9 +34,17 @@ class TPassLogFolder {
 
 // The output option lines `lines` with those of pass `pass` (1 or 2) of
 // `encoder` added, its statistics under `logPrefix`. An existing
-// x265-params line is extended rather than replaced.
+// x265-params line is extended rather than replaced. libvpx's second pass
+// is told not to fall short of its rate (it undershoots easy pictures by
+// several per cent otherwise).
 std::string WithPassOptions(const std::string& lines, const std::string& encoder, int pass,
                             const std::string& logPrefix);
+
+// The option lines that keep the second pass's sound at its nominal rate,
+// which the bit rate of the picture counted on: constrained VBR for Opus
+// (its free VBR spends less on easy sound, and the file ends short of its
+// size); "" for other encoders.
+std::string FitSoundOptionLines(const std::string& audioEncoder);
 
 // "pass 1/2", "pass 2/2".
 std::string PassCaption(int pass);

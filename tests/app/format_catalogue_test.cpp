@@ -30,7 +30,7 @@ TEST(FormatCatalogue, CategoriesAreNumberedInOrderWithTheirEntryCounts) {
       EXPECT_EQ(entries[p].Position, p);
     }
   }
-  EXPECT_EQ(app::FormatEntries().size(), 157u);
+  EXPECT_EQ(app::FormatEntries().size(), 159u);
 }
 
 // The drop-down lists today's categories first, then the device catalogue

@@ -181,7 +181,8 @@ TEST(SizeFit, EachPassTakesItsOwnOptionLines) {
     const char* expected;
   } cases[] = {
       {"preset=medium", "libx264", 1, "preset=medium\npass=1\npasslogfile=/t/job0"},
-      {"", "libvpx-vp9", 2, "pass=2\npasslogfile=/t/job0"},
+      {"", "libvpx-vp9", 1, "pass=1\npasslogfile=/t/job0"},
+      {"row-mt=1", "libvpx-vp9", 2, "row-mt=1\npass=2\npasslogfile=/t/job0\nundershoot-pct=0"},
       {"preset=fast", "libx265", 1,
        "preset=fast\nx265-params=pass=1:stats=/t/job0.x265.log:slow-firstpass=0"},
       // An entry's own x265-params line is extended, not replaced.
@@ -191,6 +192,8 @@ TEST(SizeFit, EachPassTakesItsOwnOptionLines) {
   for (const auto& c : cases)
     EXPECT_EQ(app::WithPassOptions(c.lines, c.encoder, c.pass, "/t/job0"), c.expected)
         << c.encoder << " " << c.pass;
+  EXPECT_EQ(app::FitSoundOptionLines("libopus"), "vbr=constrained");
+  EXPECT_EQ(app::FitSoundOptionLines("aac"), "");
   EXPECT_EQ(app::PassCaption(1), "pass 1/2");
   EXPECT_EQ(app::PassCaption(2), "pass 2/2");
 }
