@@ -106,8 +106,12 @@ TEST_F(FitSize, OutputsLandUnderTheirLimitAtTheRulesSizeAndPlayToTheEnd) {
     EXPECT_EQ(testsupport::FfprobeEntries(output, "stream=width,height", "v:0"),
               "width=640\nheight=360\n");
     // Every picture decodes, to the end.
-    EXPECT_EQ(testsupport::FfprobeEntries(output, "stream=nb_read_frames", "v:0"),
-              "nb_read_frames=250\n");
+    std::string frames;
+    testsupport::RunProgram(
+        {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+         "stream=nb_read_frames", "-of", "default=nw=1", output},
+        &frames);
+    EXPECT_EQ(frames, "nb_read_frames=250\n");
     std::string decodeErr;
     EXPECT_EQ(testsupport::RunProgram(
                   {"ffmpeg", "-v", "error", "-xerror", "-i", output, "-f", "null", "-"}, nullptr,

@@ -555,8 +555,12 @@ class TBatchRunTest : public QObject {
     QVERIFY2(fs::exists(output), output.c_str());
     const auto bytes = static_cast<double>(fs::file_size(output));
     QVERIFY2(bytes <= 600000 && bytes >= 600000 * 0.94, std::to_string(bytes).c_str());
-    QCOMPARE(testsupport::FfprobeEntries(output, "stream=nb_read_frames", "v:0"),
-             std::string("nb_read_frames=150\n"));
+    std::string frames;
+    testsupport::RunProgram(
+        {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+         "stream=nb_read_frames", "-of", "default=nw=1", output},
+        &frames);
+    QCOMPARE(frames, std::string("nb_read_frames=150\n"));
     QCOMPARE(notices_.size(), size_t{1});
     QCOMPARE(notices_[0].Finished, 1);
     QCOMPARE(notices_[0].Failed, 0);
