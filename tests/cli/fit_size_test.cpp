@@ -140,18 +140,8 @@ TEST_F(FitSize, AStopInEitherPassLeavesNoOutputAndNoStatistics) {
     SCOPED_TRACE(pass);
     fs::remove_all(out_);
     const std::string log = root_ + "/log";
-    std::vector<std::string> argv = Args({"--format", "3003", "--size", "10MB", clip});
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      freopen("/dev/null", "r", stdin);
-      freopen(log.c_str(), "w", stdout);
-      dup2(STDOUT_FILENO, STDERR_FILENO);
-      execv(raw[0], raw.data());
-      _exit(127);
-    }
+    const pid_t pid =
+        testsupport::StartProgram(Args({"--format", "3003", "--size", "10MB", clip}), log);
     int status = 0;
     bool ended = false;
     // The pass's first progress report.
