@@ -110,13 +110,12 @@ void AddOptions(CLI::App& command, TConvertArgs& parsed) {
                    parsed.parallel = count;
                  });
   AddValueOption(command, "--quality-mode", "MODE",
-                 "rate control of formats that offer one: quality (constant quality), "
-                 "bitrate (average bit rate) or size (with --size or a Fit format); default: "
-                 "the format's",
+                 "rate control of formats that offer one: quality (constant quality) or "
+                 "bitrate (average bit rate); default: the format's (--size fits a size)",
                  [&parsed](const std::string& value) {
                    parsed.rate.Mode = app::QualityModeFromWord(value);
-                   if (!parsed.rate.Mode)
-                     throw CLI::ValidationError("--quality-mode takes quality, bitrate or size");
+                   if (!parsed.rate.Mode || *parsed.rate.Mode == app::TQualityMode::FitSize)
+                     throw CLI::ValidationError("--quality-mode takes quality or bitrate");
                  });
   AddValueOption(command, "--quality", "VALUE",
                  "constant quality: the encoder's quality value (CRF; lower is better, the "
@@ -166,10 +165,13 @@ void AddOptions(CLI::App& command, TConvertArgs& parsed) {
 int RunConvertCommand(const TConvertArgs& parsed) {
   // The arguments were checked as the command line was parsed (AddOptions).
 
-  if ((parsed.rate.Quality ? 1 : 0) + (parsed.rate.VideoKbit ? 1 : 0) +
-          (parsed.rate.SizeBytes ? 1 : 0) >
-      1) {
-    std::cerr << "vvc-cli: convert: --quality, --video-bitrate and --size exclude each other\n";
+  if (parsed.rate.Quality && parsed.rate.VideoKbit) {
+    std::cerr << "vvc-cli: convert: --quality and --video-bitrate exclude each other\n";
+    return 1;
+  }
+  if (parsed.rate.SizeBytes && (parsed.rate.Quality || parsed.rate.VideoKbit || parsed.rate.Mode)) {
+    std::cerr
+        << "vvc-cli: convert: --size excludes --quality, --video-bitrate and --quality-mode\n";
     return 1;
   }
   if (!LoadMediaLibraries(media::ConverterLibraries, parsed.libraryDir)) return 1;
