@@ -122,6 +122,31 @@ TEST_F(FitSize, OutputsLandUnderTheirLimitAtTheRulesSizeAndPlayToTheEnd) {
   }
 }
 
+// x264's second pass over 2 s at 0.1 MB ends a little over the limit (the
+// first picture costs more than the rate allows): the second pass runs
+// once more at rate x limit / actual x 0.98 and the file then fits.
+TEST_F(FitSize, ASecondPassOverTheLimitRunsOnceMoreAtALowerRate) {
+  std::string out, err;
+  ASSERT_EQ(testsupport::RunProgram(
+                Args({"--format", "3003", "--speed", "veryfast", "--size", "0.1MB", MotionClip(2)}),
+                &out, &err),
+            0)
+      << out << err;
+  EXPECT_NE(out.find("two passes at 284 kbit/s video"), std::string::npos) << out;
+  const size_t again = out.find("bytes is over 0.1 MB; pass 2/2 again at ");
+  ASSERT_NE(again, std::string::npos) << out;
+  // The corrected rate: 284 x 100000 / actual x 0.98.
+  const int64_t actual = std::stoll(out.substr(out.rfind(": ", again) + 2));
+  EXPECT_GT(actual, 100000);
+  EXPECT_EQ(out.substr(again + 40, out.find(' ', again + 40) - again - 40),
+            std::to_string(static_cast<int>(284.0 * 100000 / actual * 0.98)));
+  const std::string output = out_ + "/fit_motion_2s_(new).mp4";
+  ASSERT_TRUE(fs::exists(output));
+  EXPECT_LE(fs::file_size(output), 100000u);
+  EXPECT_NE(out.find("1 finished, 0 stopped, 0 failed"), std::string::npos) << out;
+  EXPECT_TRUE(Empty(logs_));
+}
+
 TEST_F(FitSize, ASizeTooSmallForTheClipIsRefusedNamingSizeAndDuration) {
   std::string out, err;
   EXPECT_EQ(testsupport::RunProgram(Args({"--format", "3003", "--size", "0.2MB", MotionClip(10)}),
