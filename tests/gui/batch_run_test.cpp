@@ -73,6 +73,15 @@ std::string MotionClip6s() {
        "-preset", "ultrafast", "-b:v", "6M", "-c:a", "aac", "-b:a", "192k", "-shortest"});
 }
 
+// As MotionClip6s, 2 s: x264's second pass at 0.1 MB ends a little over.
+std::string MotionClip2s() {
+  return testsupport::Fixture(
+      "gui_batch_motion_2s.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=2", "-f", "lavfi", "-i",
+       "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=2", "-c:v", "libx264",
+       "-preset", "ultrafast", "-b:v", "6M", "-c:a", "aac", "-b:a", "192k", "-shortest"});
+}
+
 // `count` copies of `clip` under distinct names in a new folder.
 std::vector<std::string> Copies(const std::string& clip, int count) {
   const std::string folder = testsupport::TempFolder("gui_batch_in");
@@ -566,6 +575,40 @@ class TBatchRunTest : public QObject {
     QCOMPARE(notices_[0].Failed, 0);
     QVERIFY(fs::is_empty(runtime));
     QVERIFY(messages_->Shown().empty());
+  }
+
+  // A second pass that ends over the limit runs once more, after the rest
+  // of the batch, at the corrected rate; the job is done only then, under
+  // its size, and the log says why it ran again.
+  void aSecondPassOverItsLimitRunsOnceMoreBeforeTheJobIsDone() {
+    const std::string runtime = testsupport::TempFolder("gui_batch_runtime");
+    testsupport::ScopedEnvironment environment;
+    environment.Set("XDG_RUNTIME_DIR", runtime.c_str());
+    platform::IniFile ini(settings_->SettingsFile());
+    ini.WriteString("settings", "FormatCode", "3003");
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, const char*>>{{"paraVideoEncoder", "libx264"},
+                                                          {"paraAudioEncoder", "aac"},
+                                                          {"paraAudioBitRate", "96"},
+                                                          {"paraFrameRate", "as source"},
+                                                          {"paraQualityMode", "size"},
+                                                          {"paraTargetSize", "0.1"},
+                                                          {"paraSpeed", "veryfast"}})
+      ini.WriteString("formatInfo3003", key, value);
+    Add(Copies(MotionClip2s(), 1));
+    window_->StartClick();
+
+    const auto* log = window_->findChild<QPlainTextEdit*>("mmoLog");
+    QVERIFY2(log->toPlainText().contains("bytes is over 0.1 MB; pass 2/2 runs again at "),
+             qPrintable(log->toPlainText()));
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
+    const std::string output = Jobs().Record(0).OutputFile;
+    QVERIFY2(fs::exists(output), output.c_str());
+    QVERIFY(fs::file_size(output) <= 100000);
+    QCOMPARE(notices_.size(), size_t{1});
+    QCOMPARE(notices_[0].Finished, 1);
+    QCOMPARE(notices_[0].Failed, 0);
+    QVERIFY(fs::is_empty(runtime));
   }
 
   // Cancel in either pass of a size-fitting job: nothing is kept, not even
