@@ -11,22 +11,25 @@
 namespace app {
 namespace {
 
-// Container bytes per second of the clip, measured with this program's own
-// engine on 640x360 25 fps clips with AAC or Opus sound at 128 kbit/s and
-// video at 300, 1000 and 3000 kbit/s, 10 s and 60 s long: (file size -
-// sum of the packet sizes ffprobe lists) / duration, the largest of the six
-// runs, rounded up. MP4 writes its index at the end (about 12 bytes a
-// packet); Matroska and WebM frame every packet in a block and add cues.
+// Container bytes per second of the clip, measured on this program's own
+// outputs (vvc-cli transcode) of 640x360 25 fps clips with motion, 10 s and
+// 60 s long, video at 300, 1000 and 3000 kbit/s (x264 into MP4 and MKV,
+// VP9 into WebM) with AAC or Opus sound at 128 kbit/s: (file size - the sum
+// of the packet sizes ffprobe lists) / duration. The largest of the six
+// runs per container, rounded up to the next 50: MP4 704 (10 s; 586 at
+// 60 s), MKV 602 (524), WebM 618 (549). Short clips cost the most per
+// second: headers and the index do not shrink with the duration.
 struct TContainerOverhead {
   const char* Extension;
   double BytesPerSecond;
 };
 constexpr TContainerOverhead kOverheads[] = {
-    {"mp4", 1000},
-    {"mkv", 1400},
-    {"webm", 1400},
+    {"mp4", 750},
+    {"mkv", 650},
+    {"webm", 650},
 };
-constexpr double kUnknownOverhead = 1400;
+// Other containers: the largest measured figure.
+constexpr double kUnknownOverhead = 750;
 
 struct TRung {
   int Width, Height;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -65,11 +66,15 @@ TEST(SizeFit, TheBitRateIsWhatTheSizeLeavesAfterSoundAndContainer) {
         << c.limit << " " << c.seconds;
     EXPECT_FALSE(plan.CappedBySource);
   }
-  // Matroska frames every packet: it costs more than MP4; an unknown
-  // container is counted at the largest figure.
-  EXPECT_GT(app::ContainerBytesPerSecond("mkv"), app::ContainerBytesPerSecond("mp4"));
+  // Every container costs something; an unknown one is counted at the
+  // largest figure; extensions in capitals are the same.
+  double largest = 0;
+  for (const char* extension : {"mp4", "mkv", "webm"}) {
+    EXPECT_GT(app::ContainerBytesPerSecond(extension), 0) << extension;
+    largest = std::max(largest, app::ContainerBytesPerSecond(extension));
+  }
+  EXPECT_EQ(app::ContainerBytesPerSecond("mov"), largest);
   EXPECT_EQ(app::ContainerBytesPerSecond("MKV"), app::ContainerBytesPerSecond("mkv"));
-  EXPECT_EQ(app::ContainerBytesPerSecond("mov"), app::ContainerBytesPerSecond("webm"));
 }
 
 TEST(SizeFit, TheBitRateIsNeverAboveTheSourcesOwn) {
@@ -135,7 +140,7 @@ TEST(SizeFit, TooSmallASizeForTheDurationIsRefusedNamingBoth) {
     EXPECT_NE(plan.Refusal.find("150"), std::string::npos) << plan.Refusal;
   }
   // Just above the floor it fits.
-  const double seconds = 1000000 * 8 * 0.97 / (160000 + 8 * 1000);
+  const double seconds = 1000000 * 8 * 0.97 / (160000 + 8 * app::ContainerBytesPerSecond("mp4"));
   EXPECT_EQ(app::PlanSizeFit(1000000, "mp4", Source(seconds, 0)).Refusal, "");
   // The sound counts: the same size and duration refused with a lot of it.
   EXPECT_NE(app::PlanSizeFit(1000000, "mp4", Source(seconds, 100000)).Refusal, "");

@@ -132,14 +132,16 @@ TEST_F(FitSize, ASecondPassOverTheLimitRunsOnceMoreAtALowerRate) {
                 &out, &err),
             0)
       << out << err;
-  EXPECT_NE(out.find("two passes at 284 kbit/s video"), std::string::npos) << out;
+  const size_t planned = out.find("two passes at ");
+  ASSERT_NE(planned, std::string::npos) << out;
+  const int kbit = std::stoi(out.substr(planned + 14));
   const size_t again = out.find("bytes is over 0.1 MB; pass 2/2 again at ");
   ASSERT_NE(again, std::string::npos) << out;
-  // The corrected rate: 284 x 100000 / actual x 0.98.
+  // The corrected rate: rate x 100000 / actual x 0.98.
   const int64_t actual = std::stoll(out.substr(out.rfind(": ", again) + 2));
   EXPECT_GT(actual, 100000);
-  EXPECT_EQ(out.substr(again + 40, out.find(' ', again + 40) - again - 40),
-            std::to_string(static_cast<int>(284.0 * 100000 / actual * 0.98)));
+  EXPECT_EQ(std::stoi(out.substr(again + 40)),
+            static_cast<int>(kbit * 100000.0 / static_cast<double>(actual) * 0.98));
   const std::string output = out_ + "/fit_motion_2s_(new).mp4";
   ASSERT_TRUE(fs::exists(output));
   EXPECT_LE(fs::file_size(output), 100000u);
