@@ -63,22 +63,14 @@ std::string RedThenBlue() {
        "[0:v][1:v]concat=n=2:v=1:a=0", "-c:v", "mpeg4", "-q:v", "3"});
 }
 
-// 640 x 360 moving pictures, 25 fps, 6 s, pink noise for sound, at a high
-// rate so a size decides the output's rate, not the source's.
-std::string MotionClip6s() {
+// 640 x 360 moving pictures, 25 fps, `seconds` long, pink noise for sound,
+// at a high rate so a size decides the output's rate, not the source's.
+std::string MotionClip(int seconds) {
+  const std::string d = std::to_string(seconds);
   return testsupport::Fixture(
-      "gui_batch_motion_6s.mp4",
-      {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=6", "-f", "lavfi", "-i",
-       "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=6", "-c:v", "libx264",
-       "-preset", "ultrafast", "-b:v", "6M", "-c:a", "aac", "-b:a", "192k", "-shortest"});
-}
-
-// As MotionClip6s, 2 s: x264's second pass at 0.1 MB ends a little over.
-std::string MotionClip2s() {
-  return testsupport::Fixture(
-      "gui_batch_motion_2s.mp4",
-      {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=2", "-f", "lavfi", "-i",
-       "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=2", "-c:v", "libx264",
+      "gui_batch_motion_" + d + "s.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=" + d, "-f", "lavfi", "-i",
+       "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=" + d, "-c:v", "libx264",
        "-preset", "ultrafast", "-b:v", "6M", "-c:a", "aac", "-b:a", "192k", "-shortest"});
 }
 
@@ -165,6 +157,27 @@ class TBatchRunTest : public QObject {
               else
                 QTimer::singleShot(0, action);
             });
+  }
+
+  // The "Fit 10 MB" entry with x264 at `speed`, its sound at 96 kbit/s and
+  // the source's frame rate, fitting `megabytes`; the statistics go to a
+  // folder of the test's own, which is returned.
+  std::string UseFitEntry(const char* megabytes, const char* speed,
+                          testsupport::ScopedEnvironment& environment) {
+    const std::string runtime = testsupport::TempFolder("gui_batch_runtime");
+    environment.Set("XDG_RUNTIME_DIR", runtime.c_str());
+    platform::IniFile ini(settings_->SettingsFile());
+    ini.WriteString("settings", "FormatCode", "3003");
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, const char*>>{{"paraVideoEncoder", "libx264"},
+                                                          {"paraAudioEncoder", "aac"},
+                                                          {"paraAudioBitRate", "96"},
+                                                          {"paraFrameRate", "as source"},
+                                                          {"paraQualityMode", "size"},
+                                                          {"paraTargetSize", megabytes},
+                                                          {"paraSpeed", speed}})
+      ini.WriteString("formatInfo3003", key, value);
+    return runtime;
   }
 
  private slots:
@@ -531,21 +544,9 @@ class TBatchRunTest : public QObject {
   // each named in its row and in the window's counter, one job in the end
   // notice, an output just under the size, and no statistics left.
   void aSizeFittingJobRunsItsTwoPassesAndEndsUnderItsSize() {
-    const std::string runtime = testsupport::TempFolder("gui_batch_runtime");
     testsupport::ScopedEnvironment environment;
-    environment.Set("XDG_RUNTIME_DIR", runtime.c_str());
-    platform::IniFile ini(settings_->SettingsFile());
-    ini.WriteString("settings", "FormatCode", "3003");
-    for (const auto& [key, value] :
-         std::vector<std::pair<const char*, const char*>>{{"paraVideoEncoder", "libx264"},
-                                                          {"paraAudioEncoder", "aac"},
-                                                          {"paraAudioBitRate", "96"},
-                                                          {"paraFrameRate", "as source"},
-                                                          {"paraQualityMode", "size"},
-                                                          {"paraTargetSize", "0.6"},
-                                                          {"paraSpeed", "veryfast"}})
-      ini.WriteString("formatInfo3003", key, value);
-    Add(Copies(MotionClip6s(), 1));
+    const std::string runtime = UseFitEntry("0.6", "veryfast", environment);
+    Add(Copies(MotionClip(6), 1));
     QStringList rows;
     for (const char* counter : {"[1/1] pass 1/2", "[1/1] pass 2/2"})
       OnCounter(
@@ -577,25 +578,13 @@ class TBatchRunTest : public QObject {
     QVERIFY(messages_->Shown().empty());
   }
 
-  // A second pass that ends over the limit runs once more, after the rest
-  // of the batch, at the corrected rate; the job is done only then, under
+  // A second pass that ends over the limit (x264 over 2 s at 0.1 MB) runs
+  // once more, after the rest of the batch, at the corrected rate; the job is done only then, under
   // its size, and the log says why it ran again.
   void aSecondPassOverItsLimitRunsOnceMoreBeforeTheJobIsDone() {
-    const std::string runtime = testsupport::TempFolder("gui_batch_runtime");
     testsupport::ScopedEnvironment environment;
-    environment.Set("XDG_RUNTIME_DIR", runtime.c_str());
-    platform::IniFile ini(settings_->SettingsFile());
-    ini.WriteString("settings", "FormatCode", "3003");
-    for (const auto& [key, value] :
-         std::vector<std::pair<const char*, const char*>>{{"paraVideoEncoder", "libx264"},
-                                                          {"paraAudioEncoder", "aac"},
-                                                          {"paraAudioBitRate", "96"},
-                                                          {"paraFrameRate", "as source"},
-                                                          {"paraQualityMode", "size"},
-                                                          {"paraTargetSize", "0.1"},
-                                                          {"paraSpeed", "veryfast"}})
-      ini.WriteString("formatInfo3003", key, value);
-    Add(Copies(MotionClip2s(), 1));
+    const std::string runtime = UseFitEntry("0.1", "veryfast", environment);
+    Add(Copies(MotionClip(2), 1));
     window_->StartClick();
 
     const auto* log = window_->findChild<QPlainTextEdit*>("mmoLog");
@@ -621,16 +610,9 @@ class TBatchRunTest : public QObject {
 
   void cancelInEitherPassOfASizeFittingJobLeavesNothing() {
     QFETCH(QString, counter);
-    const std::string runtime = testsupport::TempFolder("gui_batch_runtime");
     testsupport::ScopedEnvironment environment;
-    environment.Set("XDG_RUNTIME_DIR", runtime.c_str());
-    platform::IniFile ini(settings_->SettingsFile());
-    ini.WriteString("settings", "FormatCode", "3003");
-    ini.WriteString("formatInfo3003", "paraVideoEncoder", "libx264");
-    ini.WriteString("formatInfo3003", "paraQualityMode", "size");
-    ini.WriteString("formatInfo3003", "paraTargetSize", "1");
-    ini.WriteString("formatInfo3003", "paraSpeed", "slow");
-    Add(Copies(MotionClip6s(), 1));
+    const std::string runtime = UseFitEntry("1", "slow", environment);
+    Add(Copies(MotionClip(6), 1));
     bool cancelled = false;
     OnCounter(
         counter,
