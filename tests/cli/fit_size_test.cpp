@@ -17,21 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/engine_fixtures.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-// 640x360 moving pictures with noise for sound (which the encoders spend
-// their whole rate on), at a high rate so the size decides, not the source.
-std::string MotionClip(int seconds) {
-  const std::string d = std::to_string(seconds);
-  return testsupport::Fixture(
-      "fit_motion_" + d + "s.mp4",
-      {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=" + d, "-f", "lavfi", "-i",
-       "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=" + d, "-c:v", "libx264",
-       "-preset", "ultrafast", "-b:v", "6M", "-c:a", "aac", "-b:a", "192k", "-shortest"});
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,7 +70,7 @@ TEST_F(FitSize, OutputsLandUnderTheirLimitAtTheRulesSizeAndPlayToTheEnd) {
       {"3000", "1MB", 10, 1000000, "webm"},   // VP9 + Opus
       {"2803", "1.5MB", 10, 1500000, "mp4"},  // x265 10-bit
   };
-  const std::string clip10 = MotionClip(10);
+  const std::string clip10 = testsupport::MotionClip640x360(10);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + c.size);
     fs::remove_all(out_);
@@ -92,7 +82,7 @@ TEST_F(FitSize, OutputsLandUnderTheirLimitAtTheRulesSizeAndPlayToTheEnd) {
     ASSERT_EQ(testsupport::RunProgram(Args(extra), &out, &err), 0) << out << err;
     EXPECT_NE(out.find("pass 1/2: "), std::string::npos) << out;
     EXPECT_NE(out.find("pass 2/2: "), std::string::npos) << out;
-    const std::string output = out_ + "/fit_motion_10s_(new)." + c.extension;
+    const std::string output = out_ + "/motion_640x360_10s_(new)." + c.extension;
     ASSERT_TRUE(fs::exists(output)) << out;
     const auto bytes = static_cast<int64_t>(fs::file_size(output));
     EXPECT_LE(bytes, c.limit);
@@ -127,9 +117,9 @@ TEST_F(FitSize, OutputsLandUnderTheirLimitAtTheRulesSizeAndPlayToTheEnd) {
 // once more at rate x limit / actual x 0.98 and the file then fits.
 TEST_F(FitSize, ASecondPassOverTheLimitRunsOnceMoreAtALowerRate) {
   std::string out, err;
-  ASSERT_EQ(testsupport::RunProgram(
-                Args({"--format", "3003", "--speed", "veryfast", "--size", "0.1MB", MotionClip(2)}),
-                &out, &err),
+  ASSERT_EQ(testsupport::RunProgram(Args({"--format", "3003", "--speed", "veryfast", "--size",
+                                          "0.1MB", testsupport::MotionClip640x360(2)}),
+                                    &out, &err),
             0)
       << out << err;
   const size_t planned = out.find("two passes at ");
@@ -142,7 +132,7 @@ TEST_F(FitSize, ASecondPassOverTheLimitRunsOnceMoreAtALowerRate) {
   EXPECT_GT(actual, 100000);
   EXPECT_EQ(std::stoi(out.substr(again + 40)),
             static_cast<int>(kbit * 100000.0 / static_cast<double>(actual) * 0.98));
-  const std::string output = out_ + "/fit_motion_2s_(new).mp4";
+  const std::string output = out_ + "/motion_640x360_2s_(new).mp4";
   ASSERT_TRUE(fs::exists(output));
   EXPECT_LE(fs::file_size(output), 100000u);
   EXPECT_NE(out.find("1 finished, 0 stopped, 0 failed"), std::string::npos) << out;
@@ -151,8 +141,9 @@ TEST_F(FitSize, ASecondPassOverTheLimitRunsOnceMoreAtALowerRate) {
 
 TEST_F(FitSize, ASizeTooSmallForTheClipIsRefusedNamingSizeAndDuration) {
   std::string out, err;
-  EXPECT_EQ(testsupport::RunProgram(Args({"--format", "3003", "--size", "0.2MB", MotionClip(10)}),
-                                    &out, &err),
+  EXPECT_EQ(testsupport::RunProgram(
+                Args({"--format", "3003", "--size", "0.2MB", testsupport::MotionClip640x360(10)}),
+                &out, &err),
             1);
   EXPECT_NE(err.find("0.2 MB and 0:10 do not fit"), std::string::npos) << out << err;
   EXPECT_TRUE(Empty(out_));
@@ -162,7 +153,7 @@ TEST_F(FitSize, ASizeTooSmallForTheClipIsRefusedNamingSizeAndDuration) {
 // vvc-cli in the background, its output in a file; stopped with SIGINT
 // once the pass reports progress.
 TEST_F(FitSize, AStopInEitherPassLeavesNoOutputAndNoStatistics) {
-  const std::string clip = MotionClip(60);
+  const std::string clip = testsupport::MotionClip640x360(60);
   for (const char* pass : {"pass 1/2: ", "pass 2/2: "}) {
     SCOPED_TRACE(pass);
     fs::remove_all(out_);

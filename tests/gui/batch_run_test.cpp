@@ -63,17 +63,6 @@ std::string RedThenBlue() {
        "[0:v][1:v]concat=n=2:v=1:a=0", "-c:v", "mpeg4", "-q:v", "3"});
 }
 
-// 640 x 360 moving pictures, 25 fps, `seconds` long, pink noise for sound,
-// at a high rate so a size decides the output's rate, not the source's.
-std::string MotionClip(int seconds) {
-  const std::string d = std::to_string(seconds);
-  return testsupport::Fixture(
-      "gui_batch_motion_" + d + "s.mp4",
-      {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=" + d, "-f", "lavfi", "-i",
-       "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=" + d, "-c:v", "libx264",
-       "-preset", "ultrafast", "-b:v", "6M", "-c:a", "aac", "-b:a", "192k", "-shortest"});
-}
-
 // `count` copies of `clip` under distinct names in a new folder.
 std::vector<std::string> Copies(const std::string& clip, int count) {
   const std::string folder = testsupport::TempFolder("gui_batch_in");
@@ -546,7 +535,7 @@ class TBatchRunTest : public QObject {
   void aSizeFittingJobRunsItsTwoPassesAndEndsUnderItsSize() {
     testsupport::ScopedEnvironment environment;
     const std::string runtime = UseFitEntry("0.6", "veryfast", environment);
-    Add(Copies(MotionClip(6), 1));
+    Add(Copies(testsupport::MotionClip640x360(6), 1));
     QStringList rows;
     for (const char* counter : {"[1/1] pass 1/2", "[1/1] pass 2/2"})
       OnCounter(
@@ -584,7 +573,7 @@ class TBatchRunTest : public QObject {
   void aSecondPassOverItsLimitRunsOnceMoreBeforeTheJobIsDone() {
     testsupport::ScopedEnvironment environment;
     const std::string runtime = UseFitEntry("0.1", "veryfast", environment);
-    Add(Copies(MotionClip(2), 1));
+    Add(Copies(testsupport::MotionClip640x360(2), 1));
     window_->StartClick();
 
     const auto* log = window_->findChild<QPlainTextEdit*>("mmoLog");
@@ -612,7 +601,7 @@ class TBatchRunTest : public QObject {
     QFETCH(QString, counter);
     testsupport::ScopedEnvironment environment;
     const std::string runtime = UseFitEntry("1", "slow", environment);
-    Add(Copies(MotionClip(6), 1));
+    Add(Copies(testsupport::MotionClip640x360(6), 1));
     bool cancelled = false;
     OnCounter(
         counter,
