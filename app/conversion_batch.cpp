@@ -270,6 +270,8 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       first.FileFormat = "null";
       first.DisableAudio = true;
       first.DisableSubtitle = true;
+      // The first pass sees the pictures the second encodes, effects included.
+      first.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
       first.ExtOptions = WithPassOptions(output.ExtOptions, build.SizeFit->Encoder, 1, prefix);
       output.ExtOptions = WithPassOptions(output.ExtOptions, build.SizeFit->Encoder, 2, prefix);
       const std::string sound = FitSoundOptionLines(output.AudioCodec);
