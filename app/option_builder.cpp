@@ -425,8 +425,10 @@ TBuildResult BuildStreamCopy(const std::string& fileExt, const TSourceProperties
 // user's mode, quality value and speed preset, else the preset's. Constant
 // quality hands the encoder its quality option and no bit rate (VP9 needs
 // its rate set to 0 for pure constant quality); average bit rate takes the
-// bit rate rule, or the run's rate. Returns whether the bit rate rule still
-// applies.
+// bit rate rule, or the run's rate; fitting a size (two-pass encoders only)
+// takes its size from the run, the user or the preset, and leaves the rate
+// to the size's plan. Says whether the bit rate rule still applies and the
+// size to fit.
 struct TRateOutcome {
   bool BitRateRule = false;         // the bit rate rule still applies
   std::optional<int64_t> FitBytes;  // the size to fit
