@@ -163,11 +163,27 @@ media::TConvertTask::TBuildRecords BuildAtStart(std::shared_ptr<const TBatchOpti
       error = e.what();
       return false;
     }
+    // A size is only ever fitted by the two passes a full preparation
+    // plans; one pass at the planned rate could end over the limit.
+    if (build.SizeFit) {
+      error = kTwoPassUnsupportedText;
+      return false;
+    }
     probe.CloseFile();
     output.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
     if (options->Built) options->Built(taskIndex, build, output);
     return true;
   };
+}
+
+// Takes away the first pass of a job whose second pass could not be set
+// up (the last task prepared).
+void DropFirstPass(media::TMediaConverter& converter, TBatchPlan& plan,
+                   std::vector<std::string>& zooms) {
+  converter.RemoveTask(plan.Tasks.back().TaskIndex);
+  plan.Tasks.pop_back();
+  plan.TaskRows.pop_back();
+  zooms.pop_back();
 }
 
 }  // namespace
@@ -244,6 +260,8 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
   // What the tasks that build their options at start read then.
   const auto shared = options.BuildAtStart ? std::make_shared<const TBatchOptions>(options)
                                            : std::shared_ptr<const TBatchOptions>();
+  // Cleared when the batch turns out to fit file sizes (prepared in full).
+  bool buildAtStart = options.BuildAtStart;
   for (const int row : checked) {
     if (cancelled && cancelled()) {
       plan.TaskRows.clear();
@@ -279,7 +297,7 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     record.Zoom = ReadUserText(options.Settings, code, UserKey::paraZoom, kZoomLetterbox);
     plan.FormatCode = code;
 
-    if (options.BuildAtStart) {
+    if (buildAtStart) {
       // What is wrong with the format or the run's own options (not with a
       // source) still ends the preparation before any work: the options are
       // built once here, from the first sources that open.
@@ -293,12 +311,21 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
                                     options.Rate, options.Loudness};
           media::TInputOptions input;
           media::TOutputOptions output;
-          const TBuildResult build =
-              BuildJobOptions(quiet, record, code, probe, outputFile, input, output);
-          if (build.VideoOutput) CheckVideoOptions(code, output);
-          optionsChecked = true;
+          try {
+            const TBuildResult build =
+                BuildJobOptions(quiet, record, code, probe, outputFile, input, output);
+            if (build.VideoOutput) CheckVideoOptions(code, output);
+            optionsChecked = true;
+            // Jobs that fit a file size are prepared in full: their two
+            // passes are planned from each source's duration and sound.
+            if (build.SizeFit) buildAtStart = false;
+          } catch (const ESizeDoesNotFit&) {
+            buildAtStart = false;
+          }
         }
       }
+    }
+    if (buildAtStart) {
       const int taskIndex = converter.AddTaskBuiltAtStart(
           record.FileName, outputFile, BuildAtStart(shared, record, code, converter.TaskCount()));
       if (taskIndex < 0) {
@@ -312,7 +339,7 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       zooms.push_back(record.Zoom);
       plannedOutputs.insert(outputFile);
       plan.TaskRows.push_back(row);
-      plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, {}, output});
+      plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, {}, output, 0, {}, true});
       continue;
     }
 
@@ -326,16 +353,59 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     }
     media::TInputOptions input;
     media::TOutputOptions output;
-    const TBuildResult build =
-        BuildJobOptions(context, record, code, probe, outputFile, input, output);
+    TBuildResult build;
+    try {
+      build = BuildJobOptions(context, record, code, probe, outputFile, input, output);
+    } catch (const ESizeDoesNotFit& e) {
+      plan.Skipped.push_back({row, record.FileName, e.what()});
+      continue;
+    }
     if (!optionsChecked && build.VideoOutput) {
       CheckVideoOptions(code, output);
       optionsChecked = true;
     }
+    if (build.SizeFit) {
+      if (!options.TwoPass) {
+        plan.Skipped.push_back({row, record.FileName, kTwoPassUnsupportedText});
+        continue;
+      }
+      if (!plan.PassLogs) plan.PassLogs = std::make_shared<TPassLogFolder>();
+      if (plan.PassLogs->Path().empty()) throw EConvertError(plan.PassLogs->Error());
+      const std::string prefix = plan.PassLogs->Path() + "/job" + std::to_string(row);
+      media::TOutputOptions first = output;
+      first.FileName = prefix + ".pass1";
+      first.FileFormat = "null";
+      first.DisableAudio = true;
+      first.DisableSubtitle = true;
+      // The first pass sees the pictures the second encodes, effects included.
+      first.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
+      first.ExtOptions = WithPassOptions(output.ExtOptions, build.SizeFit->Encoder, 1, prefix);
+      output.ExtOptions = WithPassOptions(output.ExtOptions, build.SizeFit->Encoder, 2, prefix);
+      const std::string sound = FitSoundOptionLines(output.AudioCodec);
+      if (!sound.empty()) output.ExtOptions += "\n" + sound;
+      media::TInputOptions firstInput = input;
+      const int firstIndex = converter.AddTask(input.FileName, &firstInput);
+      if (firstIndex < 0) {
+        plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
+        continue;
+      }
+      if (!converter.SetOutputFile(firstIndex, first.FileName, &first)) {
+        plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
+        converter.RemoveTask(firstIndex);
+        continue;
+      }
+      converter.DeferTaskFiles(firstIndex);
+      zooms.push_back(record.Zoom);
+      plan.TaskRows.push_back(row);
+      plan.Tasks.push_back(
+          {row, firstIndex, record.FileName, first.FileName, build, first, 1, input});
+    }
+    const media::TInputOptions taskInput = input;
 
     const int taskIndex = converter.AddTask(input.FileName, &input);
     if (taskIndex < 0) {
       plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
+      if (build.SizeFit) DropFirstPass(converter, plan, zooms);
       continue;
     }
     output.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
@@ -344,6 +414,7 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       // no reason; take it out now and keep the converter's text.
       plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
       converter.RemoveTask(taskIndex);
+      if (build.SizeFit) DropFirstPass(converter, plan, zooms);
       continue;
     }
     // Checked now; the task opens its files again when it starts, so the
@@ -352,7 +423,8 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
     zooms.push_back(record.Zoom);
     plannedOutputs.insert(outputFile);
     plan.TaskRows.push_back(row);
-    plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output});
+    plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output,
+                          build.SizeFit ? 2 : 0, taskInput});
   }
   tasks.Keep();
   RemoveStaleWorkFilesOf(plan);

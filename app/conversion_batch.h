@@ -11,6 +11,9 @@
 // (TBatchOptions::BuildAtStart, the command line's choice) a task is not
 // even set up: its source is probed and its options built as it starts.
 //
+// A job that fits a file size becomes two tasks, its first and its second
+// pass, which must run one after the other (one worker).
+//
 // A job whose source is not a regular file (refused before anything opens
 // it), or cannot be opened, or whose task or output file the
 // converter refuses, is left out with its error (its row: failed, with the
@@ -21,6 +24,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +32,7 @@
 #include "app/edit_record.h"
 #include "app/job_list.h"
 #include "app/option_builder.h"
+#include "app/two_pass_fit.h"
 #include "media/engine/media_converter.h"
 #include "platform/ini_file.h"
 
@@ -62,7 +67,15 @@ struct TBatchOptions {
   // were built as when it starts.
   std::function<void(int taskIndex, const TBuildResult& build, const media::TOutputOptions& output)>
       Built{};
+  // The caller runs the two passes of jobs that fit a file size, and judges
+  // their outputs (two_pass_fit.h); otherwise such jobs are left out with
+  // kTwoPassUnsupportedText.
+  bool TwoPass = false;
 };
+
+inline constexpr const char* kTwoPassUnsupportedText =
+    "fitting a file size runs in two passes, which this program's batch does not run yet; "
+    "use vvc-cli convert";
 
 // A job that became task `TaskIndex`.
 struct TPreparedTask {
@@ -72,6 +85,14 @@ struct TPreparedTask {
   std::string OutputFile;
   TBuildResult Build;
   media::TOutputOptions Output;  // as handed to SetOutputFile
+  // A job that fits a file size has two tasks in a row: its first pass
+  // (Pass 1, writing no file) and its second (Pass 2, writing OutputFile);
+  // 0 for a job of one task.
+  int Pass = 0;
+  media::TInputOptions Input;  // as handed to AddTask
+  // Built when it starts (TBatchOptions::BuildAtStart): Build and Input
+  // stay empty, Output holds only the name and CustomHook.
+  bool BuiltAtStart = false;
 };
 
 // A checked job that did not become a task.
@@ -89,6 +110,9 @@ struct TBatchPlan {
   std::vector<TPreparedTask> Tasks;
   std::vector<TSkippedJob> Skipped;
   bool Cancelled = false;
+  // The statistics of the size-fitting jobs' passes; the folder goes with
+  // the last copy of the plan.
+  std::shared_ptr<TPassLogFolder> PassLogs;
 };
 
 // The converter's thread priority from `priority` of section "settings"

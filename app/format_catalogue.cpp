@@ -126,7 +126,7 @@ constexpr TFormatCategory kCatalogue[kFormatCategoryCount] = {
     {30,
      "Web and Sharing",
      {"WebM VP9 + Opus (*.webm)", "Upload Master H.264 High Bit Rate (*.mp4)",
-      "Animated GIF (*.gif)"}},
+      "Animated GIF (*.gif)", "Fit 10 MB H.264 (*.mp4)", "Fit 25 MB H.264 (*.mp4)"}},
     {31,
      "Archive and Editing",
      {"H.265 MKV 10-bit Archive (*.mkv)", "Lossless FFV1 + FLAC (*.mkv)",

@@ -25,7 +25,7 @@ constexpr PresetKey kPresetKeys[] = {
     PresetKey::paraProfile,      PresetKey::paraBFrames,      PresetKey::paraRefs,
     PresetKey::paraVideoTag,     PresetKey::paraQualityMode,  PresetKey::paraQuality,
     PresetKey::paraSpeed,        PresetKey::paraFitWithin,    PresetKey::paraPixelFormat,
-    PresetKey::paraVideoOptions, PresetKey::paraStreamCopy,
+    PresetKey::paraVideoOptions, PresetKey::paraStreamCopy,   PresetKey::paraTargetSize,
 };
 
 constexpr TFormatKeyInfo kPresetKeyInfo[] = {
@@ -70,6 +70,7 @@ constexpr TFormatKeyInfo kPresetKeyInfo[] = {
     {"paraPixelFormat", ""},
     {"paraVideoOptions", ""},
     {"paraStreamCopy", ""},
+    {"paraTargetSize", ""},
 };
 
 constexpr PresetKey kH264Keys[] = {
@@ -89,7 +90,7 @@ constexpr UserKey kUserKeys[] = {
     UserKey::paraCoder,       UserKey::paraSampleRate, UserKey::paraAudioBitRate,
     UserKey::paraChannel,     UserKey::paraVolume,     UserKey::paraAudioEncoder,
     UserKey::paraQualityMode, UserKey::paraQuality,    UserKey::paraSpeed,
-    UserKey::paraLoudness,
+    UserKey::paraLoudness,    UserKey::paraTargetSize,
 };
 
 constexpr UserKey kQualityUserKeys[] = {UserKey::paraQualityMode, UserKey::paraQuality,
@@ -108,7 +109,7 @@ constexpr TFormatKeyInfo kUserKeyInfo[] = {
     {"paraCoder", ""},          {"paraSampleRate", "44100"}, {"paraAudioBitRate", "128"},
     {"paraChannel", "2"},       {"paraVolume", "3"},         {"paraAudioEncoder", ""},
     {"paraQualityMode", ""},    {"paraQuality", ""},         {"paraSpeed", ""},
-    {"paraLoudness", ""},
+    {"paraLoudness", ""},       {"paraTargetSize", ""},
 };
 
 static_assert(std::size(kPresetKeys) == std::size(kPresetKeyInfo));

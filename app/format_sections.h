@@ -67,11 +67,12 @@ enum class PresetKey {
   paraBFrames,
   paraRefs,
   paraVideoTag,
-  // Entries of today's formats. The rate control ("quality" / "bitrate"),
+  // Entries of today's formats. The rate control ("quality" / "bitrate" / "size"),
   // the quality value and the encoder's speed preset; "true" where the
   // frame size is a box the picture is fitted into with its own shape;
   // the pixel format; further encoder and muxer option lines ("|" between
-  // lines); "true" where every stream is copied as it is.
+  // lines); "true" where every stream is copied as it is; the file size
+  // a "size" entry fits its output into, in MB (10^6 bytes).
   paraQualityMode,
   paraQuality,
   paraSpeed,
@@ -79,6 +80,7 @@ enum class PresetKey {
   paraPixelFormat,
   paraVideoOptions,
   paraStreamCopy,
+  paraTargetSize,
 };
 
 // Keys of a user section of the settings file, in the order the output
@@ -119,6 +121,8 @@ enum class UserKey {
   // The loudness normalisation of an entry with sound (loudness_target.h);
   // absent: off.
   paraLoudness,
+  // The file size of the "size" rate control, MB (10^6 bytes).
+  paraTargetSize,
 };
 
 struct TFormatKeyInfo {
@@ -182,7 +186,7 @@ struct TPresetSection {
 };
 TPresetSection ReadPresetSection(const platform::IniFile& presets, int code);
 
-inline constexpr size_t kUserKeyCount = static_cast<size_t>(UserKey::paraLoudness) + 1;
+inline constexpr size_t kUserKeyCount = static_cast<size_t>(UserKey::paraTargetSize) + 1;
 // The user keys the dialog writes only for entries with a rate control.
 std::span<const UserKey> QualityUserKeys();
 

@@ -93,15 +93,17 @@ void TJobList::SetWaiting(int row) {
   job.Status = TJobStatus::Waiting;
   job.Queued = true;
   job.Percent = -1;
+  job.Pass.clear();
   job.FailReason.clear();
   Changed(row, TJobListObserver::ptStatus);
 }
 
-void TJobList::SetProgress(int row, int percent) {
+void TJobList::SetProgress(int row, int percent, const std::string& pass) {
   TJob& job = jobs_.at(row);
   const bool started = job.Status != TJobStatus::Converting;
   job.Status = TJobStatus::Converting;
   job.Percent = percent;
+  job.Pass = pass;
   if (started) {
     Changed(row, TJobListObserver::ptStatus);
   } else if (observer_) {
@@ -154,7 +156,8 @@ std::string TJobList::Text(int row, TJobColumn column) const {
         case TJobStatus::Waiting:
           return job.Queued ? "waiting" : std::string();
         case TJobStatus::Converting:
-          return job.Percent < 0 ? std::string() : std::to_string(job.Percent) + "%";
+          if (job.Percent < 0) return job.Pass;
+          return (job.Pass.empty() ? "" : job.Pass + " ") + std::to_string(job.Percent) + "%";
         case TJobStatus::Stopped:
           return "stopped";
         case TJobStatus::Done:

@@ -40,6 +40,7 @@ struct TJob {
   TJobStatus Status = TJobStatus::Waiting;
   bool Queued = false;     // waiting in a batch (not only added)
   int Percent = -1;        // the last progress reported; -1 none yet
+  std::string Pass;        // "pass 1/2" while a pass of two runs, else
   std::string FailReason;  // why a failed job failed, where an incomplete one's input ended
   bool operator==(const TJob&) const = default;
 };
@@ -117,7 +118,8 @@ class TJobList {
 
   // Status as a batch moves a row along.
   void SetWaiting(int row);
-  void SetProgress(int row, int percent);
+  // `pass`: "pass 1/2" / "pass 2/2" for a job converted in two passes.
+  void SetProgress(int row, int percent, const std::string& pass = "");
   void SetDone(int row);
   void SetFailed(int row, const std::string& reason);
   // Stopped by the user: the last progress stays in sight.
@@ -126,7 +128,8 @@ class TJobList {
   void SetIncomplete(int row, const std::string& reason);
 
   // The text of a column of a row ("" outside the table): the Progress
-  // column says "waiting" while queued in a batch, "N%" while converting,
+  // column says "waiting" while queued in a batch, "N%" while converting
+  // ("pass 1/2 N%" in a pass of two),
   // "100%" when done, "failed" when failed, "stopped" when stopped,
   // "incomplete" when incomplete, "interrupted" when interrupted, and nothing for a row no batch
   // has taken yet; the Edits column what the editing dialogs changed (EditsText).

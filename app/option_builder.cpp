@@ -111,6 +111,33 @@ bool InPresetRange(const platform::IniFile& presets, int formatCode, const std::
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The bytes of stream `index`'s packets whose time lies in [start, start +
+// length) microseconds (length 0: to the end), read from the start of the
+// file; -1 when the file cannot be read.
+int64_t StreamPacketBytes(AVFormatContext* context, int index, int64_t start, int64_t length) {
+  if (lib::av_seek_frame(context, -1, 0, AVSEEK_FLAG_BACKWARD) < 0) return -1;
+  const AVRational timeBase = context->streams[index]->time_base;
+  const int64_t first = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+  AVPacket* packet = lib::av_packet_alloc();
+  if (packet == nullptr) return -1;
+  int64_t bytes = 0;
+  while (lib::av_read_frame(context, packet) >= 0) {
+    if (packet->stream_index == index) {
+      const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      const int64_t at =
+          ts == AV_NOPTS_VALUE ? start : lib::av_rescale_q(ts, timeBase, AV_TIME_BASE_Q) - first;
+      if (at >= start && (length <= 0 || at < start + length)) bytes += packet->size;
+    }
+    lib::av_packet_unref(packet);
+  }
+  lib::av_packet_free(&packet);
+  return bytes;
+}
+
+}  // namespace
+
 TSourceProperties ReadSourceProperties(media::TCustomAVProbe& probe) {
   TSourceProperties source;
   source.VideoStreamCount = probe.VideoStreamCount();
@@ -133,7 +160,13 @@ TSourceProperties ReadSourceProperties(media::TCustomAVProbe& probe) {
     source.SampleRate = audio.SampleRate;
     source.AudioBitRate = audio.BitRate;
   }
-  const AVFormatContext* context = probe.FormatContext();
+  AVFormatContext* context = probe.FormatContext();
+  if (context != nullptr && context->duration > 0) source.Duration = context->duration;
+  const int audio = probe.FirstAudioStream();
+  if (context != nullptr && audio >= 0 && audio < static_cast<int>(context->nb_streams))
+    source.AudioPacketBytes = [context, audio](int64_t start, int64_t length) {
+      return StreamPacketBytes(context, audio, start, length);
+    };
   const int subtitle = probe.FirstSubtitleStream();
   if (context != nullptr && subtitle >= 0 && subtitle < static_cast<int>(context->nb_streams)) {
     const AVCodecID id = context->streams[subtitle]->codecpar->codec_id;
@@ -392,10 +425,17 @@ TBuildResult BuildStreamCopy(const std::string& fileExt, const TSourceProperties
 // user's mode, quality value and speed preset, else the preset's. Constant
 // quality hands the encoder its quality option and no bit rate (VP9 needs
 // its rate set to 0 for pure constant quality); average bit rate takes the
-// bit rate rule, or the run's rate. Returns whether the bit rate rule still
-// applies.
-bool ApplyRateControl(const TBuildContext& context, int code, const std::string& encoder,
-                      media::TOutputOptions& output) {
+// bit rate rule, or the run's rate; fitting a size (two-pass encoders only)
+// takes its size from the run, the user or the preset, and leaves the rate
+// to the size's plan. Says whether the bit rate rule still applies and the
+// size to fit.
+struct TRateOutcome {
+  bool BitRateRule = false;         // the bit rate rule still applies
+  std::optional<int64_t> FitBytes;  // the size to fit
+};
+
+TRateOutcome ApplyRateControl(const TBuildContext& context, int code, const std::string& encoder,
+                              media::TOutputOptions& output) {
   const platform::IniFile& settings = context.Settings;
   const platform::IniFile& presets = context.Presets;
   const TRateChoice& run = context.Rate;
@@ -409,11 +449,12 @@ bool ApplyRateControl(const TBuildContext& context, int code, const std::string&
   if (!mode || quality == nullptr) {
     if (!run.Empty())
       throw EConvertError(FormatSectionName(code) + ": this format has no choice of rate control");
-    return true;
+    return {true, std::nullopt};
   }
   if (run.Mode) mode = run.Mode;
   if (run.Quality) mode = TQualityMode::ConstantQuality;
   if (run.VideoKbit) mode = TQualityMode::AverageBitRate;
+  if (run.SizeBytes) mode = TQualityMode::FitSize;
   const std::string where = FormatSectionName(code) + " / " + encoder + ": ";
 
   const std::string speed =
@@ -424,10 +465,21 @@ bool ApplyRateControl(const TBuildContext& context, int code, const std::string&
     AppendOptionLines(output, std::string(quality->SpeedOption) + "=" + speed);
   }
   if (*mode == TQualityMode::AverageBitRate) {
-    if (!run.VideoKbit) return true;
+    if (!run.VideoKbit) return {true, std::nullopt};
     if (!KbitToBits(*run.VideoKbit, &output.VideoBitrate))
       throw EConvertError(where + "no bit rate " + std::to_string(*run.VideoKbit) + " kbit/s");
-    return false;
+    return {false, std::nullopt};
+  }
+  if (*mode == TQualityMode::FitSize) {
+    if (!FitsSizeWith(encoder))
+      throw EConvertError(where + "a file size is fitted with libx264, libx265 or libvpx-vp9 only");
+    std::optional<int64_t> bytes = run.SizeBytes;
+    if (!bytes) {
+      const std::string text = chosen(UserKey::paraTargetSize, PresetKey::paraTargetSize);
+      bytes = SizeFromText(text);
+      if (!bytes) throw EConvertError(where + "no file size \"" + text + "\" (MB)");
+    }
+    return {false, bytes};
   }
   int32_t crf = 0;
   const std::string value = run.Quality ? std::to_string(*run.Quality)
@@ -438,7 +490,57 @@ bool ApplyRateControl(const TBuildContext& context, int code, const std::string&
                         std::to_string(quality->Highest));
   AppendOptionLines(output, std::string(quality->QualityOption) + "=" + std::to_string(crf));
   if (encoder == "libvpx-vp9") AppendOptionLines(output, "b=0");
-  return false;
+  return {false, std::nullopt};
+}
+
+// The audio encoder of a video entry: the user's, else the preset's.
+std::string ChosenAudioEncoder(const platform::IniFile& settings, int code,
+                               const TEntryDefaults& presetDefaults) {
+  std::string audioEncoder =
+      ReadUserText(settings, code, UserKey::paraAudioEncoder, kAbsentUserKey);
+  if (audioEncoder == kAbsentUserKey) audioEncoder = presetDefaults.AudioEncoder;
+  if (audioEncoder == "libamr_nb") audioEncoder = "libopencore_amrnb";
+  return audioEncoder;
+}
+
+// The plan of an entry that fits `limitBytes`: the duration converted, the
+// sound's real size (copied: its packets; encoded: its bit rate over the
+// duration) and the container's share leave the video bit rate. Raises
+// ESizeDoesNotFit when they leave too little.
+TSizeFit PlanJobSizeFit(const TBuildContext& context, int code, const TlvFilesRecord& record,
+                        const TSourceProperties& source, int64_t limitBytes,
+                        const std::string& audioEncoder, const media::TOutputOptions& output) {
+  const int64_t start = std::max<int64_t>(record.TrimStart, 0);
+  int64_t length = source.Duration > 0 ? source.Duration - start : -1;
+  if (record.TrimLength > 0)
+    length = length > 0 ? std::min(length, record.TrimLength) : record.TrimLength;
+  TFitSource fit;
+  fit.Seconds = length > 0 ? static_cast<double>(length) / 1e6 : 0;
+  if (!TrimBlanks(audioEncoder).empty() && source.SampleRate > 0) {
+    if (audioEncoder == kStreamCopyWord) {
+      const int64_t bytes =
+          source.AudioPacketBytes ? source.AudioPacketBytes(start, record.TrimLength) : -1;
+      fit.AudioBytes =
+          bytes >= 0 ? bytes
+                     : static_cast<int64_t>(std::max(source.AudioBitRate, 0) / 8.0 * fit.Seconds);
+    } else {
+      media::TOutputOptions audio = output;
+      ApplyAudioBitRate(context.Settings, context.Presets, code, source, audio);
+      fit.AudioBytes = static_cast<int64_t>(std::max(audio.AudioBitrate, 0) / 8.0 * fit.Seconds);
+    }
+  }
+  fit.Width = source.Width - record.CropLeft - record.CropRight;
+  fit.Height = source.Height - record.CropTop - record.CropBottom;
+  fit.PixelAspect = source.PixelAspect;
+  fit.FrameRate = OutputFrameRate(output.FrameRate, source);
+  fit.VideoBitRate = source.VideoBitRate;
+  TSizeFit result;
+  result.LimitBytes = limitBytes;
+  result.Encoder = output.VideoCodec;
+  result.Plan =
+      PlanSizeFit(limitBytes, ReadPresetText(context.Presets, code, PresetKey::FileExt), fit);
+  if (!result.Plan.Refusal.empty()) throw ESizeDoesNotFit(result.Plan.Refusal);
+  return result;
 }
 
 // The palette of an animated GIF is made from the clip itself: the scaled
@@ -556,8 +658,8 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     output.DisableVideo = true;
   } else {
     result.VideoOutput = true;
-    if (ApplyRateControl(context, code, output.VideoCodec, output))
-      ApplyVideoBitRate(settings, presets, code, source, output);  // V4
+    const TRateOutcome rateControl = ApplyRateControl(context, code, output.VideoCodec, output);
+    if (rateControl.BitRateRule) ApplyVideoBitRate(settings, presets, code, source, output);  // V4
     if (!pixelFormat.empty()) AppendOptionLines(output, "pix_fmt=" + pixelFormat);
     AppendOptionLines(output, PresetOptionLines(presets, code, PresetKey::paraVideoOptions));
 
@@ -569,6 +671,13 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
 
     // V6. Container.
     if (OneOf(format, kVideoContainerWords)) output.FileFormat = formatText;
+
+    // A size to fit decides the bit rate and the frame size.
+    if (rateControl.FitBytes) {
+      result.SizeFit = PlanJobSizeFit(context, code, record, source, *rateControl.FitBytes,
+                                      ChosenAudioEncoder(settings, code, presetDefaults), output);
+      output.VideoBitrate = result.SizeFit->Plan.VideoKbit * 1000;
+    }
 
     // V7. Target size.
     const int sw = source.Width, sh = source.Height;
@@ -607,11 +716,12 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
     // The picture after the crop keeps its shape: scaled down into the box
     // (the chosen size; "as source" is no box), square pixels, no bars.
     std::string zoom = record.Zoom;
-    if (fitWithin) {
+    if (fitWithin || result.SizeFit) {
       const bool box = size != kAsSource && usableX;
-      const TFrameSize fitted = KeepShapeSize(sw - record.CropLeft - record.CropRight,
-                                              sh - record.CropTop - record.CropBottom,
-                                              source.PixelAspect, box ? W : 0, box ? H : 0);
+      TFrameSize fitted = KeepShapeSize(sw - record.CropLeft - record.CropRight,
+                                        sh - record.CropTop - record.CropBottom, source.PixelAspect,
+                                        box ? W : 0, box ? H : 0);
+      if (result.SizeFit) fitted = result.SizeFit->Plan.Frame;
       W = fitted.Width;
       H = fitted.Height;
       result.TargetWidth = W;
@@ -652,10 +762,7 @@ TBuildResult BuildConversionOptions(const TBuildContext& context, const TlvFiles
         output.VideoFilters.empty() ? filterText : output.VideoFilters + "," + filterText;
 
   // V11. Audio codec.
-  std::string audioEncoder =
-      ReadUserText(settings, code, UserKey::paraAudioEncoder, kAbsentUserKey);
-  if (audioEncoder == kAbsentUserKey) audioEncoder = presetDefaults.AudioEncoder;
-  if (audioEncoder == "libamr_nb") audioEncoder = "libopencore_amrnb";
+  const std::string audioEncoder = ChosenAudioEncoder(settings, code, presetDefaults);
   output.AudioCodec = audioEncoder;
   if (TrimBlanks(audioEncoder).empty()) output.DisableAudio = true;
 

@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/edit_record.h"
 #include "app/loudness_target.h"
 #include "app/number_text.h"
 #include "app/quality_mode.h"
+#include "app/size_fit.h"
 #include "media/engine/converter_options.h"
 #include "platform/ini_file.h"
 
@@ -61,6 +63,11 @@ struct TSourceProperties {
   // (not pictures).
   std::string SubtitleCodec;
   bool SubtitleIsText = false;
+  int64_t Duration = -1;  // microseconds; -1 unknown
+  // The bytes of the first audio stream's packets from `start` for
+  // `length` microseconds (0: to the end): what copied sound adds to a
+  // file. Empty, or -1, when it cannot be told.
+  std::function<int64_t(int64_t start, int64_t length)> AudioPacketBytes;
 };
 
 // Reads them from a probe that has opened the source.
@@ -96,8 +103,15 @@ struct TBuildResult {
   // What the output leaves out of the source and why, for the user ("" when
   // nothing): said in the batch's log before the task runs.
   std::string Notice;
+  // An entry that fits a file size: the limit and the plan of its two
+  // passes (the video bit rate is set in the output record).
+  std::optional<TSizeFit> SizeFit;
 };
 
+// Entries that fit a file size: a job whose size and duration leave too
+// little for the picture raises ESizeDoesNotFit (the job is left out, the
+// others go on); the run's size, else the user's paraTargetSize, else the
+// preset's, gives the limit.
 // Fills the two option records of one job for format `formatCode`:
 // disc target, codecs, bit rates, frame rate, frame size with the job's zoom
 // and crop, audio parameters with the loudness normalisation, and for

@@ -3,6 +3,7 @@
 #include "app/zoom_rules.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "app/ascii_text.h"
@@ -12,6 +13,7 @@
 #include "app/number_text.h"
 #include "app/output_setting_items.h"
 #include "app/settings_keys.h"
+#include "app/size_fit.h"
 #include "platform/message_box.h"
 
 namespace app {
@@ -240,7 +242,14 @@ void TOutputSettingsModel::LoadRateControl(bool fromPresetOnly) {
   const auto mode = QualityModeFromWord(value("paraQualityMode"));
   if (!mode || quality == nullptr) return;
   rate_.Offered = true;
-  rate_.Mode = *mode;
+  rate_.Modes.assign(QualityModes().begin(), QualityModes().end());
+  if (FitsSizeWith(*encoder)) rate_.Modes.push_back(TQualityMode::FitSize);
+  rate_.Mode = std::find(rate_.Modes.begin(), rate_.Modes.end(), *mode) != rate_.Modes.end()
+                   ? *mode
+                   : TQualityMode::ConstantQuality;
+  const auto bytes = SizeFromText(value("paraTargetSize"));
+  rate_.TargetMegabytes =
+      bytes ? static_cast<double>(*bytes) / kBytesPerMegabyte : kDefaultFitMegabytes;
   rate_.Lowest = quality->Lowest;
   rate_.Highest = quality->Highest;
   rate_.QualityOption = quality->QualityOption;
@@ -252,7 +261,12 @@ void TOutputSettingsModel::LoadRateControl(bool fromPresetOnly) {
 }
 
 void TOutputSettingsModel::SetQualityMode(TQualityMode mode) {
-  if (rate_.Offered) rate_.Mode = mode;
+  if (std::find(rate_.Modes.begin(), rate_.Modes.end(), mode) != rate_.Modes.end())
+    rate_.Mode = mode;
+}
+
+void TOutputSettingsModel::SetTargetMegabytes(double megabytes) {
+  if (rate_.Offered) rate_.TargetMegabytes = std::clamp(megabytes, 0.1, 100000.0);
 }
 
 void TOutputSettingsModel::SetQuality(int value) {
@@ -403,6 +417,11 @@ void TOutputSettingsModel::Ok() {
     write("paraQualityMode", QualityModeWord(rate_.Mode));
     write("paraQuality", std::to_string(rate_.Quality));
     write("paraSpeed", rate_.Speed);
+    if (rate_.Mode == TQualityMode::FitSize) {
+      char megabytes[32];
+      std::snprintf(megabytes, sizeof megabytes, "%g", rate_.TargetMegabytes);
+      write("paraTargetSize", megabytes);
+    }
   }
 
   // Off is written only over a stored target: a section that never chose

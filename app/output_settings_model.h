@@ -66,6 +66,10 @@ struct TRateControlState {
   std::string QualityOption;        // "crf"
   std::vector<std::string> Speeds;  // slowest first
   std::string Speed;                // "" = the encoder's own default
+  // The modes the encoder offers (fitting a size: the two-pass encoders),
+  // in the dialog's order, and the size of that mode in MB (10^6 bytes).
+  std::vector<TQualityMode> Modes;
+  double TargetMegabytes = 0;
 };
 
 struct TSettingsBoxState {
@@ -118,7 +122,10 @@ class TOutputSettingsModel {
   // entry offers, from the user's section or else the preset.
   bool KeepsShape() const { return keepsShape_; }
   const TRateControlState& RateControl() const { return rate_; }
+  // One of RateControl().Modes; others are ignored.
   void SetQualityMode(TQualityMode mode);
+  // MB of 10^6 bytes, kept within 0.1 .. 100000.
+  void SetTargetMegabytes(double megabytes);
   // Kept inside the encoder's range.
   void SetQuality(int value);
   // One of the encoder's speed presets; others are ignored.

@@ -8,6 +8,8 @@ namespace app {
 namespace {
 
 constexpr std::array kModes = {TQualityMode::ConstantQuality, TQualityMode::AverageBitRate};
+constexpr std::array kAllModes = {TQualityMode::ConstantQuality, TQualityMode::AverageBitRate,
+                                  TQualityMode::FitSize};
 
 // By mode, in the enumeration's order: the word the files store and the
 // dialog's item.
@@ -15,8 +17,9 @@ struct TModeTexts {
   const char* Word;
   const char* Caption;
 };
-constexpr TModeTexts kModeTexts[] = {{"quality", "Quality"}, {"bitrate", "Bit rate"}};
-static_assert(std::size(kModeTexts) == kModes.size());
+constexpr TModeTexts kModeTexts[] = {
+    {"quality", "Quality"}, {"bitrate", "Bit rate"}, {"size", "File size"}};
+static_assert(std::size(kModeTexts) == kAllModes.size());
 
 constexpr std::array<const char*, 10> kX26xSpeeds = {"placebo",   "veryslow", "slower", "slow",
                                                      "medium",    "fast",     "faster", "veryfast",
@@ -41,7 +44,7 @@ const TEncoderQuality kEncoders[] = {
 }  // namespace
 
 std::optional<TQualityMode> QualityModeFromWord(const std::string& word) {
-  for (TQualityMode mode : kModes)
+  for (TQualityMode mode : kAllModes)
     if (word == QualityModeWord(mode)) return mode;
   return std::nullopt;
 }

@@ -4,10 +4,9 @@
 // encoder the option that takes the quality value, its valid range and the
 // speed presets the encoder offers.
 //
-// A further mode (fitting a file size) is meant to join these as one more
-// TQualityMode value with its own word; nothing here assumes two modes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,15 +16,18 @@ namespace app {
 enum class TQualityMode {
   ConstantQuality,  // "quality": the quality value decides, the bit rate follows
   AverageBitRate,   // "bitrate": the bit rate decides
+  FitSize,          // "size": two passes at the bit rate a file size leaves (size_fit.h)
 };
 
-// "quality" / "bitrate"; none for any other word (also "").
+// "quality" / "bitrate" / "size"; none for any other word (also "").
 std::optional<TQualityMode> QualityModeFromWord(const std::string& word);
 const char* QualityModeWord(TQualityMode mode);
-// The modes in the order the output settings dialog offers them.
+// The modes in the order the output settings dialog offers them (fitting a
+// size is chosen by the catalogue's "Fit" entries and vvc-cli convert
+// --size, not offered there).
 std::span<const TQualityMode> QualityModes();
 // The output settings dialog's items: "Quality" (constant quality) / "Bit
-// rate" (average bit rate).
+// rate" (average bit rate) / "File size".
 const char* QualityModeCaption(TQualityMode mode);
 
 // What constant quality means for one encoder.
@@ -46,7 +48,8 @@ struct TRateChoice {
   std::optional<int> Quality;        // the encoder's quality value
   std::optional<std::string> Speed;  // one of the encoder's Speeds
   std::optional<int> VideoKbit;      // the average bit rate, kbit/s
-  bool Empty() const { return !Mode && !Quality && !Speed && !VideoKbit; }
+  std::optional<int64_t> SizeBytes;  // the file size to fit (sets FitSize)
+  bool Empty() const { return !Mode && !Quality && !Speed && !VideoKbit && !SizeBytes; }
 };
 
 // The encoder's constant-quality description; none for an encoder without

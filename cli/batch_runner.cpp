@@ -121,7 +121,8 @@ std::vector<std::string> TaskLines::Take() {
   return std::exchange(lines_, {});
 }
 
-int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostream& out) {
+std::vector<app::TTaskState> RunTasks(media::TMediaConverter& converter, const BatchRun& run,
+                                      std::ostream& out) {
   const int count = converter.TaskCount();
   const bool terminal = isatty(STDOUT_FILENO) == 1;
   KeyReader keys;
@@ -170,6 +171,9 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
     p.TotalDuration = info->TotalDuration;
     p.CurrentSize = info->CurrentSize;
     p.WallSeconds = session.Snapshot().Tasks[static_cast<size_t>(index)].RunSeconds;
+    const bool firstPass = index < static_cast<int>(run.FirstPasses.size()) &&
+                           run.FirstPasses[static_cast<size_t>(index)];
+    p.LaterDuration = firstPass ? info->TotalDuration : 0;
     if (terminal)
       redraw();
     else
@@ -254,21 +258,26 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
   converter.OnTerminate = nullptr;
   if (run.OnState) run.OnState(session.Snapshot());
 
-  std::vector<TaskSummary> result;
-  for (const app::TTaskState& task : session.Snapshot().Tasks) {
-    const size_t index = result.size();
-    const bool planned =
-        index < run.OutputNames.size() && task.OutputFile == run.OutputNames[index];
-    result.push_back({task.Name, SummaryOutcome(task.Outcome), task.Message,
-                      planned ? std::string() : task.OutputFile});
-  }
-  for (size_t i = 0; i < result.size(); ++i) {
-    TaskSummary& t = result[i];
-    if (t.Outcome != TaskOutcome::Failed ||
+  std::vector<app::TTaskState> tasks = session.Snapshot().Tasks;
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    app::TTaskState& t = tasks[i];
+    if (t.Outcome != app::TTaskOutcome::Failed ||
         t.Message.find("Please check error log message") == std::string::npos)
       continue;
     for (const std::string& line : errorLines.For(static_cast<int>(i)))
       t.Message += "\n    " + line;
+  }
+  return tasks;
+}
+
+int ReportTasks(const std::vector<app::TTaskState>& tasks,
+                const std::vector<std::string>& outputNames, std::ostream& out) {
+  std::vector<TaskSummary> result;
+  for (const app::TTaskState& task : tasks) {
+    const size_t index = result.size();
+    const bool planned = index < outputNames.size() && task.OutputFile == outputNames[index];
+    result.push_back({task.Name, SummaryOutcome(task.Outcome), task.Message,
+                      planned ? std::string() : task.OutputFile});
   }
   out << SummaryText(result) << std::flush;
   if (Interrupted()) return 130;
@@ -280,6 +289,10 @@ int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostrea
       return 1;
   }
   return incomplete ? 2 : 0;
+}
+
+int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostream& out) {
+  return ReportTasks(RunTasks(converter, run, out), run.OutputNames, out);
 }
 
 }  // namespace cli

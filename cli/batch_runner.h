@@ -40,11 +40,24 @@ struct BatchRun {
   // Told the batch's state on the main thread after each wait for events,
   // and once more when the batch has ended (a saved list follows it).
   std::function<void(const app::TBatchState&)> OnState;
+  // Tasks that are the first of a job's two passes (none when empty): their
+  // time left counts the second pass as well.
+  std::vector<bool> FirstPasses;
 };
 
-// Exit code: 0 when every task finished, 130 when interrupted by a
-// signal, 1 when a task failed or did not run, else 2 when a task is
-// incomplete (its input ended early). Progress goes to `out`, the summary to `out` too.
+// Runs the tasks with progress, pause, resume and stopping, and returns how
+// each ended, in task order (failures that point to the error log carry its
+// lines); no summary. The converter's tasks are cleared at the end.
+std::vector<app::TTaskState> RunTasks(media::TMediaConverter& converter, const BatchRun& run,
+                                      std::ostream& out);
+
+// The summary of `tasks` to `out`. Exit code: 0 when every task finished,
+// 130 when interrupted by a signal, 1 when a task failed or did not run,
+// else 2 when a task is incomplete (its input ended early).
+int ReportTasks(const std::vector<app::TTaskState>& tasks,
+                const std::vector<std::string>& outputNames, std::ostream& out);
+
+// RunTasks, then ReportTasks; progress and summary go to `out`.
 int RunBatch(media::TMediaConverter& converter, const BatchRun& run, std::ostream& out);
 
 }  // namespace cli

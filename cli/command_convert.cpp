@@ -16,7 +16,9 @@
 #include "app/quality_mode.h"
 #include "app/settings_file_check.h"
 #include "app/settings_keys.h"
+#include "app/size_fit.h"
 #include "cli/batch_runner.h"
+#include "cli/fit_size_run.h"
 #include "cli/interrupt.h"
 #include "cli/job_queue.h"
 #include "cli/media_libraries.h"
@@ -114,10 +116,10 @@ void AddOptions(CLI::App& command, TConvertArgs& parsed) {
                  });
   AddValueOption(command, "--quality-mode", "MODE",
                  "rate control of formats that offer one: quality (constant quality) or "
-                 "bitrate (average bit rate); default: the format's",
+                 "bitrate (average bit rate); default: the format's (--size fits a size)",
                  [&parsed](const std::string& value) {
                    parsed.rate.Mode = app::QualityModeFromWord(value);
-                   if (!parsed.rate.Mode)
+                   if (!parsed.rate.Mode || *parsed.rate.Mode == app::TQualityMode::FitSize)
                      throw CLI::ValidationError("--quality-mode takes quality or bitrate");
                  });
   AddValueOption(command, "--quality", "VALUE",
@@ -140,6 +142,16 @@ void AddOptions(CLI::App& command, TConvertArgs& parsed) {
                    if (!app::IsIntegerText(value, &kbit) || kbit <= 0)
                      throw CLI::ValidationError("--video-bitrate takes kbit/s above 0");
                    parsed.rate.VideoKbit = kbit;
+                 });
+  AddValueOption(command, "--size", "SIZE",
+                 "fit the output into SIZE megabytes (MB = 10^6 bytes: 25MB is 25 000 000 "
+                 "bytes) with two passes of the format's encoder (x264, x265 or VP9); the bit "
+                 "rate and frame size follow from the size and the duration",
+                 [&parsed](const std::string& value) {
+                   parsed.rate.SizeBytes = app::SizeFromText(value);
+                   if (!parsed.rate.SizeBytes)
+                     throw CLI::ValidationError(
+                         "--size takes megabytes (10^6 bytes) such as 25MB, 0.1 to 100000");
                  });
   AddValueOption(command, "--loudness", "LUFS",
                  "EBU R128 loudness normalisation of the sound: -16 or -23 (LUFS) or off; "
@@ -167,6 +179,11 @@ int RunConvertCommand(const TConvertArgs& parsed) {
 
   if (parsed.rate.Quality && parsed.rate.VideoKbit) {
     std::cerr << "vvc-cli: convert: --quality and --video-bitrate exclude each other\n";
+    return 1;
+  }
+  if (parsed.rate.SizeBytes && (parsed.rate.Quality || parsed.rate.VideoKbit || parsed.rate.Mode)) {
+    std::cerr
+        << "vvc-cli: convert: --size excludes --quality, --video-bitrate and --quality-mode\n";
     return 1;
   }
   if (!LoadMediaLibraries(media::ConverterLibraries, parsed.libraryDir)) return 1;
@@ -200,7 +217,8 @@ int RunConvertCommand(const TConvertArgs& parsed) {
                              parsed.rate,
                              parsed.loudness,
                              /*BuildAtStart=*/true,
-                             {}};
+                             {},
+                             /*TwoPass=*/true};
 
   // The format must be one the loaded libraries can produce.
   const int code =
@@ -279,12 +297,43 @@ int RunConvertCommand(const TConvertArgs& parsed) {
     std::fprintf(stderr, "vvc-cli: convert: skipped %s%s\n",
                  named ? "" : (skipped.SourceFile + ": ").c_str(), skipped.Error.c_str());
   }
+  bool twoPass = false;
+  for (const app::TPreparedTask& task : plan.Tasks) {
+    twoPass = twoPass || task.Pass > 0;
+    // A first pass is said with its second; a task built at start says
+    // what it makes as it starts (options.Built).
+    if (task.Pass == 1 || task.BuiltAtStart) continue;
+    const std::string picture =
+        task.Build.VideoOutput
+            ? std::to_string(task.Build.TargetWidth) + "x" + std::to_string(task.Build.TargetHeight)
+            : "audio only";
+    std::printf("%s %s -> %s (%s)\n",
+                app::TaskCounterText(task.TaskIndex, static_cast<int>(plan.Tasks.size())).c_str(),
+                task.SourceFile.c_str(), task.OutputFile.c_str(), picture.c_str());
+    if (!task.Build.Notice.empty()) std::printf("  note: %s\n", task.Build.Notice.c_str());
+    if (task.Build.SizeFit)
+      std::printf("  fit %s: two passes at %d kbit/s video%s\n",
+                  app::SizeText(task.Build.SizeFit->LimitBytes).c_str(),
+                  task.Build.SizeFit->Plan.VideoKbit,
+                  task.Build.SizeFit->Plan.CappedBySource ? " (the source's own rate)" : "");
+  }
   std::fflush(stdout);
 
   // Progress, pause and resume, stopping and the summary of the tasks as
   // vvc-cli transcode shows them.
   int result = 1;
-  if (!plan.Tasks.empty()) {
+  if (twoPass && parsed.queue) {
+    // The saved list's statuses follow one task per row; a size job's two
+    // passes are not written back yet, so such a list is not run headless.
+    std::cerr << "vvc-cli: convert: --queue runs no job that fits a file size; convert those "
+                 "files with --size instead\n";
+    return 1;
+  }
+  if (twoPass) {
+    if (parsed.parallel > 1)
+      std::cout << "note: the two passes of a size run one after the other (--parallel 1)\n";
+    result = RunFitBatch(converter, plan, std::cout);
+  } else if (!plan.Tasks.empty()) {
     BatchRun run;
     for (const app::TPreparedTask& task : plan.Tasks) {
       run.TaskNames.push_back(task.SourceFile + " -> " + task.OutputFile);
@@ -312,7 +361,8 @@ Command AddConvertCommand(CLI::App& app) {
   CLI::App* command = AddCommand(
       app, "convert",
       "[--format CODE] [--output-dir DIR] [--trim START[,LENGTH]] [--crop TOP,LEFT,BOTTOM,RIGHT] "
-      "[--quality-mode MODE] [--quality VALUE] [--speed PRESET] [--video-bitrate KBIT] "
+      "[--quality-mode MODE] [--quality VALUE] [--speed PRESET] [--video-bitrate KBIT] [--size "
+      "SIZE] "
       "[--loudness LUFS] "
       "[--parallel N] [--] FILE... | --queue LIST",
       "convert files to a catalogue format",
@@ -324,7 +374,10 @@ Command AddConvertCommand(CLI::App& app) {
       "closed terminal stops every task; a stopped task's readable part is kept as "
       "NAME_(new).partial.EXT (exit 130). Exit 2 when every file was converted but an input "
       "ended early (\"incomplete: the input ended at 13.4 s of 60 s\"; its output is kept), 1 "
-      "when a file failed or was skipped. "
+      "when a file failed or was skipped. With --size (or a \"Fit\" format) each file is "
+      "converted in two passes and the output is never over the size: one over it is made "
+      "once more at a lower rate, and removed if still over (the file fails); a stopped file "
+      "keeps nothing. "
       "--queue LIST runs a saved job list instead (one program at a time: LIST.lock): its "
       "checked rows with their own edits; rows done before are left alone, a row that was "
       "converting when its program ended is converted again from the start, and each status "

@@ -16,8 +16,9 @@ double ProgressSpeed(const TaskProgress& progress) {
 double SecondsLeft(const TaskProgress& progress) {
   const double speed = ProgressSpeed(progress);
   if (progress.TotalDuration <= 0 || speed <= 0) return -1;
-  const double left =
-      static_cast<double>(progress.TotalDuration - progress.CurrentDuration) / 1e6 / speed;
+  const double left = static_cast<double>(progress.TotalDuration - progress.CurrentDuration +
+                                          std::max<int64_t>(progress.LaterDuration, 0)) /
+                      1e6 / speed;
   return std::max(left, 0.0);
 }
 

@@ -18,6 +18,9 @@ struct TaskProgress {
   int64_t TotalDuration = -1;   // microseconds in all; 0 or -1 unknown
   int64_t CurrentSize = 0;      // bytes written
   double WallSeconds = 0;       // since the task started
+  // Microseconds of media the job's later passes still convert (a first
+  // pass of two: its second's); counted in the time left at this speed.
+  int64_t LaterDuration = 0;
 };
 
 // Media seconds per wall second; 0 before any time has passed.

@@ -2,8 +2,10 @@
 
 #include <QImage>
 #include <QMetaObject>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <tuple>
 
 #include "app/batch_progress.h"
 #include "app/exception_text.h"
@@ -105,6 +107,7 @@ void TBatchRun::Start() {
   TBatchOptions options{platform::IniFile(context_.SettingsFile()),
                         platform::IniFile(context_.FormatFile()), nullptr, std::nullopt,
                         std::nullopt};
+  options.TwoPass = true;
   if (anyChecked) {
     // A format the loaded libraries cannot make would fail every task.
     const std::string unavailable = FormatUnavailableText(
@@ -127,6 +130,15 @@ void TBatchRun::Start() {
   // The rows show the very files their tasks write.
   for (const TPreparedTask& task : plan_.Tasks) jobs.SetOutputFile(task.Row, task.OutputFile);
   keepPartial_ = true;
+  stopRequested_ = false;
+  retries_.clear();
+  retryRound_ = false;
+  passRows_.clear();
+  for (const TPreparedTask& task : plan_.Tasks)
+    if (task.Pass == 2) passRows_.push_back(task.Row);
+  if (!passRows_.empty())
+    for (const TPreparedTask& task : plan_.Tasks)
+      if (task.Pass == 0) passRows_.push_back(task.Row);
   if (context_.Log)
     for (const TSkippedJob& skipped : plan_.Skipped)
       context_.Log(skipped.SourceFile + ": " + skipped.Error);
@@ -134,6 +146,7 @@ void TBatchRun::Start() {
     for (const TPreparedTask& task : plan_.Tasks)
       if (!task.Build.Notice.empty()) context_.Log(task.SourceFile + ": " + task.Build.Notice);
   if (plan_.Tasks.empty()) {
+    plan_.PassLogs.reset();
     if (context_.BatchEnded) context_.BatchEnded();
     return;
   }
@@ -194,6 +207,7 @@ void TBatchRun::Start() {
 }
 
 void TBatchRun::StopAndWait() {
+  stopRequested_ = true;
   if (session_) session_->StopRequested();
   context_.Converter->Resume();
   context_.Converter->Stop(true);
@@ -207,7 +221,9 @@ bool TBatchRun::AskStop() {
   // Only a task under way has a part to keep.
   const int task = session_ ? session_->Snapshot().CurrentTask : -1;
   keepPartial_ = false;
-  if (task >= 0 && task < static_cast<int>(plan_.Tasks.size())) {
+  // A job fitting a size keeps nothing but a whole file.
+  if (task >= 0 && task < static_cast<int>(plan_.Tasks.size()) &&
+      plan_.Tasks[static_cast<size_t>(task)].Pass == 0) {
     const std::string partial =
         FileNamePart(media::PartialOutputName(plan_.Tasks[static_cast<size_t>(task)].OutputFile));
     keepPartial_ =
@@ -238,16 +254,23 @@ void TBatchRun::Progress(const media::TProgressInfo& info) {
   session_->NoteProgress(info);
   const int row = plan_.TaskRows[info.TaskIndex];
   const int percent = ProgressPercent(info.CurrentDuration, info.TotalDuration);
-  context_.Jobs->SetProgress(row, percent);
+  const int pass = plan_.Tasks[static_cast<size_t>(info.TaskIndex)].Pass;
+  const std::string passText = pass > 0 ? PassCaption(pass) : std::string();
+  context_.Jobs->SetProgress(row, percent, passText);
   const TBatchState state = session_->Snapshot();
   TProgressView view;
   view.CurrentDuration = info.CurrentDuration;
   view.TotalDuration = info.TotalDuration;
   view.CurrentSize = info.CurrentSize;
-  view.TaskIndex = info.TaskIndex;
-  view.TaskCount = static_cast<int>(plan_.TaskRows.size());
+  std::tie(view.TaskIndex, view.TaskCount) = JobCounter(info.TaskIndex);
   view.Source = context_.Jobs->Record(row).FileName;
-  view.TaskSecondsLeft = state.Tasks[info.TaskIndex].SecondsLeft;
+  view.Pass = passText;
+  const TTaskState& task = state.Tasks[info.TaskIndex];
+  view.TaskSecondsLeft = task.SecondsLeft;
+  // A first pass: its second takes about as long as the whole first.
+  if (pass == 1 && task.SecondsLeft >= 0 && info.CurrentDuration > 0 && info.TotalDuration > 0)
+    view.TaskSecondsLeft += task.RunSeconds * static_cast<double>(info.TotalDuration) /
+                            static_cast<double>(info.CurrentDuration);
   view.BatchSecondsLeft = state.SecondsLeft;
   view.BatchPercent = state.Percent;
   if (window_ != nullptr) window_->ShowProgress(view);
@@ -263,6 +286,8 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
                           TTaskOutcome outcome) {
   if (serial != serial_) return;
   if (info.TaskIndex < 0) {
+    if (StartRetryRound()) return;
+    plan_.PassLogs.reset();
     if (context_.BatchEnded) context_.BatchEnded();
     context_.Converter->ClearTasks();
     DetachHandlers();
@@ -277,6 +302,17 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
         context_.Jobs->SetStopped(row);
     const TBatchState state = session_->Snapshot();
     TBatchNotice notice{state.Finished, state.Failed, state.Stopped, {}, state.Incomplete};
+    if (!passRows_.empty()) {
+      // Passes and rounds: the rows tell how each job ended.
+      notice = TBatchNotice{0, 0, 0, {}, 0};
+      for (int row : passRows_) {
+        const TJobStatus status = context_.Jobs->Job(row).Status;
+        notice.Finished += status == TJobStatus::Done;
+        notice.Failed += status == TJobStatus::Failed;
+        notice.Stopped += status == TJobStatus::Stopped;
+        notice.Incomplete += status == TJobStatus::Incomplete;
+      }
+    }
     if (!plan_.Tasks.empty())
       notice.OpenFolder = [output = plan_.Tasks.back().OutputFile] { ShowItemInFolder(output); };
     NotifyBatchEnd(notice);
@@ -286,11 +322,23 @@ void TBatchRun::TaskEnded(unsigned serial, const media::TTerminateInfo& info,
   if (info.TaskIndex >= static_cast<int>(plan_.TaskRows.size())) return;
   const int row = plan_.TaskRows[info.TaskIndex];
   TJobList& jobs = *context_.Jobs;
+  const TPreparedTask& prepared = plan_.Tasks[static_cast<size_t>(info.TaskIndex)];
   // The row names the file the task left when it is not the planned one (the
   // name was taken while it ran, or a stopped task's readable part).
-  const std::string& planned = plan_.Tasks[static_cast<size_t>(info.TaskIndex)].OutputFile;
+  const std::string& planned = prepared.OutputFile;
   const std::string kept =
       session_->Snapshot().Tasks[static_cast<size_t>(info.TaskIndex)].OutputFile;
+  if (prepared.Pass == 1) {
+    // The second pass follows a finished first one.
+    if (outcome == TTaskOutcome::Failed) {
+      jobs.SetFailed(row, info.ExceptionMsg);
+      if (context_.Log) context_.Log(jobs.Record(row).FileName + ": " + info.ExceptionMsg);
+    } else if (outcome == TTaskOutcome::Stopped) {
+      jobs.SetStopped(row);
+    }
+    return;
+  }
+  if (prepared.Pass == 2 && !SecondPassEnded(prepared, outcome, kept)) return;
   if (!kept.empty() && kept != planned) jobs.SetOutputFile(row, kept);
   if (outcome == TTaskOutcome::Failed) {
     jobs.SetFailed(row, info.ExceptionMsg);
@@ -331,6 +379,90 @@ void TBatchRun::Snapshot() {
   platform::IniFile settings(context_.SettingsFile());
   const TSnapshotResult result = SaveSnapshot(settings, full, small);
   window_->ShowSnapshotStatus(QString::fromStdString(SnapshotStatusText(result)));
+}
+
+bool TBatchRun::SecondPassEnded(const TPreparedTask& task, TTaskOutcome outcome,
+                                const std::string& kept) {
+  TJobList& jobs = *context_.Jobs;
+  const int row = task.Row;
+  std::error_code ignored;
+  // The first pass failed or was stopped: the row says so already, and
+  // whatever the second left goes.
+  const TJobStatus status = jobs.Job(row).Status;
+  if (status == TJobStatus::Failed || status == TJobStatus::Stopped) {
+    if (!kept.empty()) std::filesystem::remove(kept, ignored);
+    return false;
+  }
+  if (outcome == TTaskOutcome::Stopped) {
+    if (!kept.empty()) std::filesystem::remove(kept, ignored);
+    jobs.SetStopped(row);
+    return false;
+  }
+  if (outcome != TTaskOutcome::Finished || !task.Build.SizeFit) return true;
+  const std::string& output = kept.empty() ? task.OutputFile : kept;
+  const std::uintmax_t bytes = std::filesystem::file_size(output, ignored);
+  const TFitVerdict verdict =
+      JudgeFitOutput(*task.Build.SizeFit, static_cast<int64_t>(bytes), retryRound_);
+  if (verdict.Outcome == TFitOutcome::Fits) return true;
+  std::filesystem::remove(output, ignored);
+  if (verdict.Outcome == TFitOutcome::Retry) {
+    if (context_.Log)
+      context_.Log(output + ": " + std::to_string(bytes) + " bytes is over " +
+                   SizeText(task.Build.SizeFit->LimitBytes) + "; pass 2/2 runs again at " +
+                   std::to_string(verdict.RetryKbit) + " kbit/s");
+    retries_.emplace_back(task, verdict.RetryKbit);
+    jobs.SetProgress(row, 0, PassCaption(2));
+    return false;
+  }
+  jobs.SetFailed(row, verdict.Text);
+  if (context_.Log) context_.Log(output + ": " + verdict.Text);
+  return false;
+}
+
+bool TBatchRun::StartRetryRound() {
+  if (retries_.empty() || stopRequested_) return false;
+  media::TMediaConverter& converter = *context_.Converter;
+  converter.ClearTasks();
+  plan_.Tasks.clear();
+  plan_.TaskRows.clear();
+  std::vector<std::string> names;
+  std::vector<int64_t> estimates;
+  for (auto& [task, kbit] : retries_) {
+    media::TInputOptions input = task.Input;
+    task.Output.VideoBitrate = kbit * 1000;
+    const int index = converter.AddTask(input.FileName, &input);
+    if (index < 0 || !converter.SetOutputFile(index, task.OutputFile, &task.Output)) {
+      if (index >= 0) converter.RemoveTask(index);
+      context_.Jobs->SetFailed(task.Row, converter.LastErrMsg());
+      continue;
+    }
+    converter.DeferTaskFiles(index);
+    task.TaskIndex = index;
+    plan_.Tasks.push_back(task);
+    plan_.TaskRows.push_back(task.Row);
+    names.push_back(task.SourceFile);
+    estimates.push_back(ExpectedDuration(context_.Jobs->Record(task.Row)));
+  }
+  retries_.clear();
+  if (plan_.Tasks.empty()) return false;
+  retryRound_ = true;
+  session_ = std::make_shared<TBatchSession>(std::move(names), std::move(estimates));
+  bool hook = false;
+  for (const TPreparedTask& task : plan_.Tasks) hook = hook || task.Output.CustomHook;
+  AttachHandlers(hook, true);
+  session_->Start(1);
+  converter.StartTask(1);
+  return true;
+}
+
+std::pair<int, int> TBatchRun::JobCounter(int taskIndex) const {
+  int index = 0, count = 0;
+  for (size_t k = 0; k < plan_.Tasks.size(); ++k) {
+    if (plan_.Tasks[k].Pass == 1) continue;  // counted with its second pass
+    if (static_cast<int>(k) < taskIndex) ++index;
+    ++count;
+  }
+  return {index, count};
 }
 
 }  // namespace app

@@ -6,6 +6,13 @@
 // Cancel asks first, and whether the part converted so far is kept (as
 // "<name>.partial<ext>" beside the real name) or removed.
 //
+// A job that fits a file size runs as two tasks, its passes ("pass 1/2",
+// "pass 2/2" in its row and the window; the time left of the first pass
+// counts the second). A second pass that ends over the limit is run once
+// more at a corrected rate after the rest of the batch; an output still
+// over it, or stopped, is removed and never reported done. The passes'
+// statistics folder goes when the batch ends.
+//
 // Threads: progress and preview reports arrive in the user-interface
 // thread while the worker waits, so they only copy and set texts. The
 // terminate report comes on a thread of its own: it is noted in the batch
@@ -18,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/batch_session.h"
@@ -76,6 +84,15 @@ class TBatchRun : public QObject {
   // unless the user chose to keep them.
   void RemovePartialOutputs();
   void Snapshot();
+  // A second pass of a size-fitting job ended: the verdict on its output.
+  // Returns whether the row's end is settled (else the end actions wait).
+  bool SecondPassEnded(const TPreparedTask& task, TTaskOutcome outcome, const std::string& kept);
+  // After a round: the further second passes, as a round of their own;
+  // false when there are none (or none could be set up).
+  bool StartRetryRound();
+  // The tasks' job number and count for the window's counter (a job's
+  // two passes are one job).
+  std::pair<int, int> JobCounter(int taskIndex) const;
   // hook: the custom hook is wanted; preview: the pictures are decoded (a
   // copied video stream has none to show).
   void AttachHandlers(bool hook, bool preview);
@@ -90,6 +107,13 @@ class TBatchRun : public QObject {
   unsigned serial_ = 0;              // batches started, to drop late reports of an old one
   bool sleepHeld_ = false;
   bool keepPartial_ = true;  // the answer of the last Cancel
+  bool stopRequested_ = false;
+  // Second passes over their limit, with the bit rate to run again at.
+  std::vector<std::pair<TPreparedTask, int>> retries_;
+  bool retryRound_ = false;  // the round running is of further second passes
+  // A batch with jobs in two passes: its rows, whose states the end notice
+  // counts (the tasks are not the jobs); empty otherwise.
+  std::vector<int> passRows_;
 };
 
 }  // namespace app

@@ -210,7 +210,8 @@ void TfrmProgress::ShowProgress(const TProgressView& view) {
   lblSize->setText(QString::number(view.CurrentSize / 1000) + " kb");
   lblOutput->SetPath(QString::fromStdString(view.Source));
   ShowTimeLeft(view.TaskSecondsLeft, view.BatchSecondsLeft, view.BatchPercent);
-  const QString counter = QString::fromStdString(TaskCounterText(view.TaskIndex, view.TaskCount));
+  const QString counter = QString::fromStdString(TaskCounterText(view.TaskIndex, view.TaskCount) +
+                                                 (view.Pass.empty() ? "" : " " + view.Pass));
   if (lblProgress->text() != counter) {
     lblProgress->setText(counter);
     emit TaskCounterShown(counter);

@@ -58,6 +58,7 @@ struct TProgressView {
   int TaskIndex = 0;
   int TaskCount = 0;
   std::string Source;
+  std::string Pass;  // "pass 1/2" of a job converted in two passes, else ""
   double TaskSecondsLeft = -1;
   double BatchSecondsLeft = -1;
   int BatchPercent = 0;

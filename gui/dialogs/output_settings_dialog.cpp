@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -282,8 +283,6 @@ void TfrmSettings::CreateRateControls(QWidget* video, QRect modePlace, int label
   modeBox_ = new TElidingComboBox(video);
   modeBox_->setObjectName("cmbRateMode");
   modeBox_->setGeometry(modePlace.translated(labelWidth, 0));
-  for (TQualityMode mode : QualityModes())
-    modeBox_->addItem(QualityModeCaption(mode), static_cast<int>(mode));
   modeLabel_->setBuddy(modeBox_);
   connect(modeBox_, &QComboBox::activated, this, [this](int index) {
     if (refreshing_) return;
@@ -299,6 +298,19 @@ void TfrmSettings::CreateRateControls(QWidget* video, QRect modePlace, int label
   connect(qualityBox_, &QSpinBox::valueChanged, this, [this](int value) {
     if (!refreshing_) model_.SetQuality(value);
   });
+  // The size mode's file size in the same place.
+  sizeBox_ = new QDoubleSpinBox(video);
+  sizeBox_->setObjectName("spnTargetSize");
+  sizeBox_->setGeometry(Combo(TSettingsBox::VideoBitRate)->geometry());
+  sizeBox_->setRange(0.1, 100000);
+  sizeBox_->setDecimals(1);
+  sizeBox_->setSuffix(" MB");
+  sizeBox_->setToolTip(
+      "The output is made in two passes to end just under this size; "
+      "MB means 10^6 = 1 000 000 bytes");
+  connect(sizeBox_, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+    if (!refreshing_) model_.SetTargetMegabytes(value);
+  });
   speedBox_ = new TElidingComboBox(video);
   speedBox_->setObjectName("cmbSpeed");
   speedBox_->setGeometry(Combo(TSettingsBox::Zoom)->geometry());
@@ -312,16 +324,25 @@ void TfrmSettings::RefreshRateControls() {
   refreshing_ = true;
   const TRateControlState& rate = model_.RateControl();
   const bool quality = rate.Offered && rate.Mode == TQualityMode::ConstantQuality;
+  const bool size = rate.Offered && rate.Mode == TQualityMode::FitSize;
   modeLabel_->setVisible(rate.Offered);
   modeBox_->setVisible(rate.Offered);
+  modeBox_->clear();
+  for (TQualityMode mode : rate.Modes)
+    modeBox_->addItem(QualityModeCaption(mode), static_cast<int>(mode));
   modeBox_->setCurrentIndex(modeBox_->findData(static_cast<int>(rate.Mode)));
 
   QLabel* rateLabel = labels_[static_cast<size_t>(TSettingsBox::VideoBitRate)];
-  Combo(TSettingsBox::VideoBitRate)->setVisible(!quality);
+  Combo(TSettingsBox::VideoBitRate)->setVisible(!quality && !size);
   qualityBox_->setVisible(quality);
+  sizeBox_->setVisible(size);
   rateLabel->setBuddy(quality ? static_cast<QWidget*>(qualityBox_)
+                      : size  ? static_cast<QWidget*>(sizeBox_)
                               : Combo(TSettingsBox::VideoBitRate));
-  if (quality) {
+  if (size) {
+    rateLabel->setText("Size (MB = 10^6 B):");
+    sizeBox_->setValue(rate.TargetMegabytes);
+  } else if (quality) {
     rateLabel->setText(QString("%1 (%2-%3):")
                            .arg(QString::fromStdString(rate.QualityOption).toUpper())
                            .arg(rate.Lowest)

@@ -21,6 +21,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QDoubleSpinBox;
 class QSpinBox;
 class QListWidget;
 class QToolButton;
@@ -48,6 +49,7 @@ class TfrmSettings : public QDialog {
   QListWidget* FormatList() const { return lst1; }
   QComboBox* RateModeBox() const { return modeBox_; }
   QSpinBox* QualityBox() const { return qualityBox_; }
+  QDoubleSpinBox* TargetSizeBox() const { return sizeBox_; }
   QComboBox* SpeedBox() const { return speedBox_; }
   QComboBox* LoudnessBox() const { return loudnessBox_; }
 
@@ -86,6 +88,7 @@ class TfrmSettings : public QDialog {
   QLabel* modeLabel_ = nullptr;
   QComboBox* modeBox_ = nullptr;
   QSpinBox* qualityBox_ = nullptr;
+  QDoubleSpinBox* sizeBox_ = nullptr;  // the file size of the size mode, MB
   QComboBox* speedBox_ = nullptr;
   QLabel* loudnessLabel_ = nullptr;
   QComboBox* loudnessBox_ = nullptr;

@@ -696,7 +696,16 @@ void FlushEncoders(TCustomTranscoder& task) {
       if (ost.Type == AVMEDIA_TYPE_SUBTITLE) continue;
       lib::avcodec_send_frame(ost.EncoderContext.get(), nullptr);
       DrainEncoder(task, ost);
+      if (ost.Type == AVMEDIA_TYPE_VIDEO) FinishPassLog(ost);
     }
+}
+
+// Whether `ost` is a first pass that has handed out statistics only so far
+// (libvpx writes no packet in its first pass): its progress is counted in
+// the pictures it was given.
+bool StatisticsOnly(const TOutputStream& ost) {
+  return ost.FramesWritten == 0 && ost.EncoderContext &&
+         (ost.EncoderContext->flags & AV_CODEC_FLAG_PASS1);
 }
 
 // The progress report; fileIndex -1 makes the final one.
@@ -721,15 +730,15 @@ void Report(TCustomTranscoder& task, int fileIndex) {
       const float q = ost.Copy ? -1.0f : ost.LastQuality;
       if (!videoSeen) {
         videoSeen = true;
-        if (ost.FramesWritten == 0) return;
+        const int64_t frames = StatisticsOnly(ost) ? ost.SyncCounter : ost.FramesWritten;
+        if (frames == 0) return;
         const double elapsed =
             static_cast<double>(lib::av_gettime_relative() - files.StartWallTime) / 1e6;
-        const int fps = elapsed > 1 ? static_cast<int>(ost.FramesWritten / elapsed + 0.5) : 0;
-        line +=
-            FormatText("frame=%5d fps=%3d q=%3.1f ", static_cast<int>(ost.FramesWritten), fps, q);
+        const int fps = elapsed > 1 ? static_cast<int>(frames / elapsed + 0.5) : 0;
+        line += FormatText("frame=%5d fps=%3d q=%3.1f ", static_cast<int>(frames), fps, q);
         if (final) line += "L";
         if (!ost.Copy) line += QualityReportText(task, ost, q, final);
-        info.CurrentFrame = static_cast<int32_t>(ost.FramesWritten);
+        info.CurrentFrame = static_cast<int32_t>(frames);
         info.CurrentFPS = fps;
         info.Quality = q;
       } else {
@@ -738,8 +747,12 @@ void Report(TCustomTranscoder& task, int fileIndex) {
     }
   double seconds = 1e10;
   for (auto& output : files.Outputs)
-    for (auto& ost : output.Streams)
-      if (ost.EndTime > 0) seconds = std::min(seconds, ost.EndTime);
+    for (auto& ost : output.Streams) {
+      const double end = StatisticsOnly(ost) ? static_cast<double>(ost.SyncCounter) *
+                                                   av_q2d(ost.EncoderContext->time_base)
+                                             : ost.EndTime;
+      if (end > 0) seconds = std::min(seconds, end);
+    }
   if (seconds >= 1e10) seconds = 0;
   seconds = std::max(seconds, 0.01);
   if (task.OnProgress || state.Verbose > 0 || final) {
@@ -1090,8 +1103,13 @@ void TCustomTranscoder::Transcode() {
       pending = LibraryErrorText(output.FileName, pb->error);
     output.HeaderWritten = false;
     int64_t packets = 0;
-    for (const auto& ost : output.Streams) packets += ost.FramesWritten;
-    if (packets == 0 && pending.empty() && !StopRequested()) {
+    bool firstPass = false;
+    for (const auto& ost : output.Streams) {
+      packets += ost.FramesWritten;
+      // A first pass (libvpx's among them) may hand out statistics only.
+      if (ost.EncoderContext && (ost.EncoderContext->flags & AV_CODEC_FLAG_PASS1)) firstPass = true;
+    }
+    if (packets == 0 && !firstPass && pending.empty() && !StopRequested()) {
       pending = FormatText("no frame could be decoded from %s",
                            files.Inputs.empty() ? "the input" : files.Inputs[0].FileName.c_str());
       EngineLog().LogMessage(this, llError, pending);

@@ -135,9 +135,10 @@ struct TOutputFile;
 // What the video encoder reported about its coded pictures, and its
 // two-pass log (video_statistics.cpp).
 struct TVideoStatistics {
-  std::ofstream PassLog;  // pass 1: the encoder's statistics text
-  std::string PassStats;  // pass 2: the whole log, the encoder's stats_in
-  float Quality = 0;      // last coded picture's quality / FF_QP2LAMBDA
+  std::ofstream PassLog;        // pass 1: the encoder's statistics text
+  std::string PassStats;        // pass 2: the whole log, the encoder's stats_in
+  bool PassLogWritten = false;  // pass 1: statistics came with a coded picture
+  float Quality = 0;            // last coded picture's quality / FF_QP2LAMBDA
   int PictureType = 0;
   int64_t LastError[3] = {}, TotalError[3] = {};  // squared-error sums per plane
 };
@@ -286,6 +287,10 @@ void CopyChapters(TCustomTranscoder& task);
 // packet still in the encoder's time base.
 void OpenPassLog(TCustomTranscoder& task, TOutputStream& ost, int overallIndex);
 void NoteEncodedPicture(TCustomTranscoder& task, TOutputStream& ost, const AVPacket* packet);
+// After the encoder's last packet: an encoder that gives its first-pass
+// statistics only as it ends (libvpx, which then has written no packet)
+// has them written to the log.
+void FinishPassLog(TOutputStream& ost);
 // The QP histogram and PSNR parts of a progress line for `ost` (q: the
 // quality shown in the line).
 std::string QualityReportText(TCustomTranscoder& task, TOutputStream& ost, float q, bool final);

@@ -147,8 +147,21 @@ void NoteEncodedPicture(TCustomTranscoder& task, TOutputStream& ost, const AVPac
   if (stats.PassLog.is_open() && enc->stats_out != nullptr) {
     stats.PassLog << enc->stats_out;
     if (!stats.PassLog) throw EngineException("Cannot write log file for pass-1 encoding");
+    stats.PassLogWritten = true;
   }
   if (!task.State().VstatsFilename.empty()) WriteStatisticsLine(task, ost, packet);
+}
+
+void FinishPassLog(TOutputStream& ost) {
+  TVideoStatistics& stats = ost.Statistics;
+  const AVCodecContext* enc = ost.EncoderContext.get();
+  if (!stats.PassLog.is_open() || stats.PassLogWritten || enc == nullptr ||
+      enc->stats_out == nullptr)
+    return;
+  stats.PassLog << enc->stats_out;
+  stats.PassLog.flush();
+  if (!stats.PassLog) throw EngineException("Cannot write log file for pass-1 encoding");
+  stats.PassLogWritten = true;
 }
 
 std::string QualityReportText(TCustomTranscoder& task, TOutputStream& ost, float q, bool final) {

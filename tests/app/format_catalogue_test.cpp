@@ -16,7 +16,7 @@ TEST(FormatCatalogue, CategoriesAreNumberedInOrderWithTheirEntryCounts) {
   constexpr int kCounts[app::kFormatCategoryCount] = {9, 5, 6, 1, 5, 4, 3, 3, 7, 7, 10, 3, 3, 2, 6,
                                                       1, 1, 8, 1, 2, 1, 9, 2, 2, 2, 1, 11, 18,
                                                       // Today's formats.
-                                                      7, 4, 3, 4, 2, 4};
+                                                      7, 4, 5, 4, 2, 4};
   auto categories = app::FormatCategories();
   ASSERT_EQ(categories.size(), 34u);
   for (int c = 0; c < app::kFormatCategoryCount; ++c) {
@@ -30,7 +30,7 @@ TEST(FormatCatalogue, CategoriesAreNumberedInOrderWithTheirEntryCounts) {
       EXPECT_EQ(entries[p].Position, p);
     }
   }
-  EXPECT_EQ(app::FormatEntries().size(), 157u);
+  EXPECT_EQ(app::FormatEntries().size(), 159u);
 }
 
 // The drop-down lists today's categories first, then the device catalogue
@@ -68,6 +68,8 @@ TEST(FormatCatalogue, LooksUpNamesAndCaptionsByCode) {
       // Today's formats.
       {2800, "H.264 MP4 Same Size, Constant Quality (*.mp4)"},
       {3002, "Animated GIF (*.gif)"},
+      {3003, "Fit 10 MB H.264 (*.mp4)"},
+      {3004, "Fit 25 MB H.264 (*.mp4)"},
       {3303, "MP3 320 kbit/s (*.mp3)"},
   };
   for (const Case& c : cases) {

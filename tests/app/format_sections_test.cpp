@@ -130,7 +130,7 @@ TEST(FormatSections, KeyTablesNameEveryKeyOnce) {
   std::set<std::string> user;
   for (UserKey key : app::UserKeys())
     EXPECT_TRUE(user.insert(Lower(app::KeyInfo(key).Name)).second);
-  EXPECT_EQ(preset.size(), 41u);
+  EXPECT_EQ(preset.size(), 42u);
   EXPECT_EQ(user.size(), app::kUserKeyCount);
   for (PresetKey key : app::H264PresetKeys()) {
     // Every H.264 key of the preset file has its user-section twin.

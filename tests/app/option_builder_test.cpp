@@ -736,6 +736,119 @@ TEST_F(BuilderTest, VpNineConstantQualityClearsTheBitRate) {
   EXPECT_EQ(output_.ExtOptions, "cpu-used=2\ncrf=31\nb=0\nrow-mt=1");
 }
 
+// A size to fit: the bit rate and the frame size follow from the size, the
+// duration after the trim and the sound's real size (copied: its packets;
+// encoded: its rate); the run's size over the user's over the preset's.
+TEST_F(BuilderTest, ASizeToFitSetsTheRateAndFrameFromTheDurationAndTheSound) {
+  source_.Width = 1920;
+  source_.Height = 1080;
+  source_.VideoBitRate = 20000000;
+  source_.FrameRateNum = 30;
+  source_.FrameRateDen = 1;
+  source_.Duration = 120000000;  // 2 min
+  source_.AudioPacketBytes = [](int64_t start, int64_t length) {
+    // 16 kB a second of packets, counted over the part asked for.
+    const int64_t seconds = (length > 0 ? length : 120000000 - start) / 1000000;
+    return seconds * 16000;
+  };
+  app::TRateChoice run25;
+  run25.SizeBytes = 25000000;
+  struct Row {
+    const char* user;
+    app::TRateChoice run;
+    int64_t trimStart, trimLength;  // microseconds
+    int64_t limit;
+    double seconds;
+    int64_t audioBytes;
+  };
+  const Row rows[] = {
+      // The preset's size, encoded sound at 128 kbit/s.
+      {"paraVideoEncoder=libx264\nparaAudioEncoder=aac\nparaAudioBitRate=128\nparaFrameRate=as "
+       "source\n",
+       {},
+       -1,
+       0,
+       10000000,
+       120,
+       128000 / 8 * 120},
+      // The user's size over the preset's; the trim shortens the clip.
+      {"paraVideoEncoder=libx264\nparaAudioEncoder=aac\nparaAudioBitRate=128\nparaFrameRate=as "
+       "source\n"
+       "paraQualityMode=size\nparaTargetSize=8\n",
+       {},
+       30000000,
+       30000000,
+       8000000,
+       30,
+       128000 / 8 * 30},
+      // The run's size over both; copied sound counts its packets.
+      {"paraVideoEncoder=libx264\nparaAudioEncoder=copy\nparaFrameRate=as "
+       "source\nparaTargetSize=8\n",
+       run25, 60000000, 0, 25000000, 60, 16000 * 60},
+      // No sound at all.
+      {"paraVideoEncoder=libx265\nparaAudioEncoder=\nparaFrameRate=as source\n",
+       {},
+       -1,
+       0,
+       10000000,
+       120,
+       0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.user);
+    Sections(row.user,
+             "Format=mp4\nFileExt=mp4\nVideoEncoder=H264\nAudioEncoder=AAC\nparaFitWithin=true\n"
+             "paraQualityMode=size\nparaTargetSize=10\nparaSpeed=medium\n");
+    runChoice_ = row.run;
+    record_.TrimStart = row.trimStart;
+    record_.TrimLength = row.trimLength;
+    const app::TBuildResult result = Build();
+    ASSERT_TRUE(result.SizeFit);
+    EXPECT_EQ(result.SizeFit->LimitBytes, row.limit);
+    app::TFitSource fit;
+    fit.Seconds = row.seconds;
+    fit.AudioBytes = row.audioBytes;
+    fit.Width = 1920;
+    fit.Height = 1080;
+    fit.FrameRate = 30;
+    fit.VideoBitRate = 20000000;
+    const app::TFitPlan plan = app::PlanSizeFit(row.limit, "mp4", fit);
+    EXPECT_EQ(result.SizeFit->Plan.VideoKbit, plan.VideoKbit);
+    EXPECT_EQ(output_.VideoBitrate, plan.VideoKbit * 1000);
+    EXPECT_EQ(result.TargetWidth, plan.Frame.Width);
+    EXPECT_EQ(result.TargetHeight, plan.Frame.Height);
+    EXPECT_EQ(output_.FrameSize,
+              std::to_string(plan.Frame.Width) + "x" + std::to_string(plan.Frame.Height));
+  }
+  record_.TrimStart = -1;
+  record_.TrimLength = 0;
+
+  // Too small a size for the clip: the job is refused, naming both.
+  runChoice_ = {};
+  runChoice_.SizeBytes = 1000000;
+  Sections("paraVideoEncoder=libx264\nparaAudioEncoder=aac\n",
+           "Format=mp4\nFileExt=mp4\nparaFitWithin=true\nparaQualityMode=size\n");
+  try {
+    Build();
+    ADD_FAILURE() << "no refusal";
+  } catch (const app::ESizeDoesNotFit& e) {
+    EXPECT_NE(std::string(e.what()).find("1 MB and 2:00 do not fit"), std::string::npos)
+        << e.what();
+  }
+  // Encoders without a second pass reading the first's statistics.
+  runChoice_.SizeBytes = 25000000;
+  Sections(
+      "paraVideoEncoder=libsvtav1\n",
+      "Format=mp4\nFileExt=mp4\nparaFitWithin=true\nparaQualityMode=quality\nparaQuality=30\n");
+  EXPECT_THROW(Build(), app::EConvertError);
+  // A size entry without a usable size.
+  runChoice_ = {};
+  Sections(
+      "paraVideoEncoder=libx264\n",
+      "Format=mp4\nFileExt=mp4\nparaFitWithin=true\nparaQualityMode=size\nparaTargetSize=big\n");
+  EXPECT_THROW(Build(), app::EConvertError);
+}
+
 TEST_F(BuilderTest, ARateOutsideTheEncodersRangeOrAnUnknownSpeedEndsTheBuild) {
   const char* users[] = {
       "paraVideoEncoder=libx264\nparaQuality=52\n",

@@ -353,6 +353,8 @@ TEST(PresetFiles, UserSectionsHoldTheItemsAtThePresetPositions) {
       if (std::find(quality.begin(), quality.end(), key) != quality.end()) continue;
       // Loudness is off until the user chooses it.
       if (key == UserKey::paraLoudness) continue;
+      // A file size belongs to the size rate control only.
+      if (key == UserKey::paraTargetSize) continue;
       if (!h264Names.count(app::KeyInfo(key).Name)) {
         EXPECT_TRUE(u.Has(key)) << "missing " << app::KeyInfo(key).Name;
       }
@@ -362,6 +364,7 @@ TEST(PresetFiles, UserSectionsHoldTheItemsAtThePresetPositions) {
     EXPECT_EQ(u.Has(UserKey::paraQualityMode), rateControl);
     EXPECT_EQ(u.Has(UserKey::paraQuality), rateControl);
     EXPECT_EQ(u.Has(UserKey::paraSpeed), rateControl);
+    EXPECT_EQ(u.Has(UserKey::paraTargetSize), p.QualityMode == "size");
     if (rateControl) {
       EXPECT_EQ(u.Value(UserKey::paraQualityMode), p.QualityMode);
       EXPECT_EQ(u.Value(UserKey::paraQuality), p.Quality);

@@ -162,6 +162,11 @@ TEST_F(ConvertCommand, QualityModeOptionsSetTheRunsRateControl) {
       {{"--format", "2604", "--quality", "20"}, "this format has no choice of rate control"},
       {{"--format", "2802", "--quality", "20", "--video-bitrate", "900"},
        "--quality and --video-bitrate exclude each other"},
+      {{"--format", "2802", "--size", "5MB", "--quality", "20"},
+       "--size excludes --quality, --video-bitrate and --quality-mode"},
+      {{"--format", "2805", "--size", "5MB"},
+       "a file size is fitted with libx264, libx265 or libvpx-vp9 only"},
+      {{"--format", "2604", "--size", "5MB"}, "this format has no choice of rate control"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -268,6 +273,9 @@ TEST_F(ConvertCommand, RefusesUnusableArguments) {
       {{"--json", "a.avi"}, "convert: unknown option '--json'"},
       {{"a.avi", "--format"}, "convert: --format needs a value"},
       {{"--quality-mode", "fast", "a.avi"}, "convert: --quality-mode takes quality or bitrate"},
+      {{"--quality-mode", "size", "a.avi"}, "convert: --quality-mode takes quality or bitrate"},
+      {{"--size", "25GB", "a.avi"}, "convert: --size takes megabytes (10^6 bytes)"},
+      {{"--size", "0", "a.avi"}, "convert: --size takes megabytes (10^6 bytes)"},
       {{"--quality", "high", "a.avi"}, "convert: --quality takes a whole number"},
       {{"--video-bitrate", "0", "a.avi"}, "convert: --video-bitrate takes kbit/s above 0"},
       {{"--loudness", "-20", "a.avi"}, "convert: --loudness takes -16, -23 or off"},

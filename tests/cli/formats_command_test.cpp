@@ -34,7 +34,8 @@ TEST(FormatsCommand, ListsEveryCategoryAndEntryAndMarksTheUnavailable) {
       "\n    2800  H.264 MP4 Same Size, Constant Quality (*.mp4)\n",
       "\n    3201  Same Streams, New Container MP4 (*.mp4)\n",
       "\n    3303  MP3 320 kbit/s (*.mp3)\n",
-      "\n157 formats, 1 unavailable\n",
+      "\n    3004  Fit 25 MB H.264 (*.mp4)\n",
+      "\n159 formats, 1 unavailable\n",
   };
   for (const char* line : lines) EXPECT_NE(out.find(line), std::string::npos) << line;
   EXPECT_EQ(out.find("unavailable]"), out.rfind("unavailable]")) << "only one entry is unavailable";
@@ -54,7 +55,7 @@ TEST(FormatsCommand, ReadsThePresetFileOfTheSettingsFolderFirst) {
   EXPECT_NE(out.find("       2  iPod MPEG-4 Excellent (320 x 240)(*.mp4)  [unavailable: no section "
                      "formatInfo2]"),
             std::string::npos);
-  EXPECT_NE(out.find("\n157 formats, 155 unavailable\n"), std::string::npos);
+  EXPECT_NE(out.find("\n159 formats, 157 unavailable\n"), std::string::npos);
 }
 
 TEST(FormatsCommand, RefusesUnknownOptions) {

@@ -177,17 +177,7 @@ bool HoldsOpen(pid_t pid, const std::string& path) {
 int SignalledWhileWaitingForPipe(std::vector<std::string> args, const std::string& pipe,
                                  const std::string& log, std::string& said) {
   args.insert(args.begin(), kCli);
-  std::vector<char*> raw;
-  for (auto& a : args) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    freopen("/dev/null", "r", stdin);
-    freopen(log.c_str(), "w", stdout);
-    dup2(STDOUT_FILENO, STDERR_FILENO);
-    execv(raw[0], raw.data());
-    _exit(127);
-  }
+  const pid_t pid = testsupport::StartProgram(args, log);
   for (int round = 0; round < 600 && !HoldsOpen(pid, pipe); ++round)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(HoldsOpen(pid, pipe)) << "never waited on the pipe";

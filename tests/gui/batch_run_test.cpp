@@ -149,6 +149,27 @@ class TBatchRunTest : public QObject {
             });
   }
 
+  // The "Fit 10 MB" entry with x264 at `speed`, its sound at 96 kbit/s and
+  // the source's frame rate, fitting `megabytes`; the statistics go to a
+  // folder of the test's own, which is returned.
+  std::string UseFitEntry(const char* megabytes, const char* speed,
+                          testsupport::ScopedEnvironment& environment) {
+    const std::string runtime = testsupport::TempFolder("gui_batch_runtime");
+    environment.Set("XDG_RUNTIME_DIR", runtime.c_str());
+    platform::IniFile ini(settings_->SettingsFile());
+    ini.WriteString("settings", "FormatCode", "3003");
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, const char*>>{{"paraVideoEncoder", "libx264"},
+                                                          {"paraAudioEncoder", "aac"},
+                                                          {"paraAudioBitRate", "96"},
+                                                          {"paraFrameRate", "as source"},
+                                                          {"paraQualityMode", "size"},
+                                                          {"paraTargetSize", megabytes},
+                                                          {"paraSpeed", speed}})
+      ini.WriteString("formatInfo3003", key, value);
+    return runtime;
+  }
+
  private slots:
   void init() {
     settings_ = std::make_unique<guitest::TScratchSettings>();
@@ -507,6 +528,99 @@ class TBatchRunTest : public QObject {
              "No file manager could open the folder of " + Output(1) + ".");
     // The rows name the files that were written.
     for (int row = 0; row < 2; ++row) QCOMPARE(Jobs().Record(row).OutputFile, Output(row));
+  }
+
+  // The "Fit" entry at a size of its user section: the job's two passes,
+  // each named in its row and in the window's counter, one job in the end
+  // notice, an output just under the size, and no statistics left.
+  void aSizeFittingJobRunsItsTwoPassesAndEndsUnderItsSize() {
+    testsupport::ScopedEnvironment environment;
+    const std::string runtime = UseFitEntry("0.6", "veryfast", environment);
+    Add(Copies(testsupport::MotionClip640x360(6), 1));
+    QStringList rows;
+    for (const char* counter : {"[1/1] pass 1/2", "[1/1] pass 2/2"})
+      OnCounter(
+          counter, [&, this] { rows << QString::fromStdString(Jobs().Text(0, app::jcProgress)); },
+          true);
+    window_->StartClick();
+
+    QCOMPARE(counters_, QStringList({"[1/1] pass 1/2", "[1/1] pass 2/2"}));
+    QCOMPARE(rows.size(), 2);
+    QVERIFY2(QRegularExpression("^pass 1/2 \\d{1,3}%$").match(rows[0]).hasMatch(),
+             qPrintable(rows[0]));
+    QVERIFY2(QRegularExpression("^pass 2/2 \\d{1,3}%$").match(rows[1]).hasMatch(),
+             qPrintable(rows[1]));
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
+    const std::string output = Jobs().Record(0).OutputFile;
+    QVERIFY2(fs::exists(output), output.c_str());
+    const auto bytes = static_cast<double>(fs::file_size(output));
+    QVERIFY2(bytes <= 600000 && bytes >= 600000 * 0.94, std::to_string(bytes).c_str());
+    std::string frames;
+    testsupport::RunProgram(
+        {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+         "stream=nb_read_frames", "-of", "default=nw=1", output},
+        &frames);
+    QCOMPARE(frames, std::string("nb_read_frames=150\n"));
+    QCOMPARE(notices_.size(), size_t{1});
+    QCOMPARE(notices_[0].Finished, 1);
+    QCOMPARE(notices_[0].Failed, 0);
+    QVERIFY(fs::is_empty(runtime));
+    QVERIFY(messages_->Shown().empty());
+  }
+
+  // A second pass that ends over the limit (x264 over 2 s at 0.1 MB) runs
+  // once more, after the rest of the batch, at the corrected rate; the job is done only then, under
+  // its size, and the log says why it ran again.
+  void aSecondPassOverItsLimitRunsOnceMoreBeforeTheJobIsDone() {
+    testsupport::ScopedEnvironment environment;
+    const std::string runtime = UseFitEntry("0.1", "veryfast", environment);
+    Add(Copies(testsupport::MotionClip640x360(2), 1));
+    window_->StartClick();
+
+    const auto* log = window_->findChild<QPlainTextEdit*>("mmoLog");
+    QVERIFY2(log->toPlainText().contains("bytes is over 0.1 MB; pass 2/2 runs again at "),
+             qPrintable(log->toPlainText()));
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("100%"));
+    const std::string output = Jobs().Record(0).OutputFile;
+    QVERIFY2(fs::exists(output), output.c_str());
+    QVERIFY(fs::file_size(output) <= 100000);
+    QCOMPARE(notices_.size(), size_t{1});
+    QCOMPARE(notices_[0].Finished, 1);
+    QCOMPARE(notices_[0].Failed, 0);
+    QVERIFY(fs::is_empty(runtime));
+  }
+
+  // Cancel in either pass of a size-fitting job: nothing is kept, not even
+  // a readable part (nothing is asked about one), and no statistics.
+  void cancelInEitherPassOfASizeFittingJobLeavesNothing_data() {
+    QTest::addColumn<QString>("counter");
+    QTest::newRow("pass 1") << "[1/1] pass 1/2";
+    QTest::newRow("pass 2") << "[1/1] pass 2/2";
+  }
+
+  void cancelInEitherPassOfASizeFittingJobLeavesNothing() {
+    QFETCH(QString, counter);
+    testsupport::ScopedEnvironment environment;
+    const std::string runtime = UseFitEntry("1", "slow", environment);
+    Add(Copies(testsupport::MotionClip640x360(6), 1));
+    bool cancelled = false;
+    OnCounter(
+        counter,
+        [&, this] {
+          if (cancelled) return;
+          cancelled = true;
+          messages_->Queue(platform::MsgAnswer::Yes);
+          Progress()->btnCancel->click();
+        },
+        true);
+    QSignalSpy finished(&Batch(), &app::TBatchRun::Finished);
+    window_->StartClick();
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QVERIFY(cancelled);
+    QCOMPARE(messages_->Shown().size(), size_t{1});  // only "Do you really want to stop"
+    QCOMPARE(Jobs().Text(0, app::jcProgress), std::string("stopped"));
+    QVERIFY(fs::is_empty(out_));
+    QVERIFY(fs::is_empty(runtime));
   }
 
   // Cancel asks first: No goes on converting. Yes stops; the part written

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -291,6 +292,52 @@ class TSettingsDialogsTest : public QObject {
           QVERIFY(!dialog->QualityBox()->isVisible());
           QVERIFY(dialog->Combo(app::TSettingsBox::VideoBitRate)->isVisible());
           QVERIFY(dialog->Combo(app::TSettingsBox::Zoom)->isVisible());
+          dialog->findChild<QPushButton*>("btnCancel")->click();
+        });
+  }
+
+  // The size mode is offered where the encoder has two passes (x264 here,
+  // not SVT-AV1): its size in MB (10^6 bytes, said in the tool tip) in
+  // the bit rate's place; Ok writes the mode and the size.
+  void outputSettingsOfferAFileSizeForTwoPassEncoders() {
+    WithModal<app::TfrmSettings>(
+        window_.get(), [this] { window_->SettingsClick(); },
+        [&](app::TfrmSettings* dialog) {
+          QComboBox* mode = dialog->RateModeBox();
+          QDoubleSpinBox* size = dialog->TargetSizeBox();
+          QCOMPARE(mode->count(), 3);
+          QVERIFY(!size->isVisible());
+          const int fit = mode->findText("File size");
+          QVERIFY(fit >= 0);
+          mode->setCurrentIndex(fit);
+          emit mode->activated(fit);
+          QVERIFY(size->isVisible());
+          QVERIFY(!dialog->QualityBox()->isVisible());
+          QVERIFY(!dialog->Combo(app::TSettingsBox::VideoBitRate)->isVisible());
+          QVERIFY(size->toolTip().contains("10^6"));
+          QCOMPARE(size->value(), 25.0);
+          size->setValue(8);
+          dialog->findChild<QPushButton*>("btnOk")->click();
+        });
+    QCOMPARE(Ini().ReadString("formatInfo2800", "paraQualityMode", ""), std::string("size"));
+    QCOMPARE(Ini().ReadString("formatInfo2800", "paraTargetSize", ""), std::string("8"));
+
+    WithModal<app::TfrmSettings>(
+        window_.get(), [this] { window_->SettingsClick(); },
+        [&](app::TfrmSettings* dialog) {
+          QVERIFY(dialog->TargetSizeBox()->isVisible());
+          QCOMPARE(dialog->TargetSizeBox()->value(), 8.0);
+          // AV1 MP4 (SVT-AV1): quality and bit rate only.
+          dialog->OpenList();
+          const std::string av1 = "AV1 MP4 Same Size 10-bit (*.mp4)";
+          if (dialog->Model().List().FindRowByText(av1) < 0)
+            dialog->PressRow(dialog->Model().List().FindCategoryRow(28), 5);  // expands
+          const int row = dialog->Model().List().FindRowByText(av1);
+          QVERIFY(row >= 0);
+          dialog->PressRow(row, 40);
+          QCOMPARE(dialog->RateModeBox()->count(), 2);
+          QCOMPARE(dialog->RateModeBox()->findText("File size"), -1);
+          QVERIFY(!dialog->TargetSizeBox()->isVisible());
           dialog->findChild<QPushButton*>("btnCancel")->click();
         });
   }

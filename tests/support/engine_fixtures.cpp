@@ -75,6 +75,14 @@ std::string Clip10sAv() {
 std::string Clip5sAv() {
   return AvClip("engine_av_5s.mp4", 5);
 }
+std::string MotionClip640x360(int seconds) {
+  const std::string d = std::to_string(seconds);
+  return Fixture(
+      "motion_640x360_" + d + "s.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=" + d, "-f", "lavfi", "-i",
+       "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=" + d, "-c:v", "libx264",
+       "-preset", "ultrafast", "-b:v", "6M", "-c:a", "aac", "-b:a", "192k", "-shortest"});
+}
 std::string Clip4sGrey25fps() {
   return Fixture("engine_grey_4s.avi", {"-f", "lavfi", "-i", "color=c=gray:size=160x120:rate=25",
                                         "-t", "4", "-c:v", "mpeg4", "-q:v", "2"});

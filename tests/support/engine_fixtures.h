@@ -30,6 +30,11 @@ std::string ClipSteppingMpeg4KeyEvery2s();
 // sounds (both start exactly at 1.0 s).
 std::string ClipFlashAndBeep();
 
+// 640x360 25 fps moving pictures (testsrc2) at 6 Mbit/s of H.264 with
+// pink noise for sound (AAC 192 kbit/s), `seconds` long (MP4): content a
+// size-fitting run spends its whole rate on.
+std::string MotionClip640x360(int seconds);
+
 // Option lines for one side of a task.
 struct TaskFiles {
   std::vector<std::string> Inputs;

@@ -38,6 +38,22 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out, std::stri
   return RunProgramWithin(0, argv, out, err);
 }
 
+int StartProgram(const std::vector<std::string>& argv, const std::string& log) {
+  std::vector<std::string> args = argv;
+  std::vector<char*> raw;
+  for (auto& a : args) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    freopen("/dev/null", "r", stdin);
+    freopen(log.c_str(), "w", stdout);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 uintmax_t BytesInFolder(const std::string& folder) {
   uintmax_t bytes = 0;
   std::error_code error;

@@ -39,6 +39,11 @@ inline constexpr int kTimedOut = -2;
 int RunProgramWithin(int limitSeconds, const std::vector<std::string>& argv,
                      std::string* out = nullptr, std::string* err = nullptr);
 
+// Starts a program (no shell) in the background with nothing on its
+// standard input and its standard output and error going to the file
+// `log`; returns its process id (the caller waits for it).
+int StartProgram(const std::vector<std::string>& argv, const std::string& log);
+
 // The bytes of all files directly in `folder`, hidden ones too (an output
 // being written has a temporary name until its task ends).
 uintmax_t BytesInFolder(const std::string& folder);

@@ -112,6 +112,9 @@ const TExpected kTable[] = {
     {3000, "webm", kMkv, "vp9", "Profile 0", 0, "yuv420p", "", 0, 0, true, "opus", 48000, 2},
     {3001, "mp4", kMp4, "h264", "High", 0, "yuv420p", "avc1", 0, 0, false, "aac", 48000, 2},
     {3002, "gif", "gif", "gif", "", 0, "", "", 480, 0, false, "", 0, 0},  // at most 480 wide
+    // The size of short clips leaves a rate for 1080p and above.
+    {3003, "mp4", kMp4, "h264", "High", 0, "yuv420p", "avc1", 1920, 1080, false, "aac", 48000, 2},
+    {3004, "mp4", kMp4, "h264", "High", 0, "yuv420p", "avc1", 1920, 1080, false, "aac", 48000, 2},
     {3100, "mkv", kMkv, "hevc", "Main 10", 0, "yuv420p10le", "", 0, 0, true, "flac", 48000, 2},
     {3101, "mkv", kMkv, "ffv1", "", 0, "yuv420p", "", 0, 0, false, "flac", 48000, 2},
     {3102, "mov", kMp4, "prores", "Standard", 0, "yuv422p10le", "apcn", 0, 0, false, "pcm_s24le",

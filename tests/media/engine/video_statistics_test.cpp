@@ -3,6 +3,7 @@
 // checked against the ffmpeg tool's own measurements of the output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -51,6 +52,49 @@ TEST_F(VideoStatisticsTest, PassOneWritesTheLogThatPassTwoReads) {
   const double bitrate =
       std::atof(testsupport::FfprobeEntries(out, "stream=bit_rate", "v:0").substr(9).c_str());
   EXPECT_NEAR(bitrate, 250000, 250000 * 0.15);
+}
+
+// A first pass written to no file (the null muxer) only leaves its log and
+// reports its progress,
+// for every two-pass encoder a size-fitting run uses: libvpx hands out
+// statistics and no packet in its first pass, which is still a pass that
+// ran to its end. The second pass reads the log and keeps its bit rate.
+TEST_F(VideoStatisticsTest, FirstPassToNoFileFeedsTheSecond) {
+  const struct {
+    const char* encoder;
+    const char* extension;
+    const char* speed;
+  } cases[] = {
+      {"libx264", "mp4", "preset=veryfast"},
+      {"libvpx-vp9", "webm", "cpu-used=5"},
+  };
+  for (const auto& c : cases) {
+    const std::string prefix = folder + "/" + c.encoder;
+    const std::string options = std::string("vcodec=") + c.encoder +
+                                "<CRLF>b=300000<CRLF>an=1<CRLF>" + c.speed +
+                                "<CRLF>passlogfile=" + prefix;
+    // The first pass reports its progress through the clip, packets or not.
+    int64_t reached = 0;
+    ASSERT_EQ(
+        testsupport::RunTask(
+            {{testsupport::Clip5sAv()}, "", "/dev/null", options + "<CRLF>f=null<CRLF>pass=1"},
+            [&reached](media::TCustomTranscoder& task) {
+              task.OnProgress = [&reached](media::TProgressInfo& info) {
+                reached = std::max(reached, info.CurrentDuration);
+              };
+            }),
+        "")
+        << c.encoder;
+    EXPECT_NEAR(static_cast<double>(reached), 5e6, 0.2e6) << c.encoder;
+    ASSERT_GT(std::filesystem::file_size(prefix + "-0.log"), 0u) << c.encoder;
+    const std::string out = folder + "/second." + c.extension;
+    ASSERT_EQ(Run(out, options + "<CRLF>pass=2"), "") << c.encoder;
+    const double bits = static_cast<double>(std::filesystem::file_size(out)) * 8;
+    // libvpx spends less than asked on this easy picture; neither goes above.
+    EXPECT_LE(bits / 5, 300000 * 1.15) << c.encoder;
+    EXPECT_GE(bits / 5, 300000 * 0.7) << c.encoder;
+    std::filesystem::remove(out);
+  }
 }
 
 TEST_F(VideoStatisticsTest, PassLogFailuresEndTheTask) {
