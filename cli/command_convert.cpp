@@ -288,7 +288,18 @@ int RunConvertCommand(const TConvertArgs& parsed) {
     if (!error.empty())
       std::cerr << "vvc-cli: convert: the job list was not saved: " << error << "\n";
   };
-  if (parsed.queue) saveQueue(queue.Save(jobs, code));
+  if (parsed.queue) {
+    // The saved list's statuses follow one task per row; the two passes of
+    // a job that fits a file size are not written back, so such a list is
+    // refused before anything runs or its file changes.
+    for (const app::TPreparedTask& task : plan.Tasks) {
+      if (task.Pass == 0) continue;
+      std::cerr << "vvc-cli: convert: --queue runs no job that fits a file size; convert "
+                   "those files with --size instead\n";
+      return 1;
+    }
+    saveQueue(queue.Save(jobs, code));
+  }
   std::printf("format %d: %s\n", plan.FormatCode > 0 ? plan.FormatCode : code,
               app::FormatEntryName(code).c_str());
   for (const app::TSkippedJob& skipped : plan.Skipped) {
@@ -322,13 +333,6 @@ int RunConvertCommand(const TConvertArgs& parsed) {
   // Progress, pause and resume, stopping and the summary of the tasks as
   // vvc-cli transcode shows them.
   int result = 1;
-  if (twoPass && parsed.queue) {
-    // The saved list's statuses follow one task per row; a size job's two
-    // passes are not written back yet, so such a list is not run headless.
-    std::cerr << "vvc-cli: convert: --queue runs no job that fits a file size; convert those "
-                 "files with --size instead\n";
-    return 1;
-  }
   if (twoPass) {
     if (parsed.parallel > 1)
       std::cout << "note: the two passes of a size run one after the other (--parallel 1)\n";

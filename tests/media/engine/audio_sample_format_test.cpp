@@ -114,10 +114,12 @@ TEST_F(AudioSampleFormatTest, EncoderGetsTheNegotiatedFormat) {
     ASSERT_FALSE(ourPackets.empty());
     EXPECT_TRUE(ourPackets == tool(c.format)) << "packets differ from the tool's in " << c.format;
     // The other format gives other packets: the check above tells them apart.
-    if (c.other != nullptr)
+    if (c.other != nullptr) {
       EXPECT_FALSE(ourPackets == tool(c.other)) << "packets are the tool's in " << c.other;
-    if (c.stream != nullptr)
+    }
+    if (c.stream != nullptr) {
       EXPECT_EQ(FfprobeEntries(ours, "stream=sample_fmt,bits_per_raw_sample", "a:0"), c.stream);
+    }
   }
 }
 
