@@ -40,7 +40,7 @@ struct TJob {
   TJobStatus Status = TJobStatus::Waiting;
   bool Queued = false;     // waiting in a batch (not only added)
   int Percent = -1;        // the last progress reported; -1 none yet
-  std::string Pass;        // "pass 1/2" while a pass of two runs, else
+  std::string Pass;        // "pass 1/2" while a pass of two runs, else empty
   std::string FailReason;  // why a failed job failed, where an incomplete one's input ended
   bool operator==(const TJob&) const = default;
 };

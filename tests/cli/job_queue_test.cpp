@@ -122,7 +122,11 @@ TEST_F(JobQueue, AListKilledInTheMiddleOfItsBatchGoesOnWhereItEndedAtTheNextRun)
     if (!fs::exists(list_)) continue;
     const app::TSavedJobList now = OnDisk();
     ASSERT_FALSE(HasFailure());
-    if (!refusedSecond && now.Jobs.size() == 3) {
+    // The first program owns the list once it has said its format (the
+    // lock is taken before); a second one started earlier could win it.
+    const bool owned =
+        testsupport::ReadFile(root_ + "/first.log").find("format ") != std::string::npos;
+    if (!refusedSecond && owned && now.Jobs.size() == 3) {
       std::string out, err;
       const std::string before = testsupport::ReadFile(list_);
       EXPECT_EQ(testsupport::RunProgram(Args(), &out, &err), 1) << out << err;
@@ -137,6 +141,7 @@ TEST_F(JobQueue, AListKilledInTheMiddleOfItsBatchGoesOnWhereItEndedAtTheNextRun)
         now.Jobs[1].Status == app::TJobStatus::Interrupted && writing)
       break;
   }
+  EXPECT_TRUE(refusedSecond) << "no second program was tried while the first ran";
   ASSERT_EQ(kill(child_, SIGKILL), 0);
   ASSERT_EQ(waitpid(child_, nullptr, 0), child_);
   child_ = -1;

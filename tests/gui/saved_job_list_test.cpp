@@ -72,6 +72,7 @@ class TSavedJobListTest : public QObject {
   void AddThroughDialog(std::vector<std::string> files) {
     seams_.Files->Queue(std::move(files));
     window_->AddClick();
+    guitest::WaitForAdds(*window_);
   }
 
  private slots:

@@ -1,6 +1,8 @@
 #include "tools/screenshots/scenarios.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -12,8 +14,14 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
 #include "app/global_object.h"
+#include "app/job_list_file.h"
 #include "gui/about_box.h"
+#include "gui/add_files_worker.h"
 #include "gui/batch_run.h"
 #include "gui/controls/rect_tracker.h"
 #include "gui/controls/track_bar2.h"
@@ -240,6 +248,90 @@ void OutputSettingsConstantQuality(TShotContext& context) {
   dialog->close();
 }
 
+// The everyday H.264 entry in the size mode: the size in MB in the bit
+// rate's place.
+void OutputSettingsFileSize(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  auto* dialog = SettingsDialog(window);
+  dialog->OpenList();
+  const int category = dialog->Model().List().FindCategoryRow(28);
+  if (dialog->Model().List().Rows()[category].Info.Collapsed) dialog->PressRow(category, 5);
+  dialog->PressRow(category + 1, 40);
+  QComboBox* mode = dialog->RateModeBox();
+  const int fit = mode->findText("File size");
+  if (fit < 0) {
+    ++context.Failures;
+  } else {
+    mode->setCurrentIndex(fit);
+    emit mode->activated(fit);
+  }
+  ShowDialog(dialog, context, "output-settings-file-size");
+  dialog->close();
+}
+
+// An Add of many files while their probes are held: the rows come as the
+// files are probed, the notice bar counts them and offers Cancel.
+void MainWindowAdding(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool letGo = false;
+  int probed = 0;
+  app::SetAddProbeHook([&](const std::string&) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++probed;
+    changed.notify_all();
+    if (probed > 4) changed.wait(lock, [&] { return letGo; });
+  });
+  const std::string folder = testsupport::TempFolder("shot_adding");
+  std::vector<std::string> files;
+  for (int i = 1; i <= 24; ++i) {
+    files.push_back(folder + "/holiday_" + std::to_string(i) + ".mkv");
+    std::filesystem::copy_file(guitest::VideoClip1500ms(), files.back(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  window.AddPaths(files);
+  if (!QTest::qWaitFor([&] { return window.Jobs().RowCount() >= 4; }, 10000)) ++context.Failures;
+  TShotContext::Settle(300);
+  context.Save(&window, "main-window-adding");
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    letGo = true;
+    changed.notify_all();
+  }
+  guitest::WaitForAdds(window);
+  app::SetAddProbeHook(nullptr);
+}
+
+// The list as it comes back after the program ended during a batch: a done
+// row greyed and unchecked, the converting one interrupted, a failed one
+// with its reason.
+void MainWindowRestored(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  window.AddPaths(
+      {guitest::VideoClip3s(), guitest::VideoClip1500ms(), guitest::AudioClip59900ms()});
+  guitest::WaitForAdds(window);
+  app::TJobList& jobs = window.Jobs();
+  std::vector<app::TJob> saved;
+  for (int row = 0; row < jobs.RowCount(); ++row) saved.push_back(jobs.Job(row));
+  if (saved.size() != 3) {
+    ++context.Failures;
+    return;
+  }
+  saved[0].Status = app::TJobStatus::Done;
+  saved[1].Status = app::TJobStatus::Converting;
+  saved[1].Percent = 40;
+  saved[2].Status = app::TJobStatus::Failed;
+  saved[2].FailReason = "Disk full";
+  while (jobs.RowCount() > 0) jobs.RemoveRow(0);
+  for (app::TJob& job : saved) jobs.AddJob(app::RestoredJob(std::move(job)));
+  TShotContext::Settle(200);
+  context.Save(&window, "main-window-restored");
+}
+
 void Preferences(TShotContext& context) {
   app::TfrmMain window;
   ShowMain(window, context);
@@ -414,6 +506,9 @@ constexpr TScenario kScenarios[] = {
     {"about-box", AboutBox},
     {"output-settings", OutputSettings},
     {"output-settings-constant-quality", OutputSettingsConstantQuality},
+    {"output-settings-file-size", OutputSettingsFileSize},
+    {"main-window-adding", MainWindowAdding},
+    {"main-window-restored", MainWindowRestored},
     {"preferences", Preferences},
     {"file-information", FileInformation},
     {"folder-picker", FolderPicker},
