@@ -151,7 +151,7 @@ void TJobListView::resizeEvent(QResizeEvent* event) {
 }
 
 void TJobListView::ApplyColumns() {
-  // Report style with the Part's column widths while there are rows; list
+  // Report style with the list's own column widths while there are rows; list
   // style (no header, the background picture) while empty.
   // A list wider than its first 506 pixels gives the room to the two path
   // columns, a little more to Source.

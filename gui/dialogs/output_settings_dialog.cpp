@@ -339,8 +339,10 @@ void TfrmSettings::RefreshRateControls() {
   rateLabel->setBuddy(quality ? static_cast<QWidget*>(qualityBox_)
                       : size  ? static_cast<QWidget*>(sizeBox_)
                               : Combo(TSettingsBox::VideoBitRate));
+  // The label is short; its tool tip, as the box's, says what MB means.
+  rateLabel->setToolTip(size ? sizeBox_->toolTip() : QString());
   if (size) {
-    rateLabel->setText("Size (MB = 10^6 B):");
+    rateLabel->setText("Size (MB):");
     sizeBox_->setValue(rate.TargetMegabytes);
   } else if (quality) {
     rateLabel->setText(QString("%1 (%2-%3):")
