@@ -234,16 +234,23 @@ void OutputSettings(TShotContext& context) {
   dialog->close();
 }
 
-// The dialog on the everyday H.264 entry: constant quality with x264's CRF
-// range and speed presets.
-void OutputSettingsConstantQuality(TShotContext& context) {
-  app::TfrmMain window;
-  ShowMain(window, context);
+// The output settings dialog with the everyday H.264 entry chosen (the
+// first of category 28, opened if it is collapsed).
+app::TfrmSettings* EverydayEntrySettings(app::TfrmMain& window) {
   auto* dialog = SettingsDialog(window);
   dialog->OpenList();
   const int category = dialog->Model().List().FindCategoryRow(28);
   if (dialog->Model().List().Rows()[category].Info.Collapsed) dialog->PressRow(category, 5);
   dialog->PressRow(category + 1, 40);
+  return dialog;
+}
+
+// The dialog on the everyday H.264 entry: constant quality with x264's CRF
+// range and speed presets.
+void OutputSettingsConstantQuality(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  auto* dialog = EverydayEntrySettings(window);
   ShowDialog(dialog, context, "output-settings-constant-quality");
   dialog->close();
 }
@@ -253,11 +260,7 @@ void OutputSettingsConstantQuality(TShotContext& context) {
 void OutputSettingsFileSize(TShotContext& context) {
   app::TfrmMain window;
   ShowMain(window, context);
-  auto* dialog = SettingsDialog(window);
-  dialog->OpenList();
-  const int category = dialog->Model().List().FindCategoryRow(28);
-  if (dialog->Model().List().Rows()[category].Info.Collapsed) dialog->PressRow(category, 5);
-  dialog->PressRow(category + 1, 40);
+  auto* dialog = EverydayEntrySettings(window);
   QComboBox* mode = dialog->RateModeBox();
   const int fit = mode->findText("File size");
   if (fit < 0) {
