@@ -78,6 +78,9 @@ struct TOptionState {
   int FrameHeight = 0;                          // s; 0 = not set
   double FrameAspectRatio = 0.0;                // aspect; 0 = not set
   AVPixelFormat FramePixFmt = AV_PIX_FMT_NONE;  // pix_fmt; none = not set
+  // Where the source's chroma samples sit (from the input, not an option):
+  // the encoder is told the same, as the ffmpeg tool tells it.
+  AVChromaLocation FrameChromaLocation = AVCHROMA_LOC_UNSPECIFIED;
   int FrameTopBand = 0;                         // croptop
   int FrameBottomBand = 0;                      // cropbottom
   int FrameLeftBand = 0;                        // cropleft

@@ -335,6 +335,9 @@ bool TCustomTranscoder::OpenInput(const std::string& fileName) {
         state_.FrameAspectRatio = swapped ? 1.0 / aspect : aspect;
         state_.FramePixFmt = par->format < 0 ? static_cast<AVPixelFormat>(0)
                                              : static_cast<AVPixelFormat>(par->format);
+        // A turned picture's chroma no longer sits where the source's did.
+        state_.FrameChromaLocation = ist.Rotation == 0 ? par->chroma_location
+                                                       : AVCHROMA_LOC_UNSPECIFIED;
         state_.FrameRate = stream->r_frame_rate;
         state_.FrameRateGiven = false;
         ist.ForcedDecoder = forced[0];
@@ -710,6 +713,7 @@ void TCustomTranscoder::NewVideoStream(int file) {
         state_.FramePixFmt == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : state_.FramePixFmt,
         state_.FrameHeight, enc->strict_std_compliance);
     enc->pix_fmt = ProfilePixelFormat(enc, enc->pix_fmt);
+    enc->chroma_sample_location = state_.FrameChromaLocation;
     if (state_.IntraOnly) enc->gop_size = 0;
     if (state_.VideoQScale > 0 || state_.SameQuality) {
       enc->flags |= AV_CODEC_FLAG_QSCALE;
@@ -735,6 +739,7 @@ void TCustomTranscoder::NewVideoStream(int file) {
   state_.VideoCodecName.clear();
   state_.VideoStreamCopy = false;
   state_.FramePixFmt = AV_PIX_FMT_NONE;
+  state_.FrameChromaLocation = AVCHROMA_LOC_UNSPECIFIED;
 }
 
 void TCustomTranscoder::NewAudioStream(int file) {
