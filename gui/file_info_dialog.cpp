@@ -3,14 +3,23 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <exception>
+#include <mutex>
+#include <utility>
 
 #include "app/global_object.h"
 #include "platform/message_box.h"
 
 namespace app {
 namespace {
+
+std::mutex hookMutex;
+std::function<void(const std::string&)>& ProbeHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
 
 constexpr int kCaptionLeft = 14;
 constexpr int kValueLeft = 120;
@@ -73,15 +82,52 @@ TfrmFileInfo::TfrmFileInfo(QWidget* owner) : QDialog(owner) {
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+void SetFileInfoProbeHook(std::function<void(const std::string& file)> hook) {
+  std::lock_guard<std::mutex> lock(hookMutex);
+  ProbeHook() = std::move(hook);
+}
+
+TfrmFileInfo::~TfrmFileInfo() {
+  // A reading posts its end to this dialog: each one ends before it goes.
+  for (std::thread& reader : readers_) reader.join();
+}
+
 void TfrmFileInfo::Prepare(const std::string& fileName) {
   setFixedSize(kFileInfoWidth, kFileInfoHeight);
-  try {
-    model_.Show(converter_, fileName);
-  } catch (const std::exception& error) {
-    platform::ShowMessage(kProductTitle, error.what(), platform::MsgIcon::Error,
-                          platform::MsgButtons::Ok);
-  }
+  const int generation = ++generation_;
+  reading_ = true;
+  lblSourceName->setText(kFileInfoReadingText);
+  lblFileLength->clear();
+  // The reading works on a copy of the texts (a file without video keeps
+  // the previous showing's boxes) with a converter of its own; it only
+  // posts its end back, so the window never waits on it.
+  readers_.emplace_back([this, generation, fileName, model = model_]() mutable {
+    std::string error;
+    try {
+      std::function<void(const std::string&)> hook;
+      {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        hook = ProbeHook();
+      }
+      if (hook) hook(fileName);
+      media::TMediaConverter converter;
+      model.Show(converter, fileName);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    QMetaObject::invokeMethod(
+        this, [this, generation, model, error] { Finished(generation, model, error); },
+        Qt::QueuedConnection);
+  });
+}
+
+void TfrmFileInfo::Finished(int generation, const TFileInfoModel& model, const std::string& error) {
+  if (generation != generation_) return;
+  reading_ = false;
+  model_ = model;
   Refresh();
+  if (!error.empty())
+    platform::ShowMessage(kProductTitle, error, platform::MsgIcon::Error, platform::MsgButtons::Ok);
 }
 
 void TfrmFileInfo::Refresh() {

@@ -12,16 +12,21 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "gui/dialogs/output_settings_dialog.h"
 #include "gui/file_info_dialog.h"
@@ -500,6 +505,7 @@ class TSettingsDialogsTest : public QObject {
     WithModal<app::TfrmFileInfo>(
         window_.get(), [this] { window_->FileInfoClick(); },
         [&](app::TfrmFileInfo* dialog) {
+          QTRY_VERIFY(!dialog->Reading());
           QCOMPARE(dialog->size(), QSize(420, 460));
           QCOMPARE(dialog->windowTitle(), QString("File information"));
           auto text = [&](const char* name) {
@@ -521,9 +527,62 @@ class TSettingsDialogsTest : public QObject {
     WithModal<app::TfrmFileInfo>(
         window_.get(), [this] { window_->FileInfoClick(); },
         [&](app::TfrmFileInfo* dialog) {
+          QTRY_VERIFY(!dialog->Reading());
           QCOMPARE(dialog->findChild<QLineEdit*>("edtResloution")->text(), QString("160x120"));
           QCOMPARE(dialog->findChild<QLineEdit*>("edtAudioForamt")->text(), QString());
           QCOMPARE(dialog->findChild<QLineEdit*>("edtSampleRate")->text(), QString());
+        });
+    QVERIFY(seams_.Messages->Shown().empty());
+  }
+
+  // The file is read away from the window's thread: while the reading is
+  // held (as a file on a stuck mount holds it) the dialog is up, says it is
+  // reading and the window's loop runs; released, the boxes fill.
+  void fileInformationReadsAwayFromTheWindow() {
+    seams_.Files->Queue({guitest::VideoClip3s()});
+    window_->AddClick();
+    guitest::WaitForAdds(*window_);
+    window_->JobView().setCurrentIndex(window_->JobModel().index(0, 0));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool letGo = false;
+    std::set<std::thread::id> readOn;
+    const std::thread::id windowThread = std::this_thread::get_id();
+    app::SetFileInfoProbeHook([&](const std::string&) {
+      std::unique_lock<std::mutex> lock(mutex);
+      readOn.insert(std::this_thread::get_id());
+      // A reading on the window's thread is not held (it would hold the
+      // test too): the checks below then fail.
+      if (std::this_thread::get_id() == windowThread) return;
+      changed.wait(lock, [&] { return letGo; });
+    });
+    const auto done = qScopeGuard([&] {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        letGo = true;
+      }
+      changed.notify_all();
+      app::SetFileInfoProbeHook(nullptr);
+    });
+    WithModal<app::TfrmFileInfo>(
+        window_.get(), [this] { window_->FileInfoClick(); },
+        [&](app::TfrmFileInfo* dialog) {
+          bool fired = false;
+          QTimer::singleShot(0, dialog, [&] { fired = true; });
+          QTRY_VERIFY(fired);
+          QVERIFY(dialog->Reading());
+          QCOMPARE(dialog->findChild<QLabel*>("lblSourceName")->text(),
+                   QString(app::kFileInfoReadingText));
+          {
+            std::lock_guard<std::mutex> lock(mutex);
+            QCOMPARE(readOn.size(), size_t{1});
+            QVERIFY(readOn.count(std::this_thread::get_id()) == 0);
+            letGo = true;
+          }
+          changed.notify_all();
+          QTRY_VERIFY(!dialog->Reading());
+          QVERIFY(dialog->findChild<QLabel*>("lblFileLength")->text().startsWith("3.0"));
+          dialog->findChild<QPushButton*>("btnOk")->click();
         });
     QVERIFY(seams_.Messages->Shown().empty());
   }

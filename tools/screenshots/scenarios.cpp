@@ -351,6 +351,7 @@ void FileInformation(TShotContext& context) {
   guitest::WaitForAdds(window);
   auto* dialog = new app::TfrmFileInfo(&window);
   dialog->Prepare(guitest::VideoClip3s());
+  if (!QTest::qWaitFor([&] { return !dialog->Reading(); }, 10000)) ++context.Failures;
   ShowDialog(dialog, context, "file-information");
   dialog->close();
 }
