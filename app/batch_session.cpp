@@ -125,10 +125,19 @@ bool TBatchSession::AllDone() const {
   return allDone_;
 }
 
+double TBatchSession::TaskRunSeconds(int index) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (index < 0 || index >= static_cast<int>(tasks_.size())) return 0;
+  const TTask& task = tasks_[static_cast<size_t>(index)];
+  if (!task.Started) return task.State.RunSeconds;
+  return ActiveSeconds(task.StartTime, task.Ended ? task.EndTime : clock_());
+}
+
 TBatchState TBatchSession::Snapshot() const {
   std::lock_guard<std::mutex> lock(mutex_);
   const TTime now = clock_();
   TBatchState state;
+  state.Tasks.reserve(tasks_.size());
   state.CurrentTask = currentTask_;
   state.Paused = paused_;
   state.AllDone = allDone_;

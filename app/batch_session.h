@@ -86,6 +86,10 @@ class TBatchSession {
 
   bool AllDone() const;
   TBatchState Snapshot() const;
+  // One task's RunSeconds as Snapshot gives it, without copying every
+  // task's state (a progress report of a batch of thousands asks it often);
+  // 0 for an index out of range.
+  double TaskRunSeconds(int index) const;
 
  private:
   using TTime = std::chrono::steady_clock::time_point;

@@ -170,7 +170,7 @@ std::vector<app::TTaskState> RunTasks(media::TMediaConverter& converter, const B
     p.CurrentDuration = info->CurrentDuration;
     p.TotalDuration = info->TotalDuration;
     p.CurrentSize = info->CurrentSize;
-    p.WallSeconds = session.Snapshot().Tasks[static_cast<size_t>(index)].RunSeconds;
+    p.WallSeconds = session.TaskRunSeconds(index);
     const bool firstPass = index < static_cast<int>(run.FirstPasses.size()) &&
                            run.FirstPasses[static_cast<size_t>(index)];
     p.LaterDuration = firstPass ? info->TotalDuration : 0;
@@ -214,17 +214,25 @@ std::vector<app::TTaskState> RunTasks(media::TMediaConverter& converter, const B
     out.flush();
     redraw();
   };
+  // Every report wakes the loop; the whole batch's state (a copy of every
+  // task's) is looked at no more than every 50 ms, so a batch of thousands
+  // does not copy thousands of states for each report.
+  auto lastLook = std::chrono::steady_clock::time_point{};
   for (;;) {
     platform::WaitAndProcessMessages(std::chrono::milliseconds(50));
     printPosted();
     if (session.AllDone()) break;
-    // A task that has ended leaves the bar block.
-    const app::TBatchState state = session.Snapshot();
-    if (run.OnState) run.OnState(state);
-    for (int i = 0; i < count; ++i) {
-      const app::TTaskOutcome outcome = state.Tasks[static_cast<size_t>(i)].Outcome;
-      if (outcome != app::TTaskOutcome::NotRun && outcome != app::TTaskOutcome::Running)
-        running.erase(i);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastLook >= std::chrono::milliseconds(50)) {
+      lastLook = now;
+      // A task that has ended leaves the bar block.
+      const app::TBatchState state = session.Snapshot();
+      if (run.OnState) run.OnState(state);
+      for (int i = 0; i < count; ++i) {
+        const app::TTaskOutcome outcome = state.Tasks[static_cast<size_t>(i)].Outcome;
+        if (outcome != app::TTaskOutcome::NotRun && outcome != app::TTaskOutcome::Running)
+          running.erase(i);
+      }
     }
     if (Interrupted() && !stopping) {
       stopping = true;

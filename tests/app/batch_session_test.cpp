@@ -114,12 +114,18 @@ TEST(BatchSession, StartTimesFollowTheEndsAndPausesAreNotCounted) {
   EXPECT_DOUBLE_EQ(state.Tasks[0].RunSeconds, 20);
   EXPECT_DOUBLE_EQ(state.Tasks[1].RunSeconds, 10);
   EXPECT_DOUBLE_EQ(state.Tasks[2].RunSeconds, 10);
+  // One task's time alone (what a progress report asks) is the same.
+  for (int task = 0; task < 3; ++task)
+    EXPECT_DOUBLE_EQ(session.TaskRunSeconds(task),
+                     state.Tasks[static_cast<size_t>(task)].RunSeconds);
+  EXPECT_DOUBLE_EQ(session.TaskRunSeconds(3), 0);
 
   session.Pause();
   clock.now += 30s;
   state = session.Snapshot();  // while paused, the clock of a task stands still
   EXPECT_TRUE(state.Paused);
   EXPECT_DOUBLE_EQ(state.Tasks[2].RunSeconds, 10);
+  EXPECT_DOUBLE_EQ(session.TaskRunSeconds(2), 10);
 }
 
 TEST(BatchSession, TimeLeftAndPercentFromThroughputWithoutPausedTime) {
