@@ -554,6 +554,7 @@ class TSettingsDialogsTest : public QObject {
       // A reading on the window's thread is not held (it would hold the
       // test too): the checks below then fail.
       if (std::this_thread::get_id() == windowThread) return;
+      changed.notify_all();
       changed.wait(lock, [&] { return letGo; });
     });
     const auto done = qScopeGuard([&] {
@@ -573,6 +574,11 @@ class TSettingsDialogsTest : public QObject {
           QVERIFY(dialog->Reading());
           QCOMPARE(dialog->findChild<QLabel*>("lblSourceName")->text(),
                    QString(app::kFileInfoReadingText));
+          // The reading thread reaches the seam in its own time.
+          QTRY_VERIFY([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return !readOn.empty();
+          }());
           {
             std::lock_guard<std::mutex> lock(mutex);
             QCOMPARE(readOn.size(), size_t{1});
