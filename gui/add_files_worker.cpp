@@ -1,25 +1,23 @@
 #include "gui/add_files_worker.h"
 
 #include <QMetaObject>
-#include <mutex>
 #include <utility>
 
+#include "gui/read_seam.h"
 #include "platform/ini_file.h"
 
 namespace app {
 namespace {
 
-std::mutex hookMutex;
-std::function<void(const std::string&)>& ProbeHook() {
-  static std::function<void(const std::string&)> hook;
-  return hook;
+TReadSeam& AddReadSeam() {
+  static TReadSeam seam;
+  return seam;
 }
 
 }  // namespace
 
 void SetAddProbeHook(std::function<void(const std::string& file)> hook) {
-  std::lock_guard<std::mutex> lock(hookMutex);
-  ProbeHook() = std::move(hook);
+  AddReadSeam().Set(std::move(hook));
 }
 
 TAddFilesWorker::TAddFilesWorker(std::vector<std::string> files, std::string settingsFile,
@@ -44,12 +42,7 @@ void TAddFilesWorker::Run() {
   const platform::IniFile formats(formatFile_);
   TJobAdder adder(settings, formats);
   for (size_t i = 0; i < files_.size() && !cancelled_; ++i) {
-    std::function<void(const std::string&)> hook;
-    {
-      std::lock_guard<std::mutex> lock(hookMutex);
-      hook = ProbeHook();
-    }
-    if (hook) hook(files_[i]);
+    AddReadSeam().Call(files_[i]);
     TProbed probed;
     probed.Index = static_cast<int>(i);
     probed.File = files_[i];

@@ -6,19 +6,18 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <exception>
-#include <mutex>
 #include <utility>
 
 #include "app/global_object.h"
+#include "gui/read_seam.h"
 #include "platform/message_box.h"
 
 namespace app {
 namespace {
 
-std::mutex hookMutex;
-std::function<void(const std::string&)>& ProbeHook() {
-  static std::function<void(const std::string&)> hook;
-  return hook;
+TReadSeam& FileInfoReadSeam() {
+  static TReadSeam seam;
+  return seam;
 }
 
 constexpr int kCaptionLeft = 14;
@@ -83,8 +82,7 @@ TfrmFileInfo::TfrmFileInfo(QWidget* owner) : QDialog(owner) {
 }
 
 void SetFileInfoProbeHook(std::function<void(const std::string& file)> hook) {
-  std::lock_guard<std::mutex> lock(hookMutex);
-  ProbeHook() = std::move(hook);
+  FileInfoReadSeam().Set(std::move(hook));
 }
 
 TfrmFileInfo::~TfrmFileInfo() {
@@ -104,12 +102,7 @@ void TfrmFileInfo::Prepare(const std::string& fileName) {
   readers_.emplace_back([this, generation, fileName, model = model_]() mutable {
     std::string error;
     try {
-      std::function<void(const std::string&)> hook;
-      {
-        std::lock_guard<std::mutex> lock(hookMutex);
-        hook = ProbeHook();
-      }
-      if (hook) hook(fileName);
+      FileInfoReadSeam().Call(fileName);
       media::TMediaConverter converter;
       model.Show(converter, fileName);
     } catch (const std::exception& e) {
