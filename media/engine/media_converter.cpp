@@ -1,5 +1,6 @@
 #include "media/engine/media_converter.h"
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -656,10 +657,16 @@ void TCustomMediaConverter::JoinDeliveries() {
   }
   for (TDelivery& delivery : deliveries) {
     std::thread& thread = delivery.Thread;
-    if (thread.get_id() == std::this_thread::get_id())
+    if (thread.get_id() == std::this_thread::get_id()) {
       thread.detach();  // a handler clearing the tasks: its own thread ends next
-    else
-      thread.join();
+      continue;
+    }
+    // A handler may be waiting for the main thread (CallInMainThread): the
+    // main thread serves its queue until the handler has returned, or the
+    // join would wait for ever.
+    if (platform::IsMainThread())
+      while (!delivery.Done->load()) platform::WaitAndProcessMessages(std::chrono::milliseconds(1));
+    thread.join();
   }
 }
 

@@ -8,7 +8,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -185,6 +188,44 @@ TEST_F(ConverterTest, TwoThreadsStartTwoTasksAndTheThirdWhenOneEnds) {
   // Progress is marshalled to the main thread.
   ASSERT_FALSE(progressThreads.empty());
   for (const auto& id : progressThreads) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+// A command line's loop sees the batch's end from the end report's note,
+// before that report's handler has woken it through the main thread, and
+// clears the tasks at once: clearing serves the main thread's queue while
+// it waits for the handler, instead of waiting for ever.
+TEST_F(ConverterTest, ClearingServesAnEndReportThatWaitsForTheMainThread) {
+  converter.SetTriggerEventInMainThread(false);
+  AddConversion(testsupport::Clip4sGrey25fps(), Out("woken.avi"));
+  std::atomic<bool> noted{false}, served{false};
+  converter.OnTerminate = [&](media::TCustomMediaConverter*, const media::TTerminateInfo& info) {
+    if (info.TaskIndex >= 0) return;
+    noted = true;
+    // Late enough that the clearing has already finished the tasks' own
+    // threads and waits for this one alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    platform::CallInMainThread([&served] { served = true; });
+  };
+  converter.StartTask(1);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+  while (!noted && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(noted);
+  // Without serving the queue the clearing never returns: end the run
+  // with a message instead of holding the suite until its time limit.
+  std::atomic<bool> cleared{false};
+  std::thread watchdog([&cleared] {
+    for (int i = 0; i < 1200 && !cleared; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!cleared) {
+      std::fprintf(stderr, "ClearTasks waited for ever for the end report's handler\n");
+      std::_Exit(1);
+    }
+  });
+  converter.ClearTasks();
+  cleared = true;
+  watchdog.join();
+  EXPECT_TRUE(served);
 }
 
 TEST_F(ConverterTest, StopWithWaitingEndsTheRunningTaskAndReportsTheWaitingOnes) {
