@@ -178,12 +178,10 @@ media::TConvertTask::TBuildRecords BuildAtStart(std::shared_ptr<const TBatchOpti
 
 // Takes away the first pass of a job whose second pass could not be set
 // up (the last task prepared).
-void DropFirstPass(media::TMediaConverter& converter, TBatchPlan& plan,
-                   std::vector<std::string>& zooms) {
+void DropFirstPass(media::TMediaConverter& converter, TBatchPlan& plan) {
   converter.RemoveTask(plan.Tasks.back().TaskIndex);
   plan.Tasks.pop_back();
   plan.TaskRows.pop_back();
-  zooms.pop_back();
 }
 
 }  // namespace
@@ -221,17 +219,47 @@ std::string FormatUnavailableText(const platform::IniFile& presets, int code) {
   return unavailable + "missing " + missing;
 }
 
+std::string PreparationProgressText(int done, int count) {
+  return "Preparing the conversion: " + ThousandsText(done) + " of " + ThousandsText(count) +
+         (count == 1 ? " file" : " files");
+}
+
+std::vector<TBatchJob> CheckedJobs(const TJobList& jobs) {
+  std::vector<TBatchJob> checked;
+  for (const int row : jobs.CheckedRows()) checked.push_back({row, jobs.Record(row)});
+  return checked;
+}
+
 TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
+                        const TBatchOptions& options, const std::function<bool()>& cancelled) {
+  const std::vector<TBatchJob> checked = CheckedJobs(jobs);
+  if (checked.empty()) {
+    ApplyPrioritySetting(options.Settings, converter);
+    platform::ShowMessage("Warning", kNoCheckedFileText, platform::MsgIcon::Warning,
+                          platform::MsgButtons::Ok);
+    return {};
+  }
+  TBatchPlan plan = PrepareTasks(converter, checked, options, cancelled);
+  if (!plan.Cancelled) ApplyPlanToRows(jobs, plan);
+  return plan;
+}
+
+void ApplyPlanToRows(TJobList& jobs, const TBatchPlan& plan) {
+  for (const TPreparedTask& task : plan.Tasks) {
+    // The start replaces the record's zoom with the format's.
+    TlvFilesRecord record = jobs.Record(task.Row);
+    record.Zoom = task.Zoom;
+    jobs.SetRecord(task.Row, record);
+    jobs.SetWaiting(task.Row);
+  }
+  for (const TSkippedJob& skipped : plan.Skipped) jobs.SetFailed(skipped.Row, skipped.Error);
+}
+
+TBatchPlan PrepareTasks(media::TMediaConverter& converter, const std::vector<TBatchJob>& checked,
                         const TBatchOptions& options, const std::function<bool()>& cancelled) {
   TBatchPlan plan;
   ApplyPrioritySetting(options.Settings, converter);
-  const std::vector<int> checked = jobs.CheckedRows();
   plan.CheckedCount = static_cast<int>(checked.size());
-  if (plan.CheckedCount == 0) {
-    platform::ShowMessage("Warning", kNoCheckedFileText, platform::MsgIcon::Warning,
-                          platform::MsgButtons::Ok);
-    return plan;
-  }
   // The converter's tasks are this batch's from here on; a preparation that
   // is cancelled or fails takes them all away again.
   converter.ClearTasks();
@@ -248,10 +276,7 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
   const TBuildContext context{options.Settings, options.Presets, options.Ask, options.Rate,
                               options.Loudness};
   media::TAVProbe& probe = converter.Probe();
-  // Rows change only when the preparation is complete, so a cancelled or
-  // failed one leaves every row as it was.
-  std::vector<std::string> zooms;  // of each prepared task, in task order
-  bool optionsChecked = false;     // the entry's encoder options, once a batch
+  bool optionsChecked = false;  // the entry's encoder options, once a batch
   // Built at start: the sources tried for that check (a batch of broken
   // files is not read through at set-up).
   constexpr int kCheckAttempts = 3;
@@ -262,7 +287,7 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
                                            : std::shared_ptr<const TBatchOptions>();
   // Cleared when the batch turns out to fit file sizes (prepared in full).
   bool buildAtStart = options.BuildAtStart;
-  for (const int row : checked) {
+  for (const TBatchJob& job : checked) {
     if (cancelled && cancelled()) {
       plan.TaskRows.clear();
       plan.Tasks.clear();
@@ -270,7 +295,8 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       plan.Cancelled = true;
       return plan;
     }
-    TlvFilesRecord record = jobs.Record(row);
+    const int row = job.Row;
+    TlvFilesRecord record = job.Record;
     // A named pipe, device or socket would block the open (or never end):
     // stat() tells without opening it.
     std::string refused = platform::NotRegularFileText(record.FileName);
@@ -336,10 +362,10 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       media::ResetOutputOptions(output);
       output.FileName = outputFile;
       output.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
-      zooms.push_back(record.Zoom);
       plannedOutputs.insert(outputFile);
       plan.TaskRows.push_back(row);
-      plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, {}, output, 0, {}, true});
+      plan.Tasks.push_back(
+          {row, taskIndex, record.FileName, outputFile, {}, output, 0, {}, true, record.Zoom});
       continue;
     }
 
@@ -395,17 +421,16 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
         continue;
       }
       converter.DeferTaskFiles(firstIndex);
-      zooms.push_back(record.Zoom);
       plan.TaskRows.push_back(row);
-      plan.Tasks.push_back(
-          {row, firstIndex, record.FileName, first.FileName, build, first, 1, input});
+      plan.Tasks.push_back({row, firstIndex, record.FileName, first.FileName, build, first, 1,
+                            input, false, record.Zoom});
     }
     const media::TInputOptions taskInput = input;
 
     const int taskIndex = converter.AddTask(input.FileName, &input);
     if (taskIndex < 0) {
       plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
-      if (build.SizeFit) DropFirstPass(converter, plan, zooms);
+      if (build.SizeFit) DropFirstPass(converter, plan);
       continue;
     }
     output.CustomHook = !EffectsNeutral(record) || FirstWaterMarkHasContent(record);
@@ -414,29 +439,20 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
       // no reason; take it out now and keep the converter's text.
       plan.Skipped.push_back({row, record.FileName, converter.LastErrMsg()});
       converter.RemoveTask(taskIndex);
-      if (build.SizeFit) DropFirstPass(converter, plan, zooms);
+      if (build.SizeFit) DropFirstPass(converter, plan);
       continue;
     }
     // Checked now; the task opens its files again when it starts, so the
     // queue holds no open file.
     converter.DeferTaskFiles(taskIndex);
-    zooms.push_back(record.Zoom);
     plannedOutputs.insert(outputFile);
     plan.TaskRows.push_back(row);
     plan.Tasks.push_back({row, taskIndex, record.FileName, outputFile, build, output,
-                          build.SizeFit ? 2 : 0, taskInput});
+                          build.SizeFit ? 2 : 0, taskInput, false, record.Zoom});
   }
   tasks.Keep();
   RemoveStaleWorkFilesOf(plan);
   SetNextOutputNames(converter, plan);
-  for (size_t k = 0; k < plan.Tasks.size(); ++k) {
-    // The start replaces the record's zoom with the format's.
-    TlvFilesRecord record = jobs.Record(plan.Tasks[k].Row);
-    record.Zoom = zooms[k];
-    jobs.SetRecord(plan.Tasks[k].Row, record);
-    jobs.SetWaiting(plan.Tasks[k].Row);
-  }
-  for (const TSkippedJob& skipped : plan.Skipped) jobs.SetFailed(skipped.Row, skipped.Error);
   return plan;
 }
 

@@ -93,6 +93,15 @@ struct TPreparedTask {
   // Built when it starts (TBatchOptions::BuildAtStart): Build and Input
   // stay empty, Output holds only the name and CustomHook.
   bool BuiltAtStart = false;
+  // The format's zoom, which the job's record takes when the batch starts.
+  std::string Zoom;
+};
+
+// A checked job as the preparation reads it: its row and a copy of its
+// record, so that the preparation needs no job list.
+struct TBatchJob {
+  int Row = 0;
+  TlvFilesRecord Record;
 };
 
 // A checked job that did not become a task.
@@ -126,6 +135,13 @@ void ApplyPrioritySetting(const platform::IniFile& settings, media::TMediaConver
 // a batch is prepared, by the main window and the command line alike.
 std::string FormatUnavailableText(const platform::IniFile& presets, int code);
 
+// How far a preparation has got, for its progress dialog:
+// "Preparing the conversion: 12 of 10,000 files".
+std::string PreparationProgressText(int done, int count);
+
+// The checked jobs of the list, in list order, with copies of their records.
+std::vector<TBatchJob> CheckedJobs(const TJobList& jobs);
+
 // Start, up to the running of the batch: sets the priority; with no
 // checked job shows kNoCheckedFileText and returns a plan with
 // CheckedCount 0; otherwise clears the converter's tasks and turns each
@@ -135,7 +151,21 @@ std::string FormatUnavailableText(const platform::IniFile& presets, int code);
 // preparation with no task left and the plan's Cancelled set (a user who
 // stopped during set-up). Output names already given to earlier jobs of
 // the batch count as taken (the files are only created when tasks run).
+// A complete preparation sets the rows (ApplyPlanToRows); a cancelled or
+// failed one leaves every row as it was.
 TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
                         const TBatchOptions& options, const std::function<bool()>& cancelled = {});
+
+// The preparation of `checked` (not empty) alone: reads no job list and
+// changes no row, and asks `options.Ask` (or the message seam) only for the
+// frame-size question, so a window can run it on a worker thread while the
+// list stays with the window; `cancelled` is asked before each job, on
+// that thread. The converter is the worker's until it returns.
+TBatchPlan PrepareTasks(media::TMediaConverter& converter, const std::vector<TBatchJob>& checked,
+                        const TBatchOptions& options, const std::function<bool()>& cancelled = {});
+
+// The rows after a complete preparation: each task's record takes the
+// format's zoom and its row waits; each job left out fails with its reason.
+void ApplyPlanToRows(TJobList& jobs, const TBatchPlan& plan);
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/format_sections.h"
+#include "app/number_text.h"
 #include "app/output_naming.h"
 #include "app/settings_keys.h"
 #include "app/skipped_files.h"
@@ -21,19 +22,8 @@ TAddSettings ReadAddSettings(const platform::IniFile& settings, const platform::
   return add;
 }
 
-namespace {
-
-std::string WithThousands(int value) {
-  std::string digits = std::to_string(value);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0 && digits[at - 1] != '-'; at -= 3)
-    digits.insert(static_cast<size_t>(at), ",");
-  return digits;
-}
-
-}  // namespace
-
 std::string AddProgressText(int done, int count) {
-  return "Adding files: " + WithThousands(done) + " of " + WithThousands(count);
+  return "Adding files: " + ThousandsText(done) + " of " + ThousandsText(count);
 }
 
 TJobAdder::TJobAdder(platform::IniFile& settings, const platform::IniFile& formats)

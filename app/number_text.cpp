@@ -67,4 +67,11 @@ double NumberValue(const std::string& text) {
   return value;
 }
 
+std::string ThousandsText(int value) {
+  std::string digits = std::to_string(value);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0 && digits[at - 1] != '-'; at -= 3)
+    digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
+
 }  // namespace app

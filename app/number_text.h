@@ -28,4 +28,7 @@ bool IsNumberText(const std::string& text, double* value = nullptr);
 int32_t IntegerValue(const std::string& text);
 double NumberValue(const std::string& text);
 
+// A count as the user reads it, with thousands separated: "10,000".
+std::string ThousandsText(int value);
+
 }  // namespace app

@@ -34,11 +34,6 @@ bool KbitToBits(double kbit, int32_t* bits) {
   return true;
 }
 
-bool AskThroughMessageSeam(const std::string& caption, const std::string& text) {
-  return platform::ShowMessage(caption, text, platform::MsgIcon::Question,
-                               platform::MsgButtons::YesNo) == platform::MsgAnswer::Yes;
-}
-
 // Preset `Format` words that name the container of a video output.
 constexpr std::array kVideoContainerWords = {"ipod", "3gp", "3g2",    "avi", "psp", "mov",
                                              "vcd",  "flv", "mpegts", "vob", "asf", "dv"};
@@ -72,6 +67,11 @@ auto Located(int code, const char* key, Convert convert) {
 }
 
 }  // namespace
+
+bool AskThroughMessageSeam(const std::string& caption, const std::string& text) {
+  return platform::ShowMessage(caption, text, platform::MsgIcon::Question,
+                               platform::MsgButtons::YesNo) == platform::MsgAnswer::Yes;
+}
 
 // ---------------------------------------------------------------------------
 

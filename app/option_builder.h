@@ -76,6 +76,9 @@ TSourceProperties ReadSourceProperties(media::TCustomAVProbe& probe);
 // A yes/no question of the builder (caption, text) -> yes.
 using TAskQuestion = std::function<bool(const std::string& caption, const std::string& text)>;
 
+// The question as a yes/no box through the message seam (the default).
+bool AskThroughMessageSeam(const std::string& caption, const std::string& text);
+
 // The question asked when the user's frame size has no usable "x".
 inline constexpr const char* kFrameSizeQuestion =
     "Error output Video Size.Use the default size 320x240?";

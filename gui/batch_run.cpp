@@ -14,6 +14,7 @@
 #include "app/output_setting_items.h"
 #include "app/settings_keys.h"
 #include "app/trim_range.h"
+#include "gui/batch_preparation.h"
 #include "gui/desktop_actions.h"
 #include "gui/progress_window.h"
 #include "gui/shutdown_countdown.h"
@@ -101,32 +102,50 @@ void TBatchRun::DetachHandlers() {
 void TBatchRun::Start() {
   media::TMediaConverter& converter = *context_.Converter;
   TJobList& jobs = *context_.Jobs;
-  const bool anyChecked = !jobs.CheckedRows().empty();
-  if (anyChecked && context_.StopPreview) context_.StopPreview();
+  std::vector<TBatchJob> checked = CheckedJobs(jobs);
 
   TBatchOptions options{platform::IniFile(context_.SettingsFile()),
                         platform::IniFile(context_.FormatFile()), nullptr, std::nullopt,
                         std::nullopt};
   options.TwoPass = true;
-  if (anyChecked) {
-    // A format the loaded libraries cannot make would fail every task.
-    const std::string unavailable = FormatUnavailableText(
-        options.Presets, settings::ReadInteger(options.Settings, settings::Key::FormatCode));
-    if (!unavailable.empty()) {
-      platform::ShowMessage("Warning", unavailable, platform::MsgIcon::Warning,
-                            platform::MsgButtons::Ok);
-      return;
-    }
+  if (checked.empty()) {
+    ApplyPrioritySetting(options.Settings, converter);
+    platform::ShowMessage("Warning", kNoCheckedFileText, platform::MsgIcon::Warning,
+                          platform::MsgButtons::Ok);
+    return;
+  }
+  if (context_.StopPreview) context_.StopPreview();
+  // A format the loaded libraries cannot make would fail every task.
+  const std::string unavailable = FormatUnavailableText(
+      options.Presets, settings::ReadInteger(options.Settings, settings::Key::FormatCode));
+  if (!unavailable.empty()) {
+    platform::ShowMessage("Warning", unavailable, platform::MsgIcon::Warning,
+                          platform::MsgButtons::Ok);
+    return;
   }
   // Reports of an earlier batch still on their way are dropped from now on.
   ++serial_;
-  try {
-    plan_ = PrepareBatch(converter, jobs, options);
-  } catch (const std::exception& error) {
-    ShowException(error, kApplicationTitle);
+  // The sources are read on a worker; the window keeps painting meanwhile.
+  TPreparationResult prepared =
+      PrepareOnWorker(context_.Owner, converter, std::move(checked), std::move(options));
+  if (prepared.Error) {
+    plan_ = {};
+    try {
+      std::rethrow_exception(prepared.Error);
+    } catch (const std::exception& error) {
+      ShowException(error, kApplicationTitle);
+    }
     return;
   }
-  if (plan_.CheckedCount == 0) return;
+  plan_ = std::move(prepared.Plan);
+  if (plan_.Cancelled) {
+    // Nothing was changed: the rows and the converter are as before.
+    if (context_.Log) context_.Log("The start was cancelled while the files were read.");
+    plan_ = {};
+    if (context_.BatchEnded) context_.BatchEnded();
+    return;
+  }
+  ApplyPlanToRows(jobs, plan_);
   // The rows show the very files their tasks write.
   for (const TPreparedTask& task : plan_.Tasks) jobs.SetOutputFile(task.Row, task.OutputFile);
   keepPartial_ = true;

@@ -8,17 +8,24 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
+#include "app/option_builder.h"
+#include "gui/batch_preparation.h"
 #include "gui/batch_run.h"
 #include "gui/gui_application.h"
 #include "gui/job_list_model.h"
@@ -279,6 +286,91 @@ class TBatchRunTest : public QObject {
       QVERIFY(Progress() == nullptr);
       QVERIFY(fs::is_empty(out_));
     }
+  }
+
+  // Start reads its sources on a worker: a source that does not answer
+  // leaves the window serving its events, the "Preparing" dialog says how
+  // far the reading got, and its Cancel ends the start with nothing
+  // changed.
+  void aSourceThatDoesNotAnswerLeavesTheWindowServingAndCancelEndsTheStart() {
+    Add(Copies(guitest::VideoClip1500ms(), 2));
+    std::vector<app::TJob> before;
+    for (int row = 0; row < 2; ++row) before.push_back(Jobs().Job(row));
+    std::atomic<bool> release{false}, onWindowThread{false};
+    std::atomic<int> reached{0};
+    app::SetPreparationProbeHook([&](const std::string&) {
+      ++reached;
+      // Held on the window's own thread, nothing could ever release it.
+      if (QThread::currentThread() == qApp->thread()) {
+        onWindowThread = true;
+        return;
+      }
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    bool served = false;
+    QTimer::singleShot(0, window_.get(), [&] { served = true; });
+    QString label;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      auto* dialog = window_->findChild<QProgressDialog*>("dlgPreparing");
+      if (dialog == nullptr || !dialog->isVisible()) {
+        if (onWindowThread) poll.stop();
+        return;
+      }
+      poll.stop();
+      label = dialog->labelText();
+      QVERIFY(dialog->isModal());
+      auto* cancel = dialog->findChild<QPushButton*>();
+      QVERIFY(cancel != nullptr);
+      cancel->click();
+      release = true;
+    });
+    poll.start(20);
+    window_->StartClick();
+    poll.stop();
+    release = true;
+    app::SetPreparationProbeHook(nullptr);
+
+    QVERIFY(!onWindowThread);
+    QVERIFY(served);
+    QCOMPARE(reached.load(), 1);  // the second source was never read
+    QCOMPARE(label, QString("Preparing the conversion: 1 of 2 files"));
+    QVERIFY(Progress() == nullptr);
+    QCOMPARE(window_->CCAVC().TaskCount(), 0);
+    QVERIFY(fs::is_empty(out_));
+    for (int row = 0; row < 2; ++row) {
+      QCOMPARE(Jobs().Job(row).Status, before[row].Status);
+      QCOMPARE(Jobs().Text(row, app::jcProgress), std::string());
+      QCOMPARE(Jobs().Record(row).Zoom, before[row].Record.Zoom);
+    }
+    QVERIFY(window_->findChild<QProgressDialog*>("dlgPreparing") == nullptr);
+  }
+
+  // The frame-size question of a batch is asked in the window's thread,
+  // once: the answer holds for every job; the sources are read elsewhere.
+  void theFrameSizeQuestionIsAskedOnceForTheBatchAndItsAnswerHolds() {
+    platform::IniFile(settings_->SettingsFile())
+        .WriteString("formatInfo4", "paraVideoSize", "640*480");
+    Add(Copies(guitest::VideoClip1500ms(), 3));
+    std::atomic<int> onWindowThread{0}, read{0};
+    app::SetPreparationProbeHook([&](const std::string&) {
+      ++read;
+      if (QThread::currentThread() == qApp->thread()) ++onWindowThread;
+    });
+    messages_->Queue(platform::MsgAnswer::Yes);
+    window_->StartClick();
+    app::SetPreparationProbeHook(nullptr);
+
+    QCOMPARE(read.load(), 3);
+    QCOMPARE(onWindowThread.load(), 0);
+    QCOMPARE(messages_->Shown().size(), size_t{1});
+    QCOMPARE(messages_->Shown()[0].caption, std::string("Warning"));
+    QCOMPARE(messages_->Shown()[0].text, std::string(app::kFrameSizeQuestion));
+    QCOMPARE(notices_.size(), size_t{1});
+    QCOMPARE(notices_[0].Finished, 3);
+    for (int task = 0; task < 3; ++task)
+      QCOMPARE(testsupport::FfprobeEntries(Output(task), "stream=width,height", "v:0"),
+               std::string("width=320\nheight=240\n"));
   }
 
   void trimOfFiveAndTenSecondsConvertsTenSecondsFromFive() {

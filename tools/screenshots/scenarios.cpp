@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -14,14 +15,18 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "app/global_object.h"
 #include "app/job_list_file.h"
 #include "gui/about_box.h"
 #include "gui/add_files_worker.h"
+#include "gui/batch_preparation.h"
 #include "gui/batch_run.h"
 #include "gui/controls/rect_tracker.h"
 #include "gui/controls/track_bar2.h"
@@ -308,6 +313,44 @@ void MainWindowAdding(TShotContext& context) {
   app::SetAddProbeHook(nullptr);
 }
 
+// Start's preparation dialog over the main window, while the seventh of
+// 24 sources is being read; then cancelled.
+void BatchPreparing(TShotContext& context) {
+  app::TfrmMain window;
+  ShowMain(window, context);
+  const std::string folder = testsupport::TempFolder("shot_preparing");
+  std::vector<std::string> files;
+  for (int i = 1; i <= 24; ++i) {
+    files.push_back(folder + "/holiday_" + std::to_string(i) + ".mkv");
+    std::filesystem::copy_file(guitest::VideoClip1500ms(), files.back(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  window.AddPaths(files);
+  guitest::WaitForAdds(window);
+  std::atomic<int> read{0};
+  std::atomic<bool> letGo{false};
+  app::SetPreparationProbeHook([&](const std::string&) {
+    if (++read == 7)
+      while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  bool shot = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+    auto* dialog = window.findChild<QProgressDialog*>("dlgPreparing");
+    if (dialog == nullptr || !dialog->isVisible() || shot) return;
+    shot = true;
+    TShotContext::Settle(200);  // the label follows the reading every 50 ms
+    context.Save(dialog, "batch-preparing");
+    if (auto* cancel = dialog->findChild<QPushButton*>()) cancel->click();
+    letGo = true;
+  });
+  poll.start(20);
+  window.StartClick();
+  letGo = true;
+  app::SetPreparationProbeHook(nullptr);
+  if (!shot) ++context.Failures;
+}
+
 // The list as it comes back after the program ended during a batch: a done
 // row greyed and unchecked, the converting one interrupted, a failed one
 // with its reason.
@@ -513,6 +556,7 @@ constexpr TScenario kScenarios[] = {
     {"output-settings-file-size", OutputSettingsFileSize},
     {"main-window-adding", MainWindowAdding},
     {"main-window-restored", MainWindowRestored},
+    {"batch-preparing", BatchPreparing},
     {"preferences", Preferences},
     {"file-information", FileInformation},
     {"folder-picker", FolderPicker},
