@@ -107,6 +107,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
   if (auto* application = qobject_cast<TVeyApplication*>(qApp))
     application->SetTitle(globalObject_->ProductTitle());
   CreateControls();
+  logRelay_ = TLogRelay::Create(
+      [this](const std::string& lines) { mmoLog->appendPlainText(QString::fromStdString(lines)); });
   CreateMenus();
   CreateShortcuts();
   Jobs().SetOnChanged([this] { JobListChanged(); });
@@ -116,11 +118,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
                           [this](const std::string& line) { Log(line); },
                           [this] { player_.Stop(true); }, [this] { UpdateJobCommands(); }});
   connect(batch_.get(), &TBatchRun::Finished, this, &TfrmMain::ShowBatchSummary);
-  media::EngineLog().SetOnLog(
-      [this](media::TMediaComponent*, uint32_t, media::TLogLevel, const std::string& line) {
-        // Delivered on the main thread (the logger marshals its event).
-        Log(line);
-      });
+  // The engine's threads hand their lines over without waiting for this
+  // window (the relay posts them here).
+  media::EngineLog().SetTriggerEventInMainThread(false);
+  media::EngineLog().SetOnLog([relay = logRelay_](media::TMediaComponent*, uint32_t,
+                                                  media::TLogLevel,
+                                                  const std::string& line) { relay->Post(line); });
   if (!player_.LibrariesLoaded() && !player_.LoadLibraries(platform::MediaLibraryFolder()))
     Log(media::LibraryLoader().GetLastErrMsg());
   setMinimumSize(LeastSize());
@@ -147,6 +150,8 @@ TfrmMain::~TfrmMain() {
   delete crop_;
   delete trim_;
   media::EngineLog().SetOnLog(nullptr);
+  media::EngineLog().SetTriggerEventInMainThread(true);
+  logRelay_->Detach();
   converter_.OnCustomHook = nullptr;
   converter_.OnProgress = nullptr;
   converter_.OnTerminate = nullptr;
@@ -515,7 +520,7 @@ TJobList& TfrmMain::Jobs() {
 }
 
 void TfrmMain::Log(const std::string& line) {
-  mmoLog->appendPlainText(QString::fromStdString(line));
+  logRelay_->Post(line);
 }
 
 int TfrmMain::SelectedRow() const {

@@ -25,6 +25,7 @@
 #include "app/job_adder.h"
 #include "app/job_list.h"
 #include "app/skipped_files.h"
+#include "gui/log_relay.h"
 #include "media/engine/media_converter.h"
 #include "media/player/media_player.h"
 
@@ -96,7 +97,8 @@ class TfrmMain : public QWidget {
   void WebsiteClick();
   void AboutClick();
 
-  // Appends a line to the hidden log.
+  // Appends a line to the hidden log (from any thread: a worker's line
+  // arrives through the event loop, never waiting for the window).
   void Log(const std::string& line);
 
   // Keeps the job list in the keeper's file (it must own it): the saved
@@ -199,6 +201,7 @@ class TfrmMain : public QWidget {
   media::TMediaPlayer player_;
   // Start and the progress window; goes before the converter it drives.
   std::unique_ptr<TBatchRun> batch_;
+  std::shared_ptr<TLogRelay> logRelay_;  // the hidden log's lines from any thread
   bool shown_ = false;
   // Any change of the list: the undo is over (unless the change is the
   // remove, clear or undo itself), and the saved list is written soon.
