@@ -4,6 +4,7 @@
 
 #include "app/exception_text.h"
 #include "app/global_object.h"
+#include "media/player/media_player.h"
 #include "platform/main_thread.h"
 
 namespace app {
@@ -16,6 +17,9 @@ TVeyApplication::TVeyApplication(int& argc, char** argv)
     QMetaObject::invokeMethod(
         this, [] { platform::ProcessPendingMessages(); }, Qt::QueuedConnection);
   });
+  // The job list holds files; a player of this program never opens a pipe
+  // or a device, whose opening could hold the window.
+  media::TCustomPlayer::OpenRegularFilesOnly(true);
 }
 
 TVeyApplication::~TVeyApplication() {

@@ -12,6 +12,7 @@
 #include "media/binding/library_loader.h"
 #include "media/player/null_surface.h"
 #include "media/player/sdl_window_surface.h"
+#include "platform/file_kind.h"
 #include "platform/main_thread.h"
 
 namespace media {
@@ -24,6 +25,7 @@ namespace {
 std::atomic<TCustomPlayer*> gActivePlayer{nullptr};
 
 std::atomic<bool> gOwnWindowsAllowed{true};
+std::atomic<bool> gRegularFilesOnly{false};
 
 }  // namespace
 
@@ -168,6 +170,13 @@ bool TCustomPlayer::Open(const std::string& fileName, TVideoSurface* surface) {
     return false;
   }
   Stop(true);
+  if (gRegularFilesOnly.load()) {
+    const std::string refused = platform::NotRegularFileText(fileName);
+    if (!refused.empty()) {
+      Fail(refused);
+      return false;
+    }
+  }
   TCustomPlayer* none = nullptr;
   if (!gActivePlayer.compare_exchange_strong(none, this)) {
     Fail("Only one player can play at a time.");
@@ -364,6 +373,10 @@ void TCustomPlayer::SetOnState(TPlayStateEvent handler) {
 
 void TCustomPlayer::AllowOwnWindows(bool allow) {
   gOwnWindowsAllowed.store(allow);
+}
+
+void TCustomPlayer::OpenRegularFilesOnly(bool only) {
+  gRegularFilesOnly.store(only);
 }
 
 void TCustomPlayer::ReleaseActive() {

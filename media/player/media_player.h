@@ -82,6 +82,13 @@ class TCustomPlayer : public TMediaComponent, private TPlaybackHost {
   // window of SDL's own (true by default). A program with windows of its
   // own turns it off once at start, so hidden players never show one.
   static void AllowOwnWindows(bool allow);
+  // Process-wide: whether Open refuses a name that is not a regular file (a
+  // named pipe, a device, a socket, a folder), with NotRegularFileText and
+  // before anything opens it (off by default). A program that plays its
+  // files only as files turns it on once at start: a pipe without a writer
+  // would otherwise hold its open. A command line that may read a pipe on
+  // purpose leaves it off and passes an interrupt check instead.
+  static void OpenRegularFilesOnly(bool only);
   // Asked (from the read thread) while the file is opened and read, every
   // 100 ms while a named pipe waits for its writer or data: true gives up
   // the open (Open returns false) or ends the reading. A command line

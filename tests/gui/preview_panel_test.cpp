@@ -3,9 +3,11 @@
 // the transport buttons, the time labels and the seek bar through pause,
 // resume, seek, stop and the end of a file, Play with an empty list, the
 // volume and mute settings, and the snapshot files.
+#include <sys/stat.h>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <cstdlib>
@@ -139,6 +141,29 @@ class TPreviewPanelTest : public QObject {
     QCOMPARE(shot.pixelColor(2, 139), QColor(Qt::black));
     QCOMPARE(shot.pixelColor(382, 139), QColor(Qt::black));
     QTRY_VERIFY_WITH_TIMEOUT(Time() == "0:00:01", 5000);
+  }
+
+  // A row whose file was replaced by a named pipe since it was added: the
+  // preview refuses it before opening (an open would wait for a writer and
+  // hold the window), the log says why, and another row still plays.
+  void aRowWhoseFileBecameAPipeIsRefusedAndTheWindowGoesOn() {
+    const std::string folder = testsupport::TempFolder("preview_pipe");
+    const std::string file = folder + "/became_a_pipe.mp4";
+    fs::copy_file(TwoColourClip(), file, fs::copy_options::overwrite_existing);
+    window_->AddPaths({file, TwoColourClip()});
+    guitest::WaitForAdds(*window_);
+    QCOMPARE(window_->Jobs().RowCount(), 2);
+    fs::remove(file);
+    QCOMPARE(mkfifo(file.c_str(), 0600), 0);
+    window_->JobView().SelectRow(0);
+    Control().PlayClick();
+    const auto* log = window_->findChild<QPlainTextEdit*>("mmoLog");
+    QTRY_VERIFY2(log->toPlainText().contains(
+                     QString::fromStdString(file + ": not a regular file (a named pipe)")),
+                 qPrintable(log->toPlainText()));
+    window_->JobView().SelectRow(1);
+    Control().PlayClick();
+    QTRY_VERIFY_WITH_TIMEOUT(Panel().video->PaintedCount() > 3, 10000);
   }
 
   void pauseResumeSeekAndStop() {

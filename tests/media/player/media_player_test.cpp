@@ -2,6 +2,7 @@
 // surface: states and their order, pause, steps, seeks, the end, aspect
 // rectangles, the frame hook, the waveform, and bad input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -802,6 +803,27 @@ TEST_F(PlayerTest, WithoutOwnWindowsASurfacelessPlayerShowsNothingButPlays) {
   int64_t pts = 0;
   EXPECT_EQ(player.CaptureFrame(pts).Width(), 320) << "snapshots still work";
   ASSERT_TRUE(WaitFor([&] { return Count(psEnd) > 0; }, 5));
+}
+
+// A program that plays files only as files refuses a named pipe before
+// opening it (the open would wait for a writer), and still plays files.
+TEST_F(PlayerTest, PlayingFilesOnlyRefusesAPipeBeforeOpeningItAndStillPlaysAFile) {
+  TCustomPlayer::OpenRegularFilesOnly(true);
+  struct Restore {
+    ~Restore() { TCustomPlayer::OpenRegularFilesOnly(false); }
+  } restore;
+  const std::string pipe = testsupport::TempFolder("player_pipe") + "/no_writer.mp4";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Without the refusal the open would wait for a writer: give up after a
+  // while instead, so the test fails rather than hangs.
+  const auto start = std::chrono::steady_clock::now();
+  player.SetInterruptCheck(
+      [start] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(10); });
+  EXPECT_FALSE(player.Open(pipe, &surface));
+  EXPECT_EQ(player.LastErrMsg(), pipe + ": not a regular file (a named pipe)");
+  player.SetInterruptCheck(nullptr);
+  OpenOrFail(testsupport::PlayerClip2s());
+  ASSERT_TRUE(WaitFor([&] { return !positions.empty(); }, 5));
 }
 
 TEST_F(PlayerTest, OpenWhilePlayingStopsTheOldFileFirst) {
