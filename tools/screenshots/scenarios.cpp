@@ -278,6 +278,19 @@ void OutputSettingsFileSize(TShotContext& context) {
   dialog->close();
 }
 
+// 24 copies of a short clip named holiday_1.mkv .. holiday_24.mkv in a
+// folder of their own.
+std::vector<std::string> HolidayClips(const char* folderName) {
+  const std::string folder = testsupport::TempFolder(folderName);
+  std::vector<std::string> files;
+  for (int i = 1; i <= 24; ++i) {
+    files.push_back(folder + "/holiday_" + std::to_string(i) + ".mkv");
+    std::filesystem::copy_file(guitest::VideoClip1500ms(), files.back(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  return files;
+}
+
 // An Add of many files while their probes are held: the rows come as the
 // files are probed, the notice bar counts them and offers Cancel.
 void MainWindowAdding(TShotContext& context) {
@@ -293,14 +306,7 @@ void MainWindowAdding(TShotContext& context) {
     changed.notify_all();
     if (probed > 4) changed.wait(lock, [&] { return letGo; });
   });
-  const std::string folder = testsupport::TempFolder("shot_adding");
-  std::vector<std::string> files;
-  for (int i = 1; i <= 24; ++i) {
-    files.push_back(folder + "/holiday_" + std::to_string(i) + ".mkv");
-    std::filesystem::copy_file(guitest::VideoClip1500ms(), files.back(),
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  window.AddPaths(files);
+  window.AddPaths(HolidayClips("shot_adding"));
   if (!QTest::qWaitFor([&] { return window.Jobs().RowCount() >= 4; }, 10000)) ++context.Failures;
   TShotContext::Settle(300);
   context.Save(&window, "main-window-adding");
@@ -318,14 +324,7 @@ void MainWindowAdding(TShotContext& context) {
 void BatchPreparing(TShotContext& context) {
   app::TfrmMain window;
   ShowMain(window, context);
-  const std::string folder = testsupport::TempFolder("shot_preparing");
-  std::vector<std::string> files;
-  for (int i = 1; i <= 24; ++i) {
-    files.push_back(folder + "/holiday_" + std::to_string(i) + ".mkv");
-    std::filesystem::copy_file(guitest::VideoClip1500ms(), files.back(),
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  window.AddPaths(files);
+  window.AddPaths(HolidayClips("shot_preparing"));
   guitest::WaitForAdds(window);
   std::atomic<int> read{0};
   std::atomic<bool> letGo{false};
