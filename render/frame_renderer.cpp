@@ -9,6 +9,7 @@
 
 #include "app/color_effects.h"
 #include "app/watermark_items.h"
+#include "platform/file_kind.h"
 #include "render/watermark_text.h"
 
 namespace dialogs {
@@ -66,6 +67,9 @@ void DrawTextMark(platform::Bitmap24& frame, const app::TWmRec& mark) {
 
 bool ReadMarkPicture(const std::string& file, platform::Bitmap24& pixels,
                      std::optional<TAlphaMask>& alpha) {
+  // A named pipe or a device would hold the reading (and the conversion
+  // that waits for its picture) for ever.
+  if (!platform::NotRegularFileText(file).empty()) return false;
   QImage image(QString::fromStdString(file));
   if (image.isNull()) return false;
   alpha.reset();

@@ -2,11 +2,13 @@
 // overlays with their clipping, text and picture watermarks and their time
 // windows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -360,6 +362,24 @@ TEST_F(PictureWatermark, TimeWindowsAndOrderAndAnUnreadablePictureLoggedOnce) {
   }
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("missing.png"), std::string::npos) << log[0];
+}
+
+// A picture that has become a named pipe (a list saved when it was a file)
+// is left out as an unreadable one is, without waiting for a writer.
+TEST_F(PictureWatermark, APictureThatIsANamedPipeIsLeftOutWithoutWaitingForIt) {
+  const std::string pipe = folder_ + "/pipe.png";
+  std::remove(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::vector<std::string> log;
+  app::TlvFilesRecord record;
+  record.WaterMarks.push_back(Mark(pipe, 255, 0, 100));
+  dialogs::TFrameRenderer renderer(record,
+                                   [&log](const std::string& line) { log.push_back(line); });
+  platform::Bitmap24 frame(6, 4);
+  renderer.Render(frame, 0);
+  EXPECT_EQ(PixelAt(frame, 1, 1), (Bgr{0, 0, 0}));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("pipe.png"), std::string::npos) << log[0];
 }
 
 }  // namespace

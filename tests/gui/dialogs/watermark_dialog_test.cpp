@@ -2,6 +2,7 @@
 // clip, offscreen: entries added, moved by bars and by dragging in the view
 // at several zooms, time windows set, the order changed, OK writing the
 // record and Cancel leaving it; the preview after the end of the file.
+#include <sys/stat.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGraphicsPixmapItem>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -446,14 +448,20 @@ class TWaterMarkDialogTest : public QObject {
     picture.Kind = app::kWmKindImage;
     picture.ImageFile = folder_ + "/also-gone.png";
     picture.ImageLeft = 30;
-    record.WaterMarks = {text, picture};
+    // A picture that has become a named pipe is not read (it would wait for
+    // a writer and hold the window) and its entry is kept as well.
+    app::TWmRec pipe = picture;
+    pipe.ImageFile = folder_ + "/became-a-pipe.png";
+    std::remove(pipe.ImageFile.c_str());
+    QCOMPARE(mkfifo(pipe.ImageFile.c_str(), 0600), 0);
+    record.WaterMarks = {text, picture, pipe};
     dialogs::TfrmWaterMark dialog(window_.get());
     QVERIFY(!dialog.Prepare(record, true));
-    QCOMPARE(Control<QListWidget>(&dialog, "lsbox")->count(), 2);
+    QCOMPARE(Control<QListWidget>(&dialog, "lsbox")->count(), 3);
     QVERIFY(!Control<QAbstractButton>(&dialog, "imgbtnPlay")->isEnabled());
     // The text box is measured again from its font; all else is as saved.
     std::vector<app::TWmRec> kept = dialog.WaterMarks();
-    QCOMPARE(kept.size(), size_t(2));
+    QCOMPARE(kept.size(), size_t(3));
     QVERIFY(kept[0].TextWidth > 0);
     kept[0].TextWidth = kept[0].TextHeight = 0;
     QCOMPARE(kept, record.WaterMarks);
