@@ -139,7 +139,7 @@ void TBatchRun::Start() {
   }
   plan_ = std::move(prepared.Plan);
   if (plan_.Cancelled) {
-    // Nothing was changed: the rows and the converter are as before.
+    // The rows are as they were and the converter holds no task.
     if (context_.Log) context_.Log("The start was cancelled while the files were read.");
     plan_ = {};
     if (context_.BatchEnded) context_.BatchEnded();
