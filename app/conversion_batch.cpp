@@ -224,6 +224,12 @@ std::string PreparationProgressText(int done, int count) {
          (count == 1 ? " file" : " files");
 }
 
+void RefuseEmptyBatch(const platform::IniFile& settings, media::TMediaConverter& converter) {
+  ApplyPrioritySetting(settings, converter);
+  platform::ShowMessage("Warning", kNoCheckedFileText, platform::MsgIcon::Warning,
+                        platform::MsgButtons::Ok);
+}
+
 std::vector<TBatchJob> CheckedJobs(const TJobList& jobs) {
   std::vector<TBatchJob> checked;
   for (const int row : jobs.CheckedRows()) checked.push_back({row, jobs.Record(row)});
@@ -234,9 +240,7 @@ TBatchPlan PrepareBatch(media::TMediaConverter& converter, TJobList& jobs,
                         const TBatchOptions& options, const std::function<bool()>& cancelled) {
   const std::vector<TBatchJob> checked = CheckedJobs(jobs);
   if (checked.empty()) {
-    ApplyPrioritySetting(options.Settings, converter);
-    platform::ShowMessage("Warning", kNoCheckedFileText, platform::MsgIcon::Warning,
-                          platform::MsgButtons::Ok);
+    RefuseEmptyBatch(options.Settings, converter);
     return {};
   }
   TBatchPlan plan = PrepareTasks(converter, checked, options, cancelled);

@@ -139,6 +139,10 @@ std::string FormatUnavailableText(const platform::IniFile& presets, int code);
 // "Preparing the conversion: 12 of 10,000 files".
 std::string PreparationProgressText(int done, int count);
 
+// A start with no checked job: sets the priority (as every start does) and
+// shows kNoCheckedFileText.
+void RefuseEmptyBatch(const platform::IniFile& settings, media::TMediaConverter& converter);
+
 // The checked jobs of the list, in list order, with copies of their records.
 std::vector<TBatchJob> CheckedJobs(const TJobList& jobs);
 

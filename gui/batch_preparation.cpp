@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QProgressDialog>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -100,9 +101,9 @@ TPreparationResult PrepareOnWorker(QWidget* owner, media::TMediaConverter& conve
   look.setInterval(kLookMs);
   QObject::connect(&look, &QTimer::timeout, &loop, [&] {
     if (dialog && !shared->Cancel.load()) {
-      dialog->setValue(std::min(shared->Begun.load(), count));
-      dialog->setLabelText(QString::fromStdString(
-          PreparationProgressText(std::min(shared->Begun.load(), count), count)));
+      const int done = std::min(shared->Begun.load(), count);
+      dialog->setValue(done);
+      dialog->setLabelText(QString::fromStdString(PreparationProgressText(done, count)));
     }
     if (shared->Finished.load() || (!dialog && clock.elapsed() >= kDialogDelayMs)) {
       looked = true;

@@ -109,9 +109,7 @@ void TBatchRun::Start() {
                         std::nullopt};
   options.TwoPass = true;
   if (checked.empty()) {
-    ApplyPrioritySetting(options.Settings, converter);
-    platform::ShowMessage("Warning", kNoCheckedFileText, platform::MsgIcon::Warning,
-                          platform::MsgButtons::Ok);
+    RefuseEmptyBatch(options.Settings, converter);
     return;
   }
   if (context_.StopPreview) context_.StopPreview();

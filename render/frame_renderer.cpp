@@ -9,7 +9,7 @@
 
 #include "app/color_effects.h"
 #include "app/watermark_items.h"
-#include "platform/file_kind.h"
+#include "render/picture_file.h"
 #include "render/watermark_text.h"
 
 namespace dialogs {
@@ -67,10 +67,7 @@ void DrawTextMark(platform::Bitmap24& frame, const app::TWmRec& mark) {
 
 bool ReadMarkPicture(const std::string& file, platform::Bitmap24& pixels,
                      std::optional<TAlphaMask>& alpha) {
-  // A named pipe or a device would hold the reading (and the conversion
-  // that waits for its picture) for ever.
-  if (!platform::NotRegularFileText(file).empty()) return false;
-  QImage image(QString::fromStdString(file));
+  const QImage image = ReadPictureFile(file);
   if (image.isNull()) return false;
   alpha.reset();
   if (image.hasAlphaChannel()) {

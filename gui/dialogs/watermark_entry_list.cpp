@@ -24,7 +24,7 @@
 #include "gui/dialogs/watermark_list_painter.h"
 #include "gui/dialogs/watermark_view.h"
 #include "gui/file_choice.h"
-#include "platform/file_kind.h"
+#include "render/picture_file.h"
 #include "render/watermark_text.h"
 
 namespace dialogs {
@@ -36,9 +36,7 @@ constexpr int kEditorLeft = 21;
 constexpr int kEditorHeight = 20;
 
 QImage ReadPicture(const std::string& file) {
-  // A named pipe or a device would hold the window while it is read.
-  if (!platform::NotRegularFileText(file).empty()) return QImage();
-  QImage image(QString::fromStdString(file));
+  const QImage image = ReadPictureFile(file);
   if (image.isNull()) return image;
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
